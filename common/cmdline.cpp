@@ -1,0 +1,71 @@
+#include "common/cmdline.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/fields.h"
+
+static void setWord(char *text, int cap, const char *value)
+{
+    memset(text, 0, (size_t)cap);
+    while (*value == ' ' || (*value >= '\t' && *value <= '\r'))
+        value++;
+    int n = 0;
+    while (value[n] != 0 && value[n] != ' ' && !(value[n] >= '\t' && value[n] <= '\r') && n < cap - 1) {
+        text[n] = value[n];
+        n++;
+    }
+}
+
+int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs)
+{
+    int k = 0;
+    int i = 1;
+    while (i < argc) {
+        const OptionDef *d = nullptr;
+        for (int j = 0; j < ndefs; j++)
+            if (strcmp(argv[i], defs[j].word) == 0) {
+                d = &defs[j];
+                break;
+            }
+        if (d == nullptr) {
+            i++;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            printf("ERROR main:: option %s has no value\n", argv[i]);
+            return -1;
+        }
+        const char *value = argv[i + 1];
+        if (d->seen != nullptr)
+            *d->seen = 1;
+        if (d->value != nullptr)
+            parseInt32(value, d->value);
+        if (d->text != nullptr && d->text_cap > 0)
+            setWord(d->text, d->text_cap, value);
+        k++;
+        i += 2;
+    }
+    return 1 + 2 * k;
+}
+
+const char *argumentAt(int argc, char **argv, int pos)
+{
+    if (pos < 0 || pos >= argc)
+        return nullptr;
+    return argv[pos];
+}
+
+void toolStart()
+{
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void runDiagnostic(const char *command)
+{
+    fflush(stdout);
+    int rc = system(command);
+    (void)rc;
+}

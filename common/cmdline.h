@@ -1,0 +1,30 @@
+// Command-line mechanics shared by every program of the suite.
+//
+// An argument is an option only when it equals an option word exactly.  Each
+// option takes the next argument as its value, whatever that looks like.  The
+// positional arguments start at position 1 + 2k, k being the number of options
+// recognised anywhere on the line, so options must come first.
+#pragma once
+
+struct OptionDef {
+    const char *word;   // e.g. "-len"
+    int *value;         // integer option: set when the value converts, else unchanged
+    char *text;         // word option: cleared, then the value's first word, cut to text_cap - 1
+    int text_cap;
+    int *seen;          // if not null, set to 1 whenever the option is given
+};
+
+// Returns the position of the first positional argument, or -1 after printing
+// a one-line message when an option is the last argument (no value to read).
+int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs);
+
+// Argument at position pos, or null when the line has no such argument.
+const char *argumentAt(int argc, char **argv, int pos);
+
+// Start of every program: a closed pipe on an output must show up as a write
+// error (reported, exit status 1), not as a silent kill by SIGPIPE.
+void toolStart();
+
+// Flushes standard output and runs a fixed diagnostic shell command, ignoring
+// its result, so that its listing lands after what was printed so far.
+void runDiagnostic(const char *command);

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/cmdline.h"
+#include "common/fields.h"
+#include "common/infile.h"
+#include "common/lines.h"
+#include "common/outbuf.h"
+#include "common/testutil.h"
+
+// The count a loop of fgets(buf, 2000) / feof gives; the reference the
+// counting pass must agree with.
+static int64_t fgetsCount(const std::string &path)
+{
+    FILE *fp = fopen(path.c_str(), "r");
+    char line[2000];
+    int64_t n = 0;
+    while (!feof(fp)) {
+        if (fgets(line, 2000, fp) == nullptr && ferror(fp))
+            break;
+        if (feof(fp))
+            break;
+        n++;
+    }
+    fclose(fp);
+    return n;
+}
+
+TEST(LineCount, AgreesWithLineReadLoop)
+{
+    std::string dir = tempDir();
+    std::string l1998(1998, 'a'), l1999(1999, 'b'), l4000(4000, 'c');
+    struct Case { std::string text; int lost_tail; };
+    std::vector<Case> cases = {
+        {"", 0},
+        {"\n", 0},
+        {"a\nb\n", 0},
+        {"a\nb", 1},
+        {"a\r\nb\r\n", 0},
+        {l1998 + "\n", 0},
+        {l1999 + "\n", 0},
+        {l1999, 0},               // exactly one full piece, the read stops short of the end
+        {l4000 + "\nx", 1},
+        {l4000, 1},
+        {std::string(3998, 'd'), 0},
+        {std::string("\0\0\n\0", 4), 1},
+    };
+    for (size_t i = 0; i < cases.size(); i++) {
+        std::string p = dir + "/t" + std::to_string(i);
+        writeFile(p, cases[i].text);
+        InFile in;
+        ASSERT_EQ(inOpen(&in, p.c_str()), 0);
+        LineCount c;
+        ASSERT_EQ(countLines(&in, &c), 0);
+        inClose(&in);
+        EXPECT_EQ(c.lines, fgetsCount(p)) << "case " << i;
+        EXPECT_EQ(c.lost_tail, cases[i].lost_tail) << "case " << i;
+    }
+}
+
+TEST(LineCount, LongFileAcrossBuffers)
+{
+    std::string text;
+    for (int i = 0; i < 300000; i++)
+        text += "row " + std::to_string(i) + (i % 1000 == 0 ? std::string(2500, 'z') : "") + "\n";
+    std::string p = tempDir() + "/big";
+    writeFile(p, text);
+    InFile in;
+    ASSERT_EQ(inOpen(&in, p.c_str()), 0);
+    LineCount c;
+    ASSERT_EQ(countLines(&in, &c), 0);
+    EXPECT_EQ(c.lines, fgetsCount(p));
+}
+
+TEST(InFile, DirectoryAndMissingPathAreRefused)
+{
+    InFile in;
+    EXPECT_EQ(inOpen(&in, "/"), -1);
+    EXPECT_EQ(inOpen(&in, "/nonexistent/file"), -1);
+    EXPECT_EQ(inOpen(&in, nullptr), -1);
+    EXPECT_EQ(inMeasure("/"), -1);
+    std::string p = tempDir() + "/f";
+    writeFile(p, "12345");
+    EXPECT_EQ(inMeasure(p.c_str()), 5);
+}
+
+// Field conversions must give what sscanf gives for the same text.
+TEST(Fields, IntegersConvertLikeScanf)
+{
+    const char *texts[] = {"7", "+7", "007", "-12", "  \t42", "12abc", "2147483647", "2147483648",
+                           "-2147483649", "99999999999999999999", "-99999999999999999999",
+                           "4294967297", "\r\n5"};
+    for (const char *t : texts) {
+        int expect32 = 0;
+        long expect64 = 0;
+        ASSERT_EQ(sscanf(t, "%d", &expect32), 1) << t;
+        ASSERT_EQ(sscanf(t, "%ld", &expect64), 1) << t;
+        int32_t v32 = 0;
+        int64_t v64 = 0;
+        EXPECT_TRUE(parseInt32(t, &v32)) << t;
+        EXPECT_TRUE(parseInt64(t, &v64)) << t;
+        EXPECT_EQ(v32, expect32) << t;
+        EXPECT_EQ(v64, expect64) << t;
+    }
+    int32_t v = 99;
+    EXPECT_FALSE(parseInt32("abc", &v));
+    EXPECT_FALSE(parseInt32("-", &v));
+    EXPECT_FALSE(parseInt32("", &v));
+    EXPECT_EQ(v, 99);
+}
+
+TEST(Fields, RecordsRunAcrossLinesAndStopAtBadNumbers)
+{
+    std::string text = "name1 12\n -3 x7 +\nlongtoken_that_is_cut 5";
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    char buf[4096];
+    FieldReader r;
+    fieldReaderInit(&r, &in, buf, sizeof buf);
+    char tok[8];
+    int32_t v = 0;
+    EXPECT_EQ(readText(&r, tok, sizeof tok), 5);
+    EXPECT_STREQ(tok, "name1");
+    EXPECT_EQ(readInt32(&r, &v), FIELD_OK);
+    EXPECT_EQ(v, 12);
+    EXPECT_EQ(readInt32(&r, &v), FIELD_OK);
+    EXPECT_EQ(v, -3);
+    EXPECT_EQ(readInt32(&r, &v), FIELD_NONE);     // "x7" stays for the next field
+    EXPECT_EQ(readText(&r, tok, sizeof tok), 2);
+    EXPECT_STREQ(tok, "x7");
+    EXPECT_EQ(readInt32(&r, &v), FIELD_NONE);     // a lone sign is consumed
+    EXPECT_EQ(readText(&r, tok, sizeof tok), 21);  // cut to 7 characters, all consumed
+    EXPECT_STREQ(tok, "longtok");
+    EXPECT_EQ(readInt32(&r, &v), FIELD_OK);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(readText(&r, tok, sizeof tok), FIELD_END);
+    EXPECT_EQ(readInt32(&r, &v), FIELD_END);
+}
+
+TEST(Fields, TokensSpanningRefillsAndFloats)
+{
+    std::string text;
+    for (int i = 0; i < 2000; i++)
+        text += "tok" + std::to_string(i) + " " + std::to_string(i * 7) + " 98.50\n";
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    char buf[4096];  // small on purpose: many refills in mid-token
+    FieldReader r;
+    fieldReaderInit(&r, &in, buf, sizeof buf);
+    for (int i = 0; i < 2000; i++) {
+        char tok[64];
+        int32_t v;
+        float f;
+        ASSERT_GT(readText(&r, tok, sizeof tok), 0);
+        ASSERT_EQ(std::string(tok), "tok" + std::to_string(i));
+        ASSERT_EQ(readInt32(&r, &v), FIELD_OK);
+        ASSERT_EQ(v, i * 7);
+        ASSERT_EQ(readFloat(&r, &f), FIELD_OK);
+        ASSERT_FLOAT_EQ(f, 98.5f);
+    }
+    char tok[4];
+    EXPECT_EQ(readText(&r, tok, sizeof tok), FIELD_END);
+}
+
+TEST(CommandLine, PositionRuleAndValues)
+{
+    int num = 1, len = 10, edge = 2000, edge_flag = 0;
+    char name[30] = "Contig";
+    OptionDef defs[] = {
+        {"-num", &num, nullptr, 0, nullptr},
+        {"-len", &len, nullptr, 0, nullptr},
+        {"-edge", &edge, nullptr, 0, &edge_flag},
+        {"-name", nullptr, name, (int)sizeof name, nullptr},
+    };
+    {
+        const char *a[] = {"prog", "-len", "0", "-edge", "abc", "-name", "  pre fix", "in", "out"};
+        EXPECT_EQ(scanOptions(9, (char **)a, defs, 4), 7);
+        EXPECT_EQ(len, 0);
+        EXPECT_EQ(edge, 2000);     // value that does not convert leaves the setting
+        EXPECT_EQ(edge_flag, 1);
+        EXPECT_STREQ(name, "pre");
+    }
+    {
+        // options after a stray word still count, so the position moves
+        const char *a[] = {"prog", "x", "-num", "-len", "t.txt"};
+        EXPECT_EQ(scanOptions(5, (char **)a, defs, 4), 3);
+        EXPECT_EQ(num, 1);         // "-len" was the value of -num and did not convert
+        EXPECT_EQ(argumentAt(5, (char **)a, 3), std::string("-len"));
+        EXPECT_EQ(argumentAt(5, (char **)a, 5), nullptr);
+    }
+    {
+        const char *a[] = {"prog", "-edges", "5", "t.txt"};
+        EXPECT_EQ(scanOptions(4, (char **)a, defs, 4), 1);
+    }
+    {
+        std::string longname(40, 'q');
+        const char *a[] = {"prog", "-name", longname.c_str(), "-name", ""};
+        EXPECT_EQ(scanOptions(3, (char **)a, defs, 4), 3);
+        EXPECT_EQ(std::string(name), std::string(29, 'q'));
+        EXPECT_EQ(scanOptions(5, (char **)a, defs, 4), 5);
+        EXPECT_STREQ(name, "");
+    }
+    {
+        testing::internal::CaptureStdout();
+        const char *a[] = {"prog", "in", "-len"};
+        EXPECT_EQ(scanOptions(3, (char **)a, defs, 4), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR main:: option -len has no value\n");
+    }
+}
+
+TEST(OutBuf, WritesBlocksAndReportsFullDisk)
+{
+    std::string p = tempDir() + "/o";
+    OutBuf o;
+    ASSERT_EQ(outOpenFile(&o, p.c_str()), 0);
+    std::string expect;
+    for (int i = -1000; i < 200000; i++) {
+        outInt(&o, i);
+        outChar(&o, ' ');
+        expect += std::to_string(i) + " ";
+    }
+    outInt(&o, INT64_MIN);
+    expect += std::to_string(INT64_MIN);
+    outPrintf(&o, "%s|%d\n", "x", 5);
+    expect += "x|5\n";
+    EXPECT_EQ(outClose(&o), 0);
+    EXPECT_EQ(readFile(p), expect);
+
+    OutBuf full;
+    ASSERT_EQ(outOpenFile(&full, "/dev/full"), 0);
+    outStr(&full, "some bytes\n");
+    EXPECT_EQ(outClose(&full), -1);
+    EXPECT_EQ(outOpenFile(&full, "/nonexistent/dir/file"), -1);
+}

@@ -1,0 +1,90 @@
+#include "common/infile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int openRegular(const char *path)
+{
+    if (path == nullptr)
+        return -1;
+    int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int64_t inMeasure(const char *path)
+{
+    int fd = openRegular(path);
+    if (fd < 0)
+        return -1;
+    off_t end = lseek(fd, 0, SEEK_END);
+    close(fd);
+    return end < 0 ? -1 : (int64_t)end;
+}
+
+int inOpen(InFile *f, const char *path)
+{
+    f->mem = nullptr;
+    f->mem_len = f->mem_pos = 0;
+    f->failed = 0;
+    f->fd = openRegular(path);
+    return f->fd < 0 ? -1 : 0;
+}
+
+void inOpenMemory(InFile *f, const char *data, int64_t len)
+{
+    f->fd = -1;
+    f->mem = data;
+    f->mem_len = len;
+    f->mem_pos = 0;
+    f->failed = 0;
+}
+
+int64_t inRead(InFile *f, char *buf, int64_t n)
+{
+    if (n <= 0)
+        return 0;
+    if (f->fd < 0) {
+        int64_t left = f->mem_len - f->mem_pos;
+        if (n > left)
+            n = left;
+        if (n > 0)
+            memcpy(buf, f->mem + f->mem_pos, (size_t)n);
+        f->mem_pos += n;
+        return n;
+    }
+    int64_t got = 0;
+    while (got < n) {
+        // one read() call moves at most about 2 GiB on Linux
+        int64_t want = n - got;
+        if (want > (1 << 30))
+            want = 1 << 30;
+        ssize_t r = read(f->fd, buf + got, (size_t)want);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            f->failed = 1;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+void inClose(InFile *f)
+{
+    if (f->fd >= 0)
+        close(f->fd);
+    f->fd = -1;
+}

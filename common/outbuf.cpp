@@ -1,0 +1,117 @@
+#include "common/outbuf.h"
+
+#include <cstdarg>
+#include <cstdlib>
+
+enum { OUT_BUFFER = 1 << 20 };
+
+static void init(OutBuf *o, FILE *fp, int owns)
+{
+    o->fp = fp;
+    o->buf = (char *)malloc(OUT_BUFFER);
+    o->len = 0;
+    o->cap = OUT_BUFFER;
+    o->failed = 0;
+    o->owns_fp = owns;
+    if (o->buf == nullptr) {
+        // small blocks are slower but still correct
+        o->buf = o->spare;
+        o->cap = sizeof o->spare;
+    }
+}
+
+int outOpenFile(OutBuf *o, const char *path)
+{
+    FILE *fp = path != nullptr ? fopen(path, "w") : nullptr;
+    if (fp == nullptr) {
+        o->fp = nullptr;
+        o->buf = nullptr;
+        o->len = o->cap = 0;
+        o->failed = 1;
+        o->owns_fp = 0;
+        return -1;
+    }
+    init(o, fp, 1);
+    return 0;
+}
+
+void outAttach(OutBuf *o, FILE *fp)
+{
+    init(o, fp, 0);
+}
+
+void outFlushBuffer(OutBuf *o)
+{
+    if (o->len > 0 && o->fp != nullptr) {
+        if (fwrite(o->buf, 1, o->len, o->fp) != o->len)
+            o->failed = 1;
+    }
+    o->len = 0;
+}
+
+int outFlush(OutBuf *o)
+{
+    outFlushBuffer(o);
+    if (o->fp != nullptr && fflush(o->fp) != 0)
+        o->failed = 1;
+    return o->failed ? -1 : 0;
+}
+
+int outClose(OutBuf *o)
+{
+    outFlush(o);
+    if (o->fp != nullptr) {
+        if (ferror(o->fp))
+            o->failed = 1;
+        if (o->owns_fp && fclose(o->fp) != 0)
+            o->failed = 1;
+    }
+    o->fp = nullptr;
+    if (o->buf != o->spare)
+        free(o->buf);
+    o->buf = nullptr;
+    o->len = o->cap = 0;
+    return o->failed ? -1 : 0;
+}
+
+void outPrintf(OutBuf *o, const char *fmt, ...)
+{
+    char line[4096];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    if (n < 0)
+        return;
+    if ((size_t)n < sizeof line) {
+        outWrite(o, line, (size_t)n);
+        return;
+    }
+    char *big = (char *)malloc((size_t)n + 1);
+    if (big == nullptr) {
+        o->failed = 1;
+        return;
+    }
+    va_start(ap, fmt);
+    vsnprintf(big, (size_t)n + 1, fmt, ap);
+    va_end(ap);
+    outWrite(o, big, (size_t)n);
+    free(big);
+}
+
+int formatInt(char *dst, int64_t v)
+{
+    char tmp[24];
+    uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    int n = 0;
+    do {
+        tmp[n++] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    int k = 0;
+    if (v < 0)
+        dst[k++] = '-';
+    while (n > 0)
+        dst[k++] = tmp[--n];
+    return k;
+}

@@ -1,0 +1,68 @@
+// Buffered output that reports every failed write and the final close.
+// Bytes collect in a large buffer and go to the stream in big blocks; a full
+// disk or a closed pipe shows up as a failure of outClose (or outFlush),
+// never as a silent success with a short file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+struct OutBuf {
+    FILE *fp;
+    char *buf;
+    size_t len;
+    size_t cap;
+    int failed;
+    int owns_fp;   // the stream was opened here and is closed by outClose
+    char spare[64]; // stands in for the buffer when it cannot be allocated
+};
+
+// Opens path for writing (created or truncated); -1 when it cannot be opened.
+int outOpenFile(OutBuf *o, const char *path);
+// Writes to an open stream (standard output) without taking it over.
+void outAttach(OutBuf *o, FILE *fp);
+
+void outFlushBuffer(OutBuf *o);          // buffer -> stream
+int outFlush(OutBuf *o);                 // buffer -> stream -> system; -1 on failure
+// Flushes and closes (a file) or flushes (an attached stream); -1 when any
+// write or the close failed.  Frees the buffer.
+int outClose(OutBuf *o);
+
+void outPrintf(OutBuf *o, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+inline void outWrite(OutBuf *o, const void *data, size_t n)
+{
+    if (o->cap - o->len < n) {
+        outFlushBuffer(o);
+        if (n >= o->cap) {
+            if (fwrite(data, 1, n, o->fp) != n)
+                o->failed = 1;
+            return;
+        }
+    }
+    memcpy(o->buf + o->len, data, n);
+    o->len += n;
+}
+
+inline void outChar(OutBuf *o, char c)
+{
+    if (o->len == o->cap)
+        outFlushBuffer(o);
+    o->buf[o->len++] = c;
+}
+
+inline void outStr(OutBuf *o, const char *s)
+{
+    outWrite(o, s, strlen(s));
+}
+
+// Writes the decimal form of v; returns the number of bytes.
+int formatInt(char *dst, int64_t v);
+
+inline void outInt(OutBuf *o, int64_t v)
+{
+    if (o->cap - o->len < 24)
+        outFlushBuffer(o);
+    o->len += (size_t)formatInt(o->buf + o->len, v);
+}

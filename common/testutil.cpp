@@ -1,0 +1,163 @@
+#include "common/testutil.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static std::vector<std::string> g_dirs;
+
+static void removeDirs()
+{
+    for (const std::string &d : g_dirs) {
+        std::string cmd = "rm -rf '" + d + "'";
+        int rc = system(cmd.c_str());
+        (void)rc;
+    }
+}
+
+std::string tempDir()
+{
+    char tmpl[] = "/tmp/suite-test-XXXXXX";
+    char *d = mkdtemp(tmpl);
+    if (d == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    if (g_dirs.empty())
+        atexit(removeDirs);
+    g_dirs.push_back(d);
+    return d;
+}
+
+void writeFile(const std::string &path, const std::string &content)
+{
+    FILE *fp = fopen(path.c_str(), "wb");
+    if (fp == nullptr)
+        throw std::runtime_error("cannot write " + path);
+    fwrite(content.data(), 1, content.size(), fp);
+    fclose(fp);
+}
+
+std::string readFile(const std::string &path)
+{
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (fp == nullptr)
+        throw std::runtime_error("cannot read " + path);
+    std::string s;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, fp)) > 0)
+        s.append(buf, n);
+    fclose(fp);
+    return s;
+}
+
+bool fileExists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+static const std::string &stubDir()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = tempDir();
+        for (const char *name : {"ps", "date"}) {
+            std::string p = dir + "/" + name;
+            writeFile(p, "#!/bin/sh\nexit 0\n");
+            chmod(p.c_str(), 0755);
+        }
+    }
+    return dir;
+}
+
+RunResult runProgram(const std::string &exe, const std::vector<std::string> &args,
+                     const std::string &stdin_text)
+{
+    std::string path = stubDir() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            close(fd);
+        setenv("PATH", path.c_str(), 1);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(exe.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    signal(SIGPIPE, SIG_IGN);
+    size_t fed = 0;
+    if (stdin_text.empty()) {
+        close(in[1]);
+        in[1] = -1;
+    }
+    RunResult r{0, "", ""};
+    int open_out = 1, open_err = 1;
+    char buf[65536];
+    while (open_out || open_err) {
+        struct pollfd p[3];
+        int n = 0;
+        if (open_out)
+            p[n++] = {out[0], POLLIN, 0};
+        if (open_err)
+            p[n++] = {err[0], POLLIN, 0};
+        if (in[1] >= 0)
+            p[n++] = {in[1], POLLOUT, 0};
+        if (poll(p, (nfds_t)n, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int i = 0; i < n; i++) {
+            if (p[i].revents == 0)
+                continue;
+            if (p[i].fd == in[1]) {
+                ssize_t w = write(in[1], stdin_text.data() + fed, stdin_text.size() - fed);
+                if (w > 0)
+                    fed += (size_t)w;
+                if (w < 0 || fed == stdin_text.size()) {
+                    close(in[1]);
+                    in[1] = -1;
+                }
+                continue;
+            }
+            ssize_t got = read(p[i].fd, buf, sizeof buf);
+            if (got <= 0) {
+                if (p[i].fd == out[0])
+                    open_out = 0;
+                else
+                    open_err = 0;
+                continue;
+            }
+            (p[i].fd == out[0] ? r.out : r.err).append(buf, (size_t)got);
+        }
+    }
+    if (in[1] >= 0)
+        close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}

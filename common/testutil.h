@@ -1,0 +1,22 @@
+// Helpers for tests that run the suite's programs as a user would.
+#pragma once
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status;          // exit status, or 128 + signal number
+    std::string out;     // standard output
+    std::string err;     // standard error
+};
+
+// Runs exe with args, with a folder of silent `ps` and `date` stubs first on
+// PATH so that the diagnostic listing is empty.  stdin_text is fed to the
+// program's standard input.
+RunResult runProgram(const std::string &exe, const std::vector<std::string> &args,
+                     const std::string &stdin_text = "");
+
+// A fresh empty folder for one test; removed when the test process ends.
+std::string tempDir();
+void writeFile(const std::string &path, const std::string &content);
+std::string readFile(const std::string &path);
+bool fileExists(const std::string &path);
