@@ -1,0 +1,54 @@
+// Read renaming: the records of a FASTQ or FASTA file, those shorter than a
+// minimum length dropped, written as FASTQ under a fixed prefix and a running
+// number.  Records without quality values get made-up quality characters.
+#pragma once
+#include <cstdint>
+
+#include "common/outbuf.h"
+#include "fast/fast.h"
+
+constexpr int PREFIX_CAP = 30; // the prefix holds at most 29 characters
+
+struct TagSettings {
+    int set_num;            // header style: 1, 2, 3, anything else writes no header
+    int set_len;            // records with fewer bases are not written
+    int IMOD;               // accepted for old command lines, used by nothing
+    char prefix[PREFIX_CAP];
+};
+
+void tagDefaults(TagSettings *s);
+
+// Position of the input file on the command line, or -1 after a one-line
+// message when an option is the last argument.
+int tagScanOptions(int argc, char **argv, TagSettings *s);
+
+// The made-up qualities follow the unseeded drand48() sequence of the C
+// library (glibc and musl start it from a state of 0), one 48-bit step per
+// base, so output is the same on every run without a library call per base.
+constexpr uint64_t DRAND48_START = 0;
+
+inline uint64_t drand48Step(uint64_t x)
+{
+    return (0x5DEECE66DULL * x + 0xB) & ((1ULL << 48) - 1);
+}
+
+// drand48() returns the state divided by 2^48 exactly, so the integer part of
+// ten times the draw is (state * 10) >> 48, which fits in 52 bits.
+inline char madeUpQuality(uint64_t x)
+{
+    return (char)(73 + (int)((x * 10) >> 48));
+}
+
+// printf("%0*d", width, v) by hand; returns the number of bytes written
+// (at most 20 + width).
+int formatZeroPadded(char *dst, int64_t v, int width);
+
+// Writes the four FASTQ lines of every record of at least set_len bases, in
+// input order, numbering the written ones from 0.  *draw_state carries the
+// made-up quality sequence across records.  Stops early once a write failed
+// (outClose reports it).  Returns the number of records written.
+int writeRenamed(OutBuf *o, const SeqRecord *records, int count, const TagSettings *s,
+                 uint64_t *draw_state);
+
+// The whole program; returns its exit status.
+int tagwrightRun(int argc, char **argv);

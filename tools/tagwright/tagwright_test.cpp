@@ -1,0 +1,495 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/testutil.h"
+#include "tools/tagwright/tagwright.h"
+
+// ---- made-up quality sequence -------------------------------------------
+
+// Nothing else in this test program draws from drand48(), so the library's
+// own unseeded sequence is the reference.
+TEST(MadeUpQualities, StepMatchesLibraryDrand48OverManyDraws)
+{
+    uint64_t x = DRAND48_START;
+    long mismatches = 0;
+    for (int i = 0; i < 2000000; i++) {
+        x = drand48Step(x);
+        double d = drand48();
+        if (d != std::ldexp((double)x, -48) || madeUpQuality(x) != (char)(73 + (int)(d * 10)))
+            mismatches++;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The characters a generator in its initial state gives for a run of bases,
+// taken from the C library's erand48 on a zero state (the unseeded drand48 state).
+static std::string libraryQualities(const std::string &bases, unsigned short xs[3])
+{
+    std::string q = "!";
+    for (size_t j = 1; j < bases.size(); j++) {
+        double d = erand48(xs);
+        q += (bases[j] == 'N' || bases[j] == 'X') ? '#' : (char)(73 + (int)(d * 10));
+    }
+    return q;
+}
+
+// ---- zero-padded numbers ----------------------------------------------------
+
+TEST(ZeroPadded, MatchesPrintfAlsoWhenWiderThanThePad)
+{
+    const int64_t values[] = {0, 7, 150, 9999999, 10000000, 99999999, 123456789, 2147483647,
+                              -1, -150, -1234567, -12345678, -2147483647 - 1};
+    for (int width : {7, 8}) {
+        for (int64_t v : values) {
+            char want[64], got[64];
+            snprintf(want, sizeof want, "%0*d", width, (int)v);
+            int n = formatZeroPadded(got, v, width);
+            EXPECT_EQ(std::string(got, (size_t)n), want) << v << " width " << width;
+        }
+    }
+}
+
+// ---- command line -------------------------------------------------------------
+
+TEST(Options, WordsValuesAndFilePosition)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int pos, num, len, mod;
+        const char *prefix;
+    };
+    const std::string long35(35, 'p');
+    const Case cases[] = {
+        {{"in", "out"}, 1, 1, 10, 0, "Contig"},
+        {{"-num", "3", "-len", "0", "in", "out"}, 5, 3, 0, 0, "Contig"},
+        {{"-mod", "9", "in", "out"}, 3, 1, 10, 9, "Contig"},
+        {{"-num", "abc", "in", "out"}, 3, 1, 10, 0, "Contig"},        // no number: unchanged
+        {{"-len", "-4", "in"}, 3, 1, -4, 0, "Contig"},
+        {{"-name", "", "in", "out"}, 3, 1, 10, 0, ""},
+        {{"-name", "bee reads", "in", "out"}, 3, 1, 10, 0, "bee"},      // first word only
+        {{"-name", long35, "in", "out"}, 3, 1, 10, 0, "ppppppppppppppppppppppppppppp"},
+        {{"in", "out", "-len", "5"}, 3, 1, 5, 0, "Contig"},           // counted wherever it stands
+        {{"-LEN", "5", "in"}, 1, 1, 10, 0, "Contig"},                 // exact words only
+    };
+    for (const Case &c : cases) {
+        std::vector<char *> argv = {const_cast<char *>("tagwright")};
+        for (const std::string &a : c.args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        TagSettings s;
+        tagDefaults(&s);
+        EXPECT_EQ(tagScanOptions((int)argv.size(), argv.data(), &s), c.pos) << c.args[0];
+        EXPECT_EQ(s.set_num, c.num) << c.args[0];
+        EXPECT_EQ(s.set_len, c.len) << c.args[0];
+        EXPECT_EQ(s.IMOD, c.mod) << c.args[0];
+        EXPECT_STREQ(s.prefix, c.prefix) << c.args[0];
+    }
+}
+
+// ---- writing records ----------------------------------------------------------
+
+struct Read {
+    std::string name;
+    std::string bases;
+    std::vector<int8_t> quals; // empty: read as FASTA
+};
+
+static std::string writeReads(std::vector<Read> &reads, const TagSettings &s, uint64_t *state,
+                              int *written)
+{
+    std::vector<SeqRecord> recs(reads.size());
+    for (size_t i = 0; i < reads.size(); i++) {
+        recs[i] = SeqRecord{};
+        recs[i].name = reads[i].name.data();
+        recs[i].len = (int32_t)reads[i].bases.size();
+        recs[i].bases = reads[i].bases.data();
+        recs[i].is_fasta = reads[i].quals.empty() ? 1 : 0;
+        recs[i].quals = reads[i].quals.empty() ? nullptr : reads[i].quals.data();
+    }
+    char *mem = nullptr;
+    size_t mem_len = 0;
+    FILE *fp = open_memstream(&mem, &mem_len);
+    OutBuf o;
+    outAttach(&o, fp);
+    *written = writeRenamed(&o, recs.data(), (int)recs.size(), &s, state);
+    EXPECT_EQ(outClose(&o), 0);
+    fclose(fp);
+    std::string text(mem, mem_len);
+    free(mem);
+    return text;
+}
+
+static std::string writeReads(std::vector<Read> reads, const TagSettings &s)
+{
+    uint64_t state = DRAND48_START;
+    int written = 0;
+    return writeReads(reads, s, &state, &written);
+}
+
+static std::vector<int8_t> qualsOf(const std::string &chars)
+{
+    std::vector<int8_t> q;
+    for (char c : chars)
+        q.push_back((int8_t)(c - 33));
+    return q;
+}
+
+static std::string repeatTo(const std::string &unit, size_t n)
+{
+    std::string s;
+    while (s.size() < n)
+        s += unit;
+    s.resize(n);
+    return s;
+}
+
+static TagSettings settings(int num, int len, const char *prefix = "Contig")
+{
+    TagSettings s;
+    tagDefaults(&s);
+    s.set_num = num;
+    s.set_len = len;
+    snprintf(s.prefix, sizeof s.prefix, "%s", prefix);
+    return s;
+}
+
+TEST(WriteRenamed, HeaderStyleChosenByNum)
+{
+    const std::string seq = repeatTo("ACGGT", 150), qual = repeatTo("#5?IJ", 150);
+    const std::string body = seq + "\n+\n!" + qual.substr(1) + "\n";
+    struct Case { int num; std::string header; };
+    const Case cases[] = {
+        {1, "@Contig_00000000_0000150\n"},
+        {2, "@Contig_0\n"},
+        {3, "@Contig_0 SRR059298.1.1\n"},
+        {0, ""},
+        {4, ""},
+        {-1, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(writeReads({{"SRR059298.1.1", seq, qualsOf(qual)}}, settings(c.num, 10)),
+                  c.header + body)
+            << "num " << c.num;
+}
+
+TEST(WriteRenamed, ShortRecordsTakeNoNumber)
+{
+    std::vector<Read> reads = {
+        {"a", repeatTo("A", 12), qualsOf(repeatTo("I", 12))},
+        {"b", repeatTo("C", 5), qualsOf(repeatTo("I", 5))},
+        {"c", repeatTo("G", 10), qualsOf(repeatTo("I", 10))},
+        {"d", repeatTo("T", 9), qualsOf(repeatTo("I", 9))},
+        {"e", repeatTo("A", 30), qualsOf(repeatTo("I", 30))},
+    };
+    uint64_t state = DRAND48_START;
+    int written = 0;
+    std::string out = writeReads(reads, settings(2, 10, "bee"), &state, &written);
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(out, "@bee_0\n" + repeatTo("A", 12) + "\n+\n!" + repeatTo("I", 11) + "\n" +
+                       "@bee_1\n" + repeatTo("G", 10) + "\n+\n!" + repeatTo("I", 9) + "\n" +
+                       "@bee_2\n" + repeatTo("A", 30) + "\n+\n!" + repeatTo("I", 29) + "\n");
+}
+
+TEST(WriteRenamed, ZeroLengthRecordWrittenOnlyWithLenZeroOrLess)
+{
+    std::vector<Read> reads = {{"z", "", {}}, {"q", "", std::vector<int8_t>{0}}};
+    const std::string entry0 = "@Contig_00000000_0000000\n\n+\n!\n";
+    const std::string entry1 = "@Contig_00000001_0000000\n\n+\n!\n";
+    EXPECT_EQ(writeReads(reads, settings(1, 0)), entry0 + entry1);
+    EXPECT_EQ(writeReads(reads, settings(1, -3)), entry0 + entry1);
+    EXPECT_EQ(writeReads(reads, settings(1, 1)), "");
+}
+
+TEST(WriteRenamed, FastqQualityIsValuePlus33AfterABang)
+{
+    Read r{"r", "ACGTAC", {}};
+    r.quals = {40, 0, 93, -20, 31, 12};
+    EXPECT_EQ(writeReads({r}, settings(2, 0)),
+              std::string("@Contig_0\nACGTAC\n+\n!!~\r@-\n"));
+}
+
+TEST(WriteRenamed, FastaGetsDrawnCharactersAndHashUnderUpperNX)
+{
+    const std::string b1 = "ANXnxACGTNNNNXXXXacgtn" + repeatTo("ACGTN", 300);
+    const std::string b2 = repeatTo("NX", 80);
+    const std::string b3 = repeatTo("acgt", 60);
+    const std::string shortRead = "ACGTACG"; // dropped: draws nothing
+    std::vector<Read> reads = {{"f1", b1, {}}, {"f0", shortRead, {}}, {"f2", b2, {}}, {"f3", b3, {}}};
+    uint64_t state = DRAND48_START;
+    int written = 0;
+    std::string out = writeReads(reads, settings(0, 10), &state, &written);
+
+    unsigned short xs[3] = {0, 0, 0};
+    std::string want;
+    for (const std::string &b : {b1, b2, b3})
+        want += b + "\n+\n" + libraryQualities(b, xs) + "\n";
+    EXPECT_EQ(out, want);
+    for (char c : want.substr(want.rfind("+\n") + 3)) {
+        if (c != '\n') {
+            EXPECT_TRUE(c >= 'I' && c <= 'R') << c;
+        }
+    }
+    EXPECT_NE(out.find("\n+\n!" + std::string(79, '#') + "\n"), std::string::npos);
+}
+
+TEST(WriteRenamed, LongQualityLinesCrossBufferBlocks)
+{
+    const std::string seq = repeatTo("ACGTTNA", 100003);
+    const std::string qchars = repeatTo("!#%+5?IJ~", 100003);
+    std::string out = writeReads({{"big", seq, {}}, {"bigq", seq, qualsOf(qchars)}}, settings(2, 10));
+    unsigned short xs[3] = {0, 0, 0};
+    EXPECT_EQ(out, "@Contig_0\n" + seq + "\n+\n" + libraryQualities(seq, xs) + "\n" +
+                       "@Contig_1\n" + seq + "\n+\n!" + qchars.substr(1) + "\n");
+}
+
+// ---- the program --------------------------------------------------------------
+
+static const std::string SEQ150 = repeatTo("ACGTTGCA", 150);
+static const std::string QUAL150 = repeatTo("I5?#@A+", 150);
+// a 150-base read, a 5-base read, a 12-base read and a read of no bases
+static const std::string FOUR_READS =
+    "@read1 first read\n" + SEQ150 + "\n+read1\n" + QUAL150 + "\n" +
+    "@short\nACGTA\n+\nIIIII\n" +
+    "@r3\nACGTACGTACGT\n+\nABCDEFGHIJKL\n" +
+    "@empty\n\n+\n\n";
+
+static std::string entry(const std::string &header, const std::string &seq, const std::string &qual)
+{
+    return header + "\n" + seq + "\n+\n!" + (qual.empty() ? "" : qual.substr(1)) + "\n";
+}
+
+static const std::string E150 = entry("@Contig_00000000_0000150", SEQ150, QUAL150);
+static const std::string E12 = entry("@Contig_00000001_0000012", "ACGTACGTACGT", "ABCDEFGHIJKL");
+static const std::string DONE4 = "Number of shotgun reads  4 \nJob finished for 4 contigs!\n";
+
+struct CliCase {
+    const char *what;
+    std::vector<std::string> args; // "IN" and "OUT" stand for the test's files
+    int status;
+    std::string out;
+    const char *file; // expected output file; null: it must not have been written
+};
+
+TEST(TagwrightCli, MessagesStatusAndOutputFile)
+{
+    const std::string long35 = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string cut29 = long35.substr(0, 29);
+    const std::string f_default = E150 + E12;
+    const std::string f_num2 = entry("@Contig_0", SEQ150, QUAL150) + entry("@Contig_1", "ACGTACGTACGT", "ABCDEFGHIJKL");
+    const std::string f_num3 = entry("@Contig_0 read1", SEQ150, QUAL150) + entry("@Contig_1 r3", "ACGTACGTACGT", "ABCDEFGHIJKL");
+    const std::string f_num0 = entry("", SEQ150, QUAL150).substr(1) + entry("", "ACGTACGTACGT", "ABCDEFGHIJKL").substr(1);
+    const std::string f_len0 = E150 + entry("@Contig_00000001_0000005", "ACGTA", "IIIII") +
+                               entry("@Contig_00000002_0000012", "ACGTACGTACGT", "ABCDEFGHIJKL") +
+                               "@Contig_00000003_0000000\n\n+\n!\n";
+    const std::string f_noname = entry("@_00000000_0000150", SEQ150, QUAL150) +
+                                 entry("@_00000001_0000012", "ACGTACGTACGT", "ABCDEFGHIJKL");
+    const std::string f_long = entry("@" + cut29 + "_0", SEQ150, QUAL150) + entry("@" + cut29 + "_1", "ACGTACGTACGT", "ABCDEFGHIJKL");
+    const std::string f_len13 = E150;
+
+    const std::vector<CliCase> cases = {
+        {"defaults", {"IN", "OUT"}, 0, "name:  Contig\n" + DONE4, f_default.c_str()},
+        {"num 2", {"-num", "2", "IN", "OUT"}, 0, "name:  Contig\n" + DONE4, f_num2.c_str()},
+        {"num 3", {"-num", "3", "IN", "OUT"}, 0, "name:  Contig\n" + DONE4, f_num3.c_str()},
+        {"num 0", {"-num", "0", "IN", "OUT"}, 0, "name:  Contig\n" + DONE4, f_num0.c_str()},
+        {"num not a number", {"-num", "x2", "IN", "OUT"}, 0, "name:  Contig\n" + DONE4, f_default.c_str()},
+        {"len 0", {"-len", "0", "IN", "OUT"}, 0, "name:  Contig\n" + DONE4, f_len0.c_str()},
+        {"len 13", {"-len", "13", "IN", "OUT"}, 0, "name:  Contig\n" + DONE4, f_len13.c_str()},
+        {"mod shifts only", {"-mod", "7", "IN", "OUT"}, 0, "name:  Contig\n" + DONE4, f_default.c_str()},
+        {"empty name", {"-name", "", "IN", "OUT"}, 0, "name:  \n" + DONE4, f_noname.c_str()},
+        {"long name cut", {"-name", long35, "-num", "2", "IN", "OUT"}, 0, "name:  " + cut29 + "\n" + DONE4, f_long.c_str()},
+        {"options after files", {"IN", "OUT", "-len", "5"}, 1, "name:  Contig\nCannot open file\n", nullptr},
+        {"options, no files", {"-len", "5", "-num", "2"}, 1, "name:  Contig\nCannot open file\n", nullptr},
+        {"input only", {"IN"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: reads group file \n", nullptr},
+        {"input missing", {"NOFILE", "OUT"}, 1, "name:  Contig\nCannot open file\n", nullptr},
+        {"input a folder", {"DIR", "OUT"}, 1, "name:  Contig\nCannot open file\n", nullptr},
+        {"output not openable", {"IN", "DIR/no/such/out"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: reads group file \n", nullptr},
+        {"output disk full", {"IN", "/dev/full"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: cannot write output file /dev/full\n", nullptr},
+        {"option as last argument", {"IN", "OUT", "-len"}, 1, "ERROR main:: option -len has no value\n", nullptr},
+        {"name as last argument", {"-name"}, 1, "ERROR main:: option -name has no value\n", nullptr},
+    };
+    for (const CliCase &c : cases) {
+        const std::string dir = tempDir();
+        const std::string in = dir + "/reads.fastq", out = dir + "/renamed.fastq";
+        writeFile(in, FOUR_READS);
+        std::vector<std::string> args;
+        for (const std::string &a : c.args) {
+            std::string v = a;
+            if (v == "IN")
+                v = in;
+            else if (v == "OUT")
+                v = out;
+            else if (v == "NOFILE")
+                v = dir + "/missing.fastq";
+            else if (v.rfind("DIR", 0) == 0)
+                v = dir + v.substr(3);
+            args.push_back(v);
+        }
+        std::string want_out = c.out;
+        RunResult r = runProgram(TAGWRIGHT_BIN, args);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.out, want_out) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        if (c.file != nullptr)
+            EXPECT_EQ(readFile(out), c.file) << c.what;
+        else
+            EXPECT_FALSE(fileExists(out)) << c.what;
+    }
+}
+
+TEST(TagwrightCli, NoArgumentsPrintsUsage)
+{
+    RunResult r = runProgram(TAGWRIGHT_BIN, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string("Usage: ") + TAGWRIGHT_BIN +
+                         " <-name contigs> <-len 10> <input fastq file> <output fastq file>>\n");
+}
+
+TEST(TagwrightCli, FastqRoundTripKeepsSequenceAndQualityButTheFirst)
+{
+    // quality lines that begin with "@" and carry the whole printable range
+    std::string in_text, want;
+    for (int i = 0; i < 50; i++) {
+        std::string seq = repeatTo(std::string("ACGTNacgtn").substr((size_t)i % 10) + "ACGT", 20 + (size_t)i * 7);
+        std::string qual;
+        for (size_t j = 0; j < seq.size(); j++)
+            qual += (char)(33 + (i * 13 + (int)j * 7) % 94);
+        if (i % 3 == 0)
+            qual[0] = '@';
+        in_text += "@SRR" + std::to_string(i) + " x y\n" + seq + "\n+\n" + qual + "\n";
+        want += entry("@Contig_" + std::to_string(i) + " SRR" + std::to_string(i), seq, qual);
+    }
+    const std::string dir = tempDir();
+    writeFile(dir + "/in.fq", in_text);
+    RunResult r = runProgram(TAGWRIGHT_BIN, {"-num", "3", dir + "/in.fq", dir + "/out.fq"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "name:  Contig\nNumber of shotgun reads  50 \nJob finished for 50 contigs!\n");
+    EXPECT_EQ(readFile(dir + "/out.fq"), want);
+}
+
+TEST(TagwrightCli, FastaGetsTheSameMadeUpQualitiesOnEveryRun)
+{
+    const std::string s1 = "ACGTNNXXnnxxACGTACGTACGTAC", s2 = repeatTo("GATTACA", 700), s3 = "ACGTNNNNN";
+    const std::string in_text = ">s1 first\nACGTNNXXnnxxA\nCGTACGTACGTAC\n>s2\n" + s2 + "\n>s3\n" + s3 + "\n";
+    const std::string dir = tempDir();
+    writeFile(dir + "/in.fa", in_text);
+    unsigned short xs[3] = {0, 0, 0};
+    std::string want = "@Contig_00000000_0000026\n" + s1 + "\n+\n" + libraryQualities(s1, xs) + "\n";
+    want += "@Contig_00000001_0004900\n" + s2 + "\n+\n" + libraryQualities(s2, xs) + "\n";
+    for (int run = 0; run < 2; run++) {
+        const std::string out = dir + "/out" + std::to_string(run) + ".fq";
+        RunResult r = runProgram(TAGWRIGHT_BIN, {dir + "/in.fa", out});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "name:  Contig\nNumber of shotgun reads  3 \nJob finished for 3 contigs!\n");
+        EXPECT_EQ(readFile(out), want) << "run " << run;
+    }
+}
+
+// The loader keeps some FASTQ records with fewer quality values than bases and
+// fills the missing positions with 0; they come out as "!", never as bytes of
+// the record that follows.
+TEST(TagwrightCli, MissingQualityPositionsWriteBang)
+{
+    struct Case { const char *what; std::string input; std::string file; };
+    const std::string seq = "ACGTACGTACGT";
+    const Case cases[] = {
+        {"quality line cut short before a header", "@a\n" + seq + "\n+\nJ5?\n@b\n" + seq + "\n+\nABCDEFGHIJKL\n",
+         "@Contig_0\n" + seq + "\n+\n!5?!!!!!!!!!\n@Contig_1\n" + seq + "\n+\n!BCDEFGHIJKL\n"},
+        {"last record without quality line", "@a\n" + seq + "\n+\nABCDEFGHIJKL\n@b\n" + seq + "\n",
+         "@Contig_0\n" + seq + "\n+\n!BCDEFGHIJKL\n@Contig_1\n" + seq + "\n+\n!!!!!!!!!!!!\n"},
+        {"FASTA header in a FASTQ file, last", "@a\n" + seq + "\n+\nABCDEFGHIJKL\n>b\n" + seq + "\n",
+         "@Contig_0\n" + seq + "\n+\n!BCDEFGHIJKL\n@Contig_1\n" + seq + "\n+\n!!!!!!!!!!!!\n"},
+    };
+    for (const Case &c : cases) {
+        const std::string dir = tempDir();
+        writeFile(dir + "/in.fq", c.input);
+        RunResult r = runProgram(TAGWRIGHT_BIN, {"-num", "2", dir + "/in.fq", dir + "/out.fq"});
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out, "name:  Contig\nNumber of shotgun reads  2 \nJob finished for 2 contigs!\n") << c.what;
+        EXPECT_EQ(readFile(dir + "/out.fq"), c.file) << c.what;
+    }
+}
+
+TEST(TagwrightCli, InputWithoutRecordsGivesEmptyOutputAndStatusZero)
+{
+    const std::string dir = tempDir();
+    writeFile(dir + "/empty.fq", "");
+    RunResult r = runProgram(TAGWRIGHT_BIN, {dir + "/empty.fq", dir + "/out.fq"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("name:  Contig\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Number of shotgun reads  0 \n"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("Job finished for 0 contigs!\n")) << r.out;
+    EXPECT_EQ(readFile(dir + "/out.fq"), "");
+}
+
+TEST(TagwrightCli, FullDiskMidwayIsAFailure)
+{
+    // more output than one buffer, so the failure shows on a write, not only on the close
+    std::string in_text;
+    for (int i = 0; i < 20000; i++)
+        in_text += "@r" + std::to_string(i) + "\n" + repeatTo("ACGT", 100) + "\n+\n" + repeatTo("I", 100) + "\n";
+    const std::string dir = tempDir();
+    writeFile(dir + "/in.fq", in_text);
+    RunResult r = runProgram(TAGWRIGHT_BIN, {dir + "/in.fq", "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "name:  Contig\nNumber of shotgun reads  20000 \n"
+                     "ERROR main:: cannot write output file /dev/full\n");
+}
+
+TEST(TagwrightCli, ExampleReadsRenamedAndFiltered)
+{
+    const std::string in = std::string(EXAMPLES_DIR) + "/bee_virus_reads_4k.fastq";
+    const std::string text = readFile(in);
+    std::vector<std::string> lines;
+    for (size_t p = 0; p < text.size();) {
+        size_t e = text.find('\n', p);
+        lines.push_back(text.substr(p, e - p));
+        p = e + 1;
+    }
+    ASSERT_EQ(lines.size(), 16000u);
+    std::string want;
+    for (size_t i = 0; i < lines.size(); i += 4) {
+        char header[64];
+        snprintf(header, sizeof header, "@bee_%08d_%07d", (int)(i / 4), (int)lines[i + 1].size());
+        want += entry(header, lines[i + 1], lines[i + 3]);
+    }
+    const std::string out = tempDir() + "/bee.fq";
+    RunResult r = runProgram(TAGWRIGHT_BIN, {"-name", "bee", "-len", "50", in, out});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "name:  bee\nNumber of shotgun reads  4000 \nJob finished for 4000 contigs!\n");
+    const std::string got = readFile(out);
+    EXPECT_EQ(got.substr(0, 25), "@bee_00000000_0000072\nTAA");
+    EXPECT_NE(got.find("\n@bee_00003999_0000072\n"), std::string::npos);
+    EXPECT_EQ(got, want);
+}
+
+TEST(TagwrightCli, ExampleGenomesAsFastqWithOwnNames)
+{
+    const std::string out = tempDir() + "/parents.fq";
+    RunResult r = runProgram(TAGWRIGHT_BIN, {"-num", "3", std::string(EXAMPLES_DIR) + "/bee_virus_parents.fa", out});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "name:  Contig\nNumber of shotgun reads  2 \nJob finished for 2 contigs!\n");
+    const std::string got = readFile(out);
+    ASSERT_EQ(got.rfind("@Contig_0 gi|71480055|ref|NC_004830.2|\n", 0), 0u) << got.substr(0, 80);
+    std::vector<std::string> lines;
+    for (size_t p = 0; p < got.size();) {
+        size_t e = got.find('\n', p);
+        lines.push_back(got.substr(p, e - p));
+        p = e + 1;
+    }
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[1].size(), 10140u);
+    EXPECT_EQ(lines[5].size(), 10112u);
+    EXPECT_EQ(lines[4].rfind("@Contig_1 ", 0), 0u);
+    for (int q : {3, 7}) {
+        EXPECT_EQ(lines[(size_t)q].size(), lines[(size_t)q - 2].size());
+        EXPECT_EQ(lines[(size_t)q][0], '!');
+        for (size_t j = 1; j < lines[(size_t)q].size(); j++) {
+            char b = lines[(size_t)q - 2][j], c = lines[(size_t)q][j];
+            EXPECT_TRUE((b == 'N' || b == 'X') ? c == '#' : (c >= 'I' && c <= 'R')) << j;
+        }
+    }
+}
