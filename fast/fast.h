@@ -35,3 +35,47 @@ void fastaLC(SeqRecord *records, int count);
 int duplicateRead(const SeqRecord *src, SeqRecord *dst);
 int reverseCompliment(const SeqRecord *src, SeqRecord *dst);
 int countQthresh(const SeqRecord *rec, int threshold);
+
+// ---------------------------------------------------------------------------
+// In-memory entry points.  The path operations above read the file into the
+// block through common/infile.h and then call these on the text, so tests and
+// fuzzers drive exactly the code that the programs run.
+//
+// text holds `length` bytes of file text.  None of them reads or writes
+// text[length] or beyond; the text may hold zero bytes, which are ordinary
+// characters (only `length` ends it).  path is used in messages only.
+//
+// extractFastqText leaves the text unchanged and returns the record count
+// (0 when there is none, or when the count does not fit an int with a spare
+// slot).  decodeFastqText packs the text in place; records must have room for
+// extractFastqText's count of the same text plus one, and at most that many
+// are written.
+int extractFastqText(const char *path, char *text, int64_t length);
+SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *text, int64_t length,
+                           SeqRecord *records);
+
+// Takes over `block`, a malloc'd buffer whose first `length` bytes are the
+// text.  On success with at least one record kept the block belongs to the
+// caller through records[0].name; when no record is kept, and on failure
+// (null), the block has been freed here.
+SeqRecord *decodeFastq2Text(const char *path, int *count, int64_t *total, int qthresh, char *block,
+                            int64_t length);
+
+// Quality values of a short FASTQ record.
+//
+// decodeFastq keeps some FASTQ-mode records with fewer quality values than
+// bases: a quality line cut short before a "@" line, a short or missing
+// quality line on the last counted record, a record with no "+" line that is
+// kept as the last one.  Such a record still gets `len` readable quality
+// values, and none of them comes from another record's text: the values read
+// come first, every missing position holds 0.  When the packed data leave
+// room before the unread text, the zeros are written in place and `quals`
+// lies in the block as for any record.  Otherwise the record's values are
+// copied to a pad area owned by the library, and `quals` points there.  Pad
+// areas are allocated in large chunks that never move and live until the
+// process ends (or releaseQualityPads); a record whose pad cannot be
+// allocated fails the load.
+//
+// Frees every pad area.  Only for long-lived callers that load many files and
+// for fuzzers: every `quals` that pointed into a pad is invalid afterwards.
+void releaseQualityPads();

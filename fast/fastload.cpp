@@ -1,0 +1,291 @@
+// The two-pass loader: extractFastq counts records, decodeFastq packs them.
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "fast/fast.h"
+#include "fast/fastpriv.h"
+
+// The caller allocates count + 1 records, so the count must leave room for
+// that spare slot in an int.
+constexpr int64_t kMaxCount = INT_MAX - 1;
+
+// The record count both passes agree on: a walk over four states.  Every "@"
+// and ">" on a header line counts, and only a line feed moves between states.
+static int64_t countRecords(const char *text, int64_t length, const char *header_at_end,
+                            const char *plus_at_end)
+{
+    enum { kHeader, kSequence, kPlus, kQuality } state = kHeader;
+    int64_t count = 0;
+    int64_t i = 0;
+    while (i < length) {
+        if (state == kHeader) {
+            while (i < length && text[i] != '\n') {
+                if (isRecordByte(text[i]))
+                    count++;
+                i++;
+            }
+            if (i >= length)
+                break;
+            if (i == length - 1) {
+                printf("%s\n", header_at_end);
+                break;
+            }
+            state = kSequence;
+            i++;
+            continue;
+        }
+        const char *nl = (const char *)memchr(text + i, '\n', (size_t)(length - i));
+        if (nl == nullptr)
+            break;
+        i = nl - text;
+        if (i == length - 1) {
+            if (state == kPlus)
+                printf("%s\n", plus_at_end);
+            break;
+        }
+        const char next = text[i + 1];
+        if (state == kPlus)
+            state = kQuality;
+        else if (isRecordByte(next))
+            state = kHeader;
+        else if (state == kSequence && next == '+')
+            state = kPlus;
+        i++;
+    }
+    return count;
+}
+
+int extractFastqText(const char *path, char *text, int64_t length)
+{
+    const char first = length > 0 ? text[0] : '\0';
+    if (first != '>' && first != '@')
+        fprintf(stderr, "Corrupt input file %s *dp=>%c< [1].\n", path, first);
+    int64_t count = countRecords(text, length, "Corrupt input file [2].", "Corrupt input file [3].");
+    if (count > kMaxCount) {
+        printf("error: more than %d segments in %s\n", (int)kMaxCount, path);
+        return 0;
+    }
+    if (count == 0)
+        printf("error: no segments found\n");
+    return (int)count;
+}
+
+int extractFastq(const char *path, char *block, int64_t size)
+{
+    int64_t length = inMeasure(path);
+    InFile f;
+    if (length < 0 || inOpen(&f, path) != 0) {
+        printf("error: file not found\n");
+        return 0;
+    }
+    if (length == 0) {
+        printf("error: no data in file\n");
+        inClose(&f);
+        if (block != nullptr && size > 0)
+            memset(block, 0, (size_t)size);
+        return extractFastqText(path, block, 0);
+    }
+    // the text and its closing zero byte must fit; a file that grew since the
+    // caller measured it is refused rather than read past the block
+    if (block == nullptr || size < 1 || length > size - 1) {
+        printf("error: %s does not fit its text block\n", path);
+        inClose(&f);
+        return 0;
+    }
+    memset(block, 0, (size_t)size);
+    if (readInChunks(&f, block, length) != 0) {
+        printf("error: file is too small\n");
+        inClose(&f);
+        return 0;
+    }
+    inClose(&f);
+    block[length] = '\0';
+    return extractFastqText(path, block, length);
+}
+
+// Gives a kept FASTQ record with fewer values than bases its missing values
+// (zeros), in place when the packed data end before the unread text,
+// otherwise in a pad.  Returns the end of the record's packed data, or -1
+// when no pad can be had.
+static int64_t completeQualities(char *text, SeqRecord *rec, int64_t quals_off, int64_t nquals,
+                                 int64_t unread)
+{
+    const int64_t len = rec->len;
+    if (quals_off + len <= unread) {
+        memset(text + quals_off + nquals, 0, (size_t)(len - nquals));
+        rec->quals = (int8_t *)text + quals_off;
+        return quals_off + len;
+    }
+    int8_t *pad = qualityPad(len);
+    if (pad == nullptr)
+        return -1;
+    memcpy(pad, text + quals_off, (size_t)nquals);
+    rec->quals = pad;
+    return quals_off;
+}
+
+SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *text, int64_t length,
+                           SeqRecord *records)
+{
+    bool fasta = false;
+    if (length == 0 || (text[0] != '@' && text[0] != '>'))
+        printf("Corrupt input file [5].\n");
+    else
+        fasta = text[0] == '>';
+    const int64_t counted =
+        countRecords(text, length, "Corrupt input file [6].", "Corrupt input file [7].");
+    if (counted > kMaxCount) {
+        printf("error decodeFastq: more than %d segments in %s\n", (int)kMaxCount, path);
+        return nullptr;
+    }
+    if (counted == 0)
+        printf("no segments found\n");
+
+    int64_t r = 0;          // reading position
+    int64_t o = 0;          // output position, never past r
+    bool line_start = true; // text[r] begins a line
+    int64_t kept = 0;
+    int64_t bases_total = 0;
+    while (findRecordStart(text, length, &r, line_start)) {
+        SeqRecord *rec = &records[kept];
+        memset(rec, 0, sizeof *rec);
+        const int64_t name_off = o;
+        r++;
+        while (r < length && text[r] != ' ' && text[r] != '\t' && text[r] != '\n')
+            text[o++] = text[r++];
+        const bool has_comment = r < length && text[r] != '\n';
+        // the "@" already read keeps o behind r, so this zero stays in the text
+        text[o++] = '\0';
+        if (r < length)
+            r++;
+        int64_t comment_off = -1;
+        if (has_comment) {
+            comment_off = o;
+            while (r < length && text[r] != '\n')
+                text[o++] = text[r++];
+            text[o++] = '\0';
+            if (r < length)
+                r++;
+        }
+        const int64_t bases_off = o;
+        const int64_t len = packSequence(text, length, &r, &o);
+        if (len > INT32_MAX) {
+            printf("error decodeFastq: %s has more than %d bases\n", text + name_off, INT32_MAX);
+            return nullptr;
+        }
+        rec->name = text + name_off;
+        rec->comment = comment_off >= 0 ? text + comment_off : nullptr;
+        rec->bases = text + bases_off;
+        rec->len = (int32_t)len;
+        line_start = true;
+
+        if (fasta) {
+            rec->is_fasta = 1;
+        } else {
+            int64_t quals_off = o;
+            int64_t nquals = 0;
+            bool at_lf_before_record = false;
+            if (r < length && text[r] == '+') {
+                const char *nl = (const char *)memchr(text + r, '\n', (size_t)(length - r));
+                r = nl ? nl - text + 1 : length;
+                quals_off = o;
+                if (o < length)
+                    text[o] = '\0';
+                const int64_t line_begin = r;
+                if (r < length && text[r] != '\n' && len > 0) {
+                    if (numericQualities(text, length, r)) {
+                        int value = 0;
+                        bool in_number = false;
+                        while (nquals < len && r < length && text[r] != '\n') {
+                            const unsigned char c = (unsigned char)text[r];
+                            if (c >= '0' && c <= '9') {
+                                // only two digits count: 123 is stored as 12
+                                if (value <= 9)
+                                    value = value * 10 + (c - '0');
+                                in_number = true;
+                            } else if (in_number) {
+                                text[o + nquals++] = (char)value;
+                                value = 0;
+                                in_number = false;
+                            }
+                            r++;
+                        }
+                    } else {
+                        int64_t n = length - r < len ? length - r : len;
+                        const char *nl2 = (const char *)memchr(text + r, '\n', (size_t)n);
+                        if (nl2 != nullptr)
+                            n = nl2 - (text + r);
+                        for (int64_t k = 0; k < n; k++)
+                            text[o + k] = (char)(unsigned char)(text[r + k] - 33);
+                        nquals = n;
+                        r += n;
+                    }
+                }
+                at_lf_before_record = r < length && text[r] == '\n' && r + 1 < length && text[r + 1] == '@';
+                if (r < length && text[r] == '\n')
+                    r++;
+                else
+                    line_start = r == line_begin;
+            }
+            rec->is_fasta = 0;
+            rec->quals = (int8_t *)text + quals_off;
+            o = quals_off + nquals;
+            const bool keep = kept + 1 >= counted || at_lf_before_record || nquals == len;
+            if (!keep) {
+                fprintf(stderr, "Warning: %-20.20s has %d bases and %d quals, skipping entry\n", rec->name,
+                        rec->len, (int)nquals);
+                o = name_off;
+                memset(rec, 0, sizeof *rec);
+                continue;
+            }
+            if (nquals < len) {
+                o = completeQualities(text, rec, quals_off, nquals, r);
+                if (o < 0) {
+                    printf("error decodeFastq: no memory for the qualities of %s\n", rec->name);
+                    return nullptr;
+                }
+            }
+        }
+        bases_total += len;
+        kept++;
+        if (kept > counted)
+            break;
+    }
+    *count = (int)kept;
+    *total = bases_total;
+    return records;
+}
+
+SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block, int64_t size,
+                       SeqRecord *records)
+{
+    int64_t length = inMeasure(path);
+    InFile f;
+    if (length < 0 || inOpen(&f, path) != 0) {
+        printf("error: file not found\n");
+        return nullptr;
+    }
+    if (length == 0) {
+        printf("error decodeFastq: no data in file\n");
+        inClose(&f);
+        if (block != nullptr && size > 0)
+            memset(block, 0, (size_t)size);
+        return decodeFastqText(path, count, total, block, 0, records);
+    }
+    if (block == nullptr || size < 1 || length > size - 1) {
+        printf("error decodeFastq: %s does not fit its text block\n", path);
+        inClose(&f);
+        return nullptr;
+    }
+    memset(block, 0, (size_t)size);
+    if (readInChunks(&f, block, length) != 0) {
+        printf("%s\n", path);
+        printf("error: file is too small\n");
+        inClose(&f);
+        return nullptr;
+    }
+    inClose(&f);
+    block[length] = '\0';
+    return decodeFastqText(path, count, total, block, length, records);
+}

@@ -1,0 +1,75 @@
+// Pieces shared by the two loaders of the sequence-file library.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "common/infile.h"
+
+// One read call moves at most this many bytes, so that files beyond 2 GiB are
+// read whole in a run of calls.
+constexpr int64_t kReadChunk = 1024000000;
+
+// Reads exactly `length` bytes of f into block, chunk after chunk; -1 when the
+// input ends early or a read fails.
+int readInChunks(InFile *f, char *block, int64_t length);
+
+// Copies the sequence lines that start at text[*r] to text[*o], line feeds
+// dropped, up to a line that begins with "+" or ">" or the end of the text.
+// *r must be at the start of a line (or at length).  Leaves *r at the start
+// of the line that ended the sequence and returns the number of bases.
+inline int64_t packSequence(char *text, int64_t length, int64_t *r, int64_t *o)
+{
+    int64_t rd = *r, out = *o;
+    const int64_t start = out;
+    while (rd < length && text[rd] != '+' && text[rd] != '>') {
+        const char *nl = (const char *)memchr(text + rd, '\n', (size_t)(length - rd));
+        const int64_t end = nl ? nl - text : length;
+        // whole line runs move at once; out never passes rd, so memmove is exact
+        if (out != rd)
+            memmove(text + out, text + rd, (size_t)(end - rd));
+        out += end - rd;
+        rd = nl ? end + 1 : length;
+    }
+    *r = rd;
+    *o = out;
+    return out - start;
+}
+
+// The quality form is numeric when a space lies among the 20 bytes that begin
+// the quality line; the window runs on into the following lines.
+inline bool numericQualities(const char *text, int64_t length, int64_t r)
+{
+    int64_t n = length - r < 20 ? length - r : 20;
+    return n > 0 && memchr(text + r, ' ', (size_t)n) != nullptr;
+}
+
+inline bool isRecordByte(char c)
+{
+    return c == '@' || c == '>';
+}
+
+// Moves r to the next "@" or ">" that begins a line.  at_line_start says
+// whether text[r] begins a line: the bytes before r may already hold packed
+// output, so the state is carried rather than looked up.  Returns false at the
+// end of the text.
+inline bool findRecordStart(const char *text, int64_t length, int64_t *r, bool at_line_start)
+{
+    int64_t rd = *r;
+    while (rd < length) {
+        if (at_line_start && isRecordByte(text[rd]))
+            break;
+        const char *nl = (const char *)memchr(text + rd, '\n', (size_t)(length - rd));
+        if (nl == nullptr) {
+            rd = length;
+            break;
+        }
+        rd = nl - text + 1;
+        at_line_start = true;
+    }
+    *r = rd;
+    return rd < length;
+}
+
+// A zero-filled area of n quality values that stays put until the process
+// ends or releaseQualityPads; null when it cannot be allocated.
+int8_t *qualityPad(int64_t n);
