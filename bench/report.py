@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Markdown table of a benchmark run made by run.sh.
+
+usage: report.py BENCH_DIR SCALE RUNS WARMUP [BUILD_NOTE]
+Reads BENCH_DIR/raw/manifest, the hyperfine JSON and the peak-memory files
+of every group, and the .meta files that gen.py writes beside the inputs.
+"""
+import datetime
+import json
+import os
+import subprocess
+import sys
+
+MIB = 1 << 20
+# Allowance for what every process has regardless of input: program image,
+# C library, stdio and line buffers.
+FIXED = 16 * MIB
+# Bytes per row of the per-row storage each table program is allowed:
+# linkprune 8 int arrays; hitsieve 23 int/float arrays; hitsieve2 20 arrays
+# plus 4 name rows of 61 bytes and one of 7.
+ROW_BYTES = {"linkprune": 8 * 4, "hitsieve": 23 * 4, "hitsieve2": 20 * 4 + 4 * 61 + 7}
+RECORD_BYTES = 64  # one SeqRecord
+
+GROUPS = [
+    ("short", "tagwright, short-read FASTQ", "short.fq"),
+    ("long", "tagwright, long-read FASTQ", "long.fq"),
+    ("fasta", "tagwright, FASTA input", "contigs.fa"),
+    ("asm", "patchfold, assembly + reference + links", "asm.fa"),
+    ("links", "linkprune, merge-link table", "big.links"),
+    ("hits14", "hitsieve, 14-column hit table", "hits.14"),
+    ("hits13", "hitsieve2, 13-column hit table", "hits.13"),
+]
+# group, program, comparator, largest allowed ratio of medians
+TIME_TARGETS = [
+    ("short", "tagwright", "seqtk rename", 0.5),
+    ("long", "tagwright", "seqtk rename", 0.7),
+    ("fasta", "tagwright", "seqtk seq -F I", 1.0),
+    ("asm", "patchfold", "seqtk seq -l 60", 1.0),
+    ("links", "linkprune", "mawk print", 2.0),
+    ("hits14", "hitsieve", "mawk print", 3.0),
+    ("hits13", "hitsieve2", "mawk print", 2.0),
+]
+EXPECTED_STATUS = {"hitsieve2": 1}
+
+
+def meta(d, name):
+    out = {}
+    try:
+        for line in open(os.path.join(d, name)):
+            k, v = line.split()
+            out[k] = int(v)
+    except OSError:
+        pass
+    return out
+
+
+def machine():
+    cpu, mem = "unknown CPU", 0
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    for line in open("/proc/meminfo"):
+        if line.startswith("MemTotal:"):
+            mem = int(line.split()[1]) * 1024
+    cores = os.cpu_count() or 0
+    return "%s, %d cores, %.1f GiB memory" % (cpu, cores, mem / (1 << 30))
+
+
+def version(cmd):
+    try:
+        r = subprocess.run(cmd, capture_output=True, text=True, timeout=10)
+        text = (r.stdout + r.stderr).strip().splitlines()
+    except OSError:
+        return "?"
+    for line in text:
+        if "ersion" in line or line.startswith(("hyperfine", "mawk")):
+            return line.strip()
+    return text[0] if text else "?"
+
+
+def fmt_s(x):
+    return "%.3f" % x if x < 10 else "%.2f" % x
+
+
+def fmt_mb(b):
+    return "%.1f" % (b / 1e6)
+
+
+def main():
+    d, scale, runs, warmup = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+    build_note = sys.argv[5] if len(sys.argv) > 5 else ""
+    raw = os.path.join(d, "raw")
+    rows = {}  # group -> list of dicts in manifest order
+    for line in open(os.path.join(raw, "manifest")):
+        g, label, role, cmd = line.rstrip("\n").split("|", 3)
+        rows.setdefault(g, []).append({"label": label, "role": role, "cmd": cmd})
+    for g, entries in rows.items():
+        timed = [e for e in entries if e["role"] != "missing"]
+        try:
+            results = json.load(open(os.path.join(raw, g + ".json")))["results"]
+        except (OSError, ValueError, KeyError):
+            results = []
+        for i, e in enumerate(timed):
+            if i < len(results):
+                e["median"] = results[i]["median"]
+                e["stddev"] = results[i].get("stddev") or 0.0
+            try:
+                status, kb = open(os.path.join(raw, "%s.%d.mem" % (g, i))).read().split("\n")[-2].split()
+                e["status"], e["peak"] = int(status), int(kb) * 1024
+            except (OSError, ValueError, IndexError):
+                pass
+
+    out = []
+    p = out.append
+    head = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    p("# Benchmark results")
+    p("")
+    p("Made by `sh bench/run.sh` (see the README, \"Performance\"). Median wall-clock times of %s timed runs after %s warm-up run(s) with hyperfine, every command's output to /dev/null; peak resident memory from one separate run under GNU time (`%%M`). Inputs are generated from the example data at scale %s." % (runs, warmup, scale))
+    p("")
+    p("- Machine: %s" % machine())
+    p("- Date: %s, commit %s" % (datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"), head or "?"))
+    p("- Tools: %s; seqtk %s; %s" % (version(["hyperfine", "--version"]), version(["seqtk"]).replace("Version: ", ""), version(["mawk", "-W", "version"])))
+    if build_note:
+        p("- Note: %s" % build_note)
+    missing = sorted({e["label"] for es in rows.values() for e in es if e["role"] == "missing"})
+    if missing:
+        p("- Not built, so not measured: %s" % ", ".join(missing))
+    p("")
+
+    p("## Targets")
+    p("")
+    p("| input | program | against | limit | reached | met |")
+    p("|---|---|---|---|---|---|")
+    for g, prog, comp, limit in TIME_TARGETS:
+        es = {e["label"]: e for e in rows.get(g, [])}
+        pe, ce = es.get(prog), es.get(comp)
+        if not pe or "median" not in pe or not ce or "median" not in ce:
+            p("| %s | %s | %s | %.1f × | not run | - |" % (g, prog, comp, limit))
+            continue
+        r = pe["median"] / ce["median"]
+        p("| %s | %s | %s | %.1f × | %.2f × | %s |" % (g, prog, comp, limit, r, "yes" if r <= limit else "**no**"))
+    p("")
+
+    p("## Times and memory")
+    for g, title, infile in GROUPS:
+        es = rows.get(g)
+        if not es:
+            continue
+        m = meta(d, infile + ".meta")
+        p("")
+        p("### %s" % title)
+        p("")
+        p("Input `%s`: %s MB, %s %s." % (infile, fmt_mb(m.get("bytes", 0)), "{:,}".format(m.get("records", 0)),
+                                         "rows" if g in ("links", "hits14", "hits13") else "records"))
+        p("")
+        prog = next((e for e in es if e["role"] in ("program", "missing")), None)
+        pm = prog.get("median") if prog else None
+        p("| command | median s | ± s | program ÷ this | peak MB | status |")
+        p("|---|---|---|---|---|---|")
+        for e in es:
+            if e["role"] == "missing":
+                p("| %s | not built | | | | |" % e["label"])
+                continue
+            med = e.get("median")
+            ratio = "%.2f" % (pm / med) if pm and med and e is not prog else ""
+            status = e.get("status", "?")
+            flag = "" if status == EXPECTED_STATUS.get(e["label"], 0) else " (!)"
+            p("| %s%s | %s | %s | %s | %s | %s%s |" % (
+                "**%s**" % e["label"] if e is prog else e["label"],
+                "" if e is prog else " (%s)" % e["role"],
+                fmt_s(med) if med is not None else "failed", fmt_s(e.get("stddev", 0)), ratio,
+                fmt_mb(e["peak"]) if "peak" in e else "?", status, flag))
+
+    p("")
+    p("## Peak memory against its bound")
+    p("")
+    p("Bounds: tagwright: input size × 1.1 + %d bytes per record; patchfold: both sequence files + the longest spliced sequence + 40 bytes per link + %d bytes per record; table programs: the per-row storage of their columns (linkprune %d, hitsieve %d, hitsieve2 %d bytes per row, the last with its name rows). Each bound includes a fixed %d MiB for program image, C library and buffers." % (
+        RECORD_BYTES, RECORD_BYTES, ROW_BYTES["linkprune"], ROW_BYTES["hitsieve"], ROW_BYTES["hitsieve2"], FIXED // MIB))
+    p("")
+    p("| input | program | peak MB | bound MB | peak ÷ input size | met |")
+    p("|---|---|---|---|---|---|")
+    for g, _title, infile in GROUPS:
+        es = rows.get(g, [])
+        prog = next((e for e in es if e["role"] == "program"), None)
+        if not prog or "peak" not in prog:
+            continue
+        m = meta(d, infile + ".meta")
+        if g in ("short", "long", "fasta"):
+            bound = m.get("bytes", 0) * 1.1 + m.get("records", 0) * RECORD_BYTES
+        elif g == "asm":
+            ref, links, a = meta(d, "ref.fa.meta"), meta(d, "asm.links.meta"), meta(d, "asm.meta")
+            bound = (m.get("bytes", 0) + ref.get("bytes", 0) + a.get("longest_spliced", 0)
+                     + 40 * links.get("records", 0) + RECORD_BYTES * (m.get("records", 0) + ref.get("records", 0)))
+        else:
+            bound = ROW_BYTES[prog["label"]] * m.get("records", 0)
+        bound += FIXED
+        size = m.get("bytes", 0)
+        p("| %s | %s | %s | %s | %s | %s |" % (g, prog["label"], fmt_mb(prog["peak"]), fmt_mb(bound),
+                                              "%.2f" % (prog["peak"] / size) if size else "-",
+                                              "yes" if prog["peak"] <= bound else "**no**"))
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()

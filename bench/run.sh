@@ -1,0 +1,176 @@
+#!/bin/sh
+# Speed and peak memory of the five programs beside the floor (wc -l) and the
+# tools a user would reach for instead (seqtk, mawk).  One command:
+#
+#   sh bench/run.sh            (or: make bench)
+#
+# Settings, all optional, from the environment:
+#   BENCH_SCALE   input size factor, 1 = full size (~4.5 GB of inputs); 0.001
+#                 runs everything on ~5 MB in seconds, for checking the script
+#   BENCH_DIR     scratch folder for inputs and raw results (no blanks in the
+#                 path), default /tmp/suite-bench; never inside the repo
+#   BENCH_RUNS    timed runs per command (default 3), BENCH_WARMUP warm-up
+#                 runs (default 1)
+#   BENCH_RESULTS where the results table goes; default bench/results.md at
+#                 full scale and $BENCH_DIR/results.md otherwise, so a small
+#                 trial run never overwrites the recorded full-size results
+#   BENCH_BUILD   release build folder (default build/release)
+set -eu
+cd "$(dirname "$0")/.."
+scale=${BENCH_SCALE:-1}
+dir=${BENCH_DIR:-/tmp/suite-bench}
+runs=${BENCH_RUNS:-3}
+warmup=${BENCH_WARMUP:-1}
+build=${BENCH_BUILD:-build/release}
+if awk -v s="$scale" 'BEGIN { exit !(s + 0 == 1) }'; then
+  results=${BENCH_RESULTS:-bench/results.md}
+else
+  results=${BENCH_RESULTS:-$dir/results.md}
+fi
+case "$dir" in *" "*) echo "bench: BENCH_DIR must not contain blanks" >&2; exit 1 ;; esac
+mkdir -p "$dir/raw"
+dir=$(cd "$dir" && pwd)
+case "$dir/" in "$(pwd)/"*) echo "bench: BENCH_DIR must lie outside the repository" >&2; exit 1 ;; esac
+
+# --- tools ---------------------------------------------------------------
+need=""
+command -v hyperfine >/dev/null 2>&1 || need="$need hyperfine"
+command -v seqtk >/dev/null 2>&1 || need="$need seqtk"
+command -v mawk >/dev/null 2>&1 || need="$need mawk"
+command -v python3 >/dev/null 2>&1 || need="$need python3"
+[ -x /usr/bin/time ] || need="$need time"
+if [ -n "$need" ]; then
+  echo "== installing:$need"
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
+fi
+
+# --- programs --------------------------------------------------------------
+echo "== building release binaries"
+build_note=""
+if ! make release >"$dir/raw/build.log" 2>&1; then
+  # Someone's unfinished program must not hide the others: build what builds.
+  cmake --build "$build" -- -k >>"$dir/raw/build.log" 2>&1 || true
+  build_note="the release build failed (log: $dir/raw/build.log); programs that did build were measured"
+  echo "bench: $build_note" >&2
+fi
+bin() { echo "$build/tools/$1/$1"; }
+
+# --- inputs ----------------------------------------------------------------
+# A dataset is remade when its files are missing or were made by another
+# generator, other example data or another scale.
+key=$(cat bench/gen.py examples/*.fa examples/*.fastq examples/*.links examples/*.hits1? \
+  | sha256sum | cut -c1-16)-$scale
+dataset() { # name files...
+  name=$1; shift
+  ok=1
+  [ "$(cat "$dir/$name.stamp" 2>/dev/null)" = "$key" ] || ok=0
+  for f in "$@"; do [ -f "$dir/$f" ] || ok=0; done
+  if [ $ok = 0 ]; then
+    echo "== generating $name (scale $scale)"
+    rm -f "$dir/$name.stamp"
+    python3 bench/gen.py examples "$dir" "$scale" "$name"
+    echo "$key" >"$dir/$name.stamp"
+  fi
+}
+dataset short short.fq short.fq.meta
+dataset long long.fq long.fq.meta
+dataset fasta contigs.fa contigs.fa.meta
+dataset asm asm.fa ref.fa asm.links asm.meta
+dataset hits14 hits.14 hits.14.meta
+dataset hits13 hits.13 hits.13.meta
+dataset links big.links big.links.meta
+
+# --- measuring -------------------------------------------------------------
+# The manifest tells report.py what was run: group|label|role|command.
+manifest="$dir/raw/manifest"
+: >"$manifest"
+skipped=""
+group=""
+start_group() { group=$1; }
+add() { # role label command...
+  role=$1; label=$2; shift 2
+  if [ "$role" = program ] && [ ! -x "$1" ]; then
+    skipped="$skipped $label"
+    echo "$group|$label|missing|$*" >>"$manifest"
+    return
+  fi
+  echo "$group|$label|$role|$*" >>"$manifest"
+}
+run_group() {
+  grep "^$group|" "$manifest" | grep -v '|missing|' >"$dir/raw/$group.cmds" || true
+  [ -s "$dir/raw/$group.cmds" ] || return 0
+  echo "== $group"
+  i=0
+  set --
+  while IFS='|' read -r _g label _role cmd; do
+    set -- "$@" -n "$label" "$cmd"
+    # Peak resident memory and exit status of one run of its own.
+    # shellcheck disable=SC2086
+    /usr/bin/time -f '%x %M' -o "$dir/raw/$group.$i.mem" $cmd >/dev/null 2>&1 || true
+    i=$((i + 1))
+  done <"$dir/raw/$group.cmds"
+  # Commands' output goes to /dev/null (hyperfine's default); -i because
+  # hitsieve2 always ends with status 1 (statuses are recorded above).
+  hyperfine -N -i --style basic --warmup "$warmup" --runs "$runs" \
+    --export-json "$dir/raw/$group.json" "$@" >"$dir/raw/$group.log" 2>&1 \
+    || { echo "bench: hyperfine failed for $group, see $dir/raw/$group.log" >&2; }
+}
+
+d=$dir
+start_group short
+add floor "wc -l" wc -l "$d/short.fq"
+add program tagwright "$(bin tagwright)" "$d/short.fq" /dev/null
+add comparator "seqtk rename" seqtk rename "$d/short.fq" Contig_
+add comparator "seqtk seq -L 10" seqtk seq -L 10 "$d/short.fq"
+run_group
+
+start_group long
+add floor "wc -l" wc -l "$d/long.fq"
+add program tagwright "$(bin tagwright)" "$d/long.fq" /dev/null
+add comparator "seqtk rename" seqtk rename "$d/long.fq" Contig_
+add comparator "seqtk seq -L 10" seqtk seq -L 10 "$d/long.fq"
+run_group
+
+start_group fasta
+add floor "wc -l" wc -l "$d/contigs.fa"
+add program tagwright "$(bin tagwright)" "$d/contigs.fa" /dev/null
+add comparator "seqtk seq -F I" seqtk seq -F I "$d/contigs.fa"
+run_group
+
+start_group asm
+add floor "wc -l" wc -l "$d/asm.fa"
+add program patchfold "$(bin patchfold)" "$d/asm.links" "$d/ref.fa" "$d/asm.fa" /dev/null
+add comparator "seqtk seq -l 60" seqtk seq -l 60 "$d/asm.fa"
+run_group
+
+start_group links
+add floor "wc -l" wc -l "$d/big.links"
+add program linkprune "$(bin linkprune)" "$d/big.links"
+add comparator "mawk print" mawk "{print}" "$d/big.links"
+add comparator "mawk prune.awk" mawk -f bench/prune.awk "$d/big.links"
+run_group
+
+start_group hits14
+add floor "wc -l" wc -l "$d/hits.14"
+add program hitsieve "$(bin hitsieve)" "$d/hits.14"
+add comparator "mawk print" mawk "{print}" "$d/hits.14"
+add comparator "mawk sieve.awk" mawk -f bench/sieve.awk "$d/hits.14" "$d/hits.14"
+run_group
+
+start_group hits13
+add floor "wc -l" wc -l "$d/hits.13"
+add program hitsieve2 "$(bin hitsieve2)" "$d/hits.13"
+add comparator "mawk print" mawk "{print}" "$d/hits.13"
+add comparator "mawk relabel.awk" mawk -f bench/relabel.awk "$d/hits.13"
+run_group
+
+[ -z "$skipped" ] || echo "bench: not built, skipped:$skipped" >&2
+mkdir -p "$(dirname "$results")"
+python3 bench/report.py "$dir" "$scale" "$runs" "$warmup" "$build_note" >"$results.tmp"
+mv "$results.tmp" "$results"
+cat "$results"
+echo "== results written to $results"
