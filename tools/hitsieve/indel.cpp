@@ -1,0 +1,147 @@
+#include <cstdlib>
+
+#include "tools/hitcommon/hittable.h"
+#include "tools/hitsieve/hitsieve_state.h"
+
+namespace hitsieve {
+
+// Neighbouring hits whose reference positions differ by less than this stay
+// in one co-linear block.
+constexpr int64_t BLOCK_WINDOW = 3800;
+// Fixed length allowance per gap between the hits of an indel candidate.
+constexpr int32_t GAP_ALLOWANCE = 2000;
+
+// The report fields are sums of 32-bit table values; they wrap as 32-bit
+// arithmetic does instead of overflowing.
+static inline int32_t add32(int32_t a, int32_t b)
+{
+    return (int32_t)((uint32_t)a + (uint32_t)b);
+}
+
+static inline int32_t mul32(int32_t a, int32_t b)
+{
+    return (int32_t)((uint32_t)a * (uint32_t)b);
+}
+
+static void printBlock(int k, int l, int flag, int run_size)
+{
+    const int32_t f[] = {
+        hit_index[k],
+        hit_refdex[k],
+        flag,
+        add32(hit_quelen[k], hit_read1[k]),
+        add32(add32(hit_read2[l - 1], hit_quelen[l - 1]), -1),
+        hit_locus1[k],
+        hit_locus2[l - 1],
+        l - k,
+        run_size,
+    };
+    outStr(hit_out, "www");
+    outIntFields(hit_out, f, 9);
+}
+
+static void printIndel(int e, int c, int flag)
+{
+    const int last = c - 1;
+    const int32_t m = mul32(c - e - 1, GAP_ALLOWANCE);
+    if (flag == 0) {
+        const int32_t f[] = {
+            hit_index[e],
+            hit_refdex[e],
+            0,
+            add32(hit_quelen[e], hit_read1[e]),
+            add32(hit_read2[last], hit_quelen[last]),
+            hit_locus1[e],
+            hit_locus2[last],
+            add32(hit_read2[last], m),
+            superlength[e],
+        };
+        outStr(hit_out, "hit:-1");
+        outIntFields(hit_out, f, 9);
+    } else {
+        const int32_t f[] = {
+            hit_index[e],
+            hit_refdex[e],
+            1,
+            add32(hit_quelen[e], hit_read2[e]),
+            add32(add32(hit_read1[last], hit_quelen[last]), -1),
+            hit_locus1[last],
+            hit_locus2[e],
+            add32(hit_read1[last], m),
+            superlength[e],
+        };
+        outStr(hit_out, "hit:-2");
+        outIntFields(hit_out, f, 9);
+    }
+}
+
+// Rows k+1.. continue the block of row k while they stay on its reference and
+// each step of hit_locus1 is shorter than the window in either direction.
+static int blockEnd(int k, int j)
+{
+    int l = k + 1;
+    while (l < j && hit_refdex[l] == hit_refdex[k]) {
+        int64_t step = (int64_t)hit_locus1[l - 1] - hit_locus1[l];
+        if (step <= -BLOCK_WINDOW || step >= BLOCK_WINDOW)
+            break;
+        l++;
+    }
+    return l;
+}
+
+int Indel_Process(char **argv, int path_pos, int N)
+{
+    (void)argv;
+    (void)path_pos;
+    // bookkeeping that the block rule does not consult; a table too large for
+    // it is refused here as it always was
+    size_t count = N > 0 ? (size_t)N : 1;
+    int *read_index = (int *)calloc(count, sizeof(int));
+    int *read_order = (int *)calloc(count, sizeof(int));
+    if (read_index == nullptr || read_order == nullptr) {
+        outStr(hit_out, "ERROR Memory_Allocate: calloc - readIndex\n");
+        outClose(hit_out);
+        exit(1);
+    }
+
+    int i = 0;
+    while (i < N - 1) {
+        int j = i + 1;
+        while (j < N && hit_index[j] == hit_index[i])
+            j++;
+        const int n = j - i;
+        if (n < 2) {
+            i = j;
+            continue;
+        }
+        int forward = 0;
+        for (int r = i; r < j; r++)
+            forward += hit_rcdex[r] == 0;
+        const int flag = n - forward >= forward ? 1 : 0;
+
+        int best = 0, e = 0, c = 0;
+        int k = i;
+        while (k < j - 1) {
+            const int l = blockEnd(k, j);
+            const int s = l - k;
+            if (s >= n) {
+                e = i;
+                c = j;
+            } else if (s > best) {
+                printBlock(k, l, flag, n);
+                best = s;
+                e = k;
+                c = l;
+            }
+            k = l;
+        }
+        if (c - e > 1)
+            printIndel(e, c, flag);
+        i = j;
+    }
+    free(read_index);
+    free(read_order);
+    return 0;
+}
+
+}  // namespace hitsieve

@@ -1,0 +1,8 @@
+// hitsieve2: writes every row of a 13-column hit table back as a 14-column
+// line with the read name, locus name and reference number split out.
+#include "tools/hitsieve2/hitsieve2_state.h"
+
+int main(int argc, char **argv)
+{
+    return hitsieve2::runHitsieve2(argc, argv);
+}
