@@ -12,9 +12,14 @@
 #include <unistd.h>
 
 static std::vector<std::string> g_dirs;
+static pid_t g_dirs_owner;
 
+// A forked child (death tests, runInChild) that calls exit() runs this too;
+// only the process that made the folders may remove them.
 static void removeDirs()
 {
+    if (getpid() != g_dirs_owner)
+        return;
     for (const std::string &d : g_dirs) {
         std::string cmd = "rm -rf '" + d + "'";
         int rc = system(cmd.c_str());
@@ -28,8 +33,10 @@ std::string tempDir()
     char *d = mkdtemp(tmpl);
     if (d == nullptr)
         throw std::runtime_error("mkdtemp failed");
-    if (g_dirs.empty())
+    if (g_dirs.empty()) {
+        g_dirs_owner = getpid();
         atexit(removeDirs);
+    }
     g_dirs.push_back(d);
     return d;
 }
@@ -159,5 +166,38 @@ RunResult runProgram(const std::string &exe, const std::vector<std::string> &arg
     int status = 0;
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+RunResult runInChild(const std::function<void()> &body)
+{
+    std::string dir = tempDir();
+    std::string out_path = dir + "/stdout", err_path = dir + "/stderr";
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0)
+            _exit(126);
+        dup2(out, 1);
+        dup2(err, 2);
+        close(out);
+        close(err);
+        body();
+        fflush(stdout);
+        fflush(stderr);
+        _exit(CHILD_RETURNED);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", ""};
+    if (fileExists(out_path))
+        r.out = readFile(out_path);
+    if (fileExists(err_path))
+        r.err = readFile(err_path);
     return r;
 }

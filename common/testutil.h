@@ -1,5 +1,6 @@
 // Helpers for tests that run the suite's programs as a user would.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ struct RunResult {
 // program's standard input.
 RunResult runProgram(const std::string &exe, const std::vector<std::string> &args,
                      const std::string &stdin_text = "");
+
+// Runs body in a forked child with standard output and standard error going
+// to files, for operations that end the process.  A body that returns instead
+// gives the status CHILD_RETURNED, so that "ended with 0" and "came back" differ.
+constexpr int CHILD_RETURNED = 250;
+RunResult runInChild(const std::function<void()> &body);
 
 // A fresh empty folder for one test; removed when the test process ends.
 std::string tempDir();
