@@ -200,6 +200,12 @@ def main():
                                               "%.2f" % (prog["peak"] / size) if size else "-",
                                               "yes" if prog["peak"] <= bound else "**no**"))
     print("\n".join(out))
+    problems = ["%s: %s %s" % (g, e["label"], "has no timing" if "median" not in e else "ended with status %s" % e.get("status"))
+                for g, es in rows.items() for e in es if e["role"] != "missing"
+                and ("median" not in e or e.get("status") != EXPECTED_STATUS.get(e["label"], 0))]
+    for line in problems:
+        print("bench: " + line, file=sys.stderr)
+    sys.exit(3 if problems else 0)
 
 
 if __name__ == "__main__":

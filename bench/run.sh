@@ -15,6 +15,10 @@
 #                 full scale and $BENCH_DIR/results.md otherwise, so a small
 #                 trial run never overwrites the recorded full-size results
 #   BENCH_BUILD   release build folder (default build/release)
+#   BENCH_STRICT  1: end with status 1 when the build fails or a command
+#                 fails or ends with an unexpected status (the CI smoke run);
+#                 programs not built yet are only noted; timings are never
+#                 judged
 set -eu
 cd "$(dirname "$0")/.."
 scale=${BENCH_SCALE:-1}
@@ -22,6 +26,7 @@ dir=${BENCH_DIR:-/tmp/suite-bench}
 runs=${BENCH_RUNS:-3}
 warmup=${BENCH_WARMUP:-1}
 build=${BENCH_BUILD:-build/release}
+strict=${BENCH_STRICT:-0}
 if awk -v s="$scale" 'BEGIN { exit !(s + 0 == 1) }'; then
   results=${BENCH_RESULTS:-bench/results.md}
 else
@@ -89,6 +94,7 @@ dataset links big.links big.links.meta
 manifest="$dir/raw/manifest"
 : >"$manifest"
 skipped=""
+failed=""
 group=""
 start_group() { group=$1; }
 add() { # role label command...
@@ -117,7 +123,7 @@ run_group() {
   # hitsieve2 always ends with status 1 (statuses are recorded above).
   hyperfine -N -i --style basic --warmup "$warmup" --runs "$runs" \
     --export-json "$dir/raw/$group.json" "$@" >"$dir/raw/$group.log" 2>&1 \
-    || { echo "bench: hyperfine failed for $group, see $dir/raw/$group.log" >&2; }
+    || { echo "bench: hyperfine failed for $group, see $dir/raw/$group.log" >&2; failed="$failed $group"; }
 }
 
 d=$dir
@@ -170,7 +176,14 @@ run_group
 
 [ -z "$skipped" ] || echo "bench: not built, skipped:$skipped" >&2
 mkdir -p "$(dirname "$results")"
-python3 bench/report.py "$dir" "$scale" "$runs" "$warmup" "$build_note" >"$results.tmp"
+status=0
+python3 bench/report.py "$dir" "$scale" "$runs" "$warmup" "$build_note" >"$results.tmp" || status=$?
 mv "$results.tmp" "$results"
 cat "$results"
 echo "== results written to $results"
+# report.py ends with 3 when a command failed or ended with an unexpected status.
+if [ "$strict" = 1 ] && { [ -n "$build_note$failed" ] || [ $status != 0 ]; }; then
+  echo "bench: strict run found problems (build or failed commands)" >&2
+  exit 1
+fi
+[ $status = 0 ] || [ $status = 3 ] || exit $status
