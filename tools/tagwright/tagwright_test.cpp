@@ -378,7 +378,7 @@ TEST(TagwrightCli, FastaGetsTheSameMadeUpQualitiesOnEveryRun)
     writeFile(dir + "/in.fa", in_text);
     unsigned short xs[3] = {0, 0, 0};
     std::string want = "@Contig_00000000_0000026\n" + s1 + "\n+\n" + libraryQualities(s1, xs) + "\n";
-    want += "@Contig_00000001_0004900\n" + s2 + "\n+\n" + libraryQualities(s2, xs) + "\n";
+    want += "@Contig_00000001_0000700\n" + s2 + "\n+\n" + libraryQualities(s2, xs) + "\n";
     for (int run = 0; run < 2; run++) {
         const std::string out = dir + "/out" + std::to_string(run) + ".fq";
         RunResult r = runProgram(TAGWRIGHT_BIN, {dir + "/in.fa", out});
