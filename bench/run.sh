@@ -15,6 +15,7 @@
 #                 full scale and $BENCH_DIR/results.md otherwise, so a small
 #                 trial run never overwrites the recorded full-size results
 #   BENCH_BUILD   release build folder (default build/release)
+#   BENCH_GEN_ONLY  1: make the inputs and stop (no build, no timing)
 #   BENCH_STRICT  1: end with status 1 when the build fails or a command
 #                 fails or ends with an unexpected status (the CI smoke run);
 #                 programs not built yet are only noted; timings are never
@@ -54,9 +55,10 @@ if [ -n "$need" ]; then
 fi
 
 # --- programs --------------------------------------------------------------
-echo "== building release binaries"
 build_note=""
-if ! make release >"$dir/raw/build.log" 2>&1; then
+if [ "${BENCH_GEN_ONLY:-0}" = 1 ]; then
+  :
+elif echo "== building release binaries" && ! make release >"$dir/raw/build.log" 2>&1; then
   # Someone's unfinished program must not hide the others: build what builds.
   cmake --build "$build" -- -k >>"$dir/raw/build.log" 2>&1 || true
   build_note="the release build failed (log: $dir/raw/build.log); programs that did build were measured"
@@ -88,6 +90,7 @@ dataset asm asm.fa ref.fa asm.links asm.meta
 dataset hits14 hits.14 hits.14.meta
 dataset hits13 hits.13 hits.13.meta
 dataset links big.links big.links.meta
+[ "${BENCH_GEN_ONLY:-0}" != 1 ] || { echo "== inputs ready in $dir"; exit 0; }
 
 # --- measuring -------------------------------------------------------------
 # The manifest tells report.py what was run: group|label|role|command.
