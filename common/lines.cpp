@@ -1,7 +1,7 @@
 #include "common/lines.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
 
 void lineReaderInit(LineReader *r, InFile *in, char *buf, int64_t cap)
 {
@@ -67,9 +67,12 @@ int lineReaderNext(LineReader *r, const char **line, int64_t *len)
 
 int countLines(InFile *in, LineCount *count)
 {
-    std::vector<char> buf(1 << 20);
+    // not cleared: only the bytes read are used, and a cleared megabyte per
+    // call costs more than counting a small table
+    const int64_t cap = 1 << 20;
+    std::unique_ptr<char[]> buf(new char[cap]);
     LineReader r;
-    lineReaderInit(&r, in, buf.data(), (int64_t)buf.size());
+    lineReaderInit(&r, in, buf.get(), cap);
     count->lines = 0;
     count->lost_tail = 0;
     const char *line;

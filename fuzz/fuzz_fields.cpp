@@ -1,0 +1,119 @@
+// The whitespace field reader on memory input, side by side with the C stream
+// conversions it stands in for ("%s", "%d", "%ld" through fscanf on the same
+// bytes): both must convert the same fields to the same values and stop at the
+// same place; a text field is cut to its destination, never overrun.  "%f" is
+// only run for safety: glibc consumes a failed prefix such as the "i" of "iw"
+// or the "1e" of "1ex" and strtof does not, which changes no output of the
+// suite (the identity column is stored and never printed).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/fields.h"
+#include "fuzz/fuzzcheck.h"
+
+enum { CONV_TEXT, CONV_INT32, CONV_INT64, CONV_FLOAT };
+
+// glibc's %d ends with an input failure (EOF) when the input ends right after
+// a sign; the field reader calls that "not a number".  The tables never start
+// a record with a number, so the two mean the same to every caller.
+static int sameOutcome(int ours, int ref, int conv)
+{
+    if (ref == EOF)
+        return ours == FIELD_END || (conv != CONV_TEXT && ours == FIELD_NONE);
+    return ref == 1 ? ours == FIELD_OK : ours == FIELD_NONE;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    // the first two bytes choose the conversions of one cycle of 8; each
+    // cycle starts with a text field so that a stuck number always moves on;
+    // code 3 is a second "%d"
+    uint16_t program = (uint16_t)(data[0] | data[1] << 8);
+    data += 2;
+    size -= 2;
+    if (size == 0)
+        return 0;
+    static const int64_t caps[] = {4096, 4099, 6000, 1 << 16};
+    int64_t cap = caps[program % 4];
+    // exactly cap bytes, so that a read past the reader's buffer is caught
+    std::unique_ptr<char[]> heap(new char[cap]);
+    char *buf = heap.get();
+    InFile in;
+    inOpenMemory(&in, (const char *)data, (int64_t)size);
+    FieldReader r;
+    fieldReaderInit(&r, &in, buf, cap);
+
+    FILE *fp = fmemopen((void *)data, size, "r");
+    FUZZ_CHECK(fp != nullptr);
+    std::vector<char> ref_text(size + 1);
+    const int64_t text_cap = 1 + (program >> 2) % 70;   // 1 .. 70 bytes
+    std::vector<char> text((size_t)text_cap + 8, 'Z');
+
+    for (size_t step = 0; step < 8 * (size + 2); step++) {
+        int conv = step % 8 == 0 ? CONV_TEXT : (program >> (2 * (step % 8))) & 3;
+        if (conv == CONV_FLOAT)
+            conv = CONV_INT32;
+        int ours, ref;
+        if (conv == CONV_TEXT) {
+            int64_t n = readText(&r, text.data(), text_cap);
+            ours = n == FIELD_END ? FIELD_END : FIELD_OK;
+            ref = fscanf(fp, "%s", ref_text.data());
+            FUZZ_CHECK(text[(size_t)text_cap] == 'Z');
+            if (ours == FIELD_OK && ref == 1) {
+                int64_t full = (int64_t)strlen(ref_text.data());
+                int64_t kept = full < text_cap - 1 ? full : text_cap - 1;
+                // a NUL byte inside a token ends it for strlen only, so the
+                // full length may exceed what strlen sees
+                FUZZ_CHECK(n >= full && (int64_t)strlen(text.data()) == kept);
+                FUZZ_CHECK(memcmp(text.data(), ref_text.data(), (size_t)kept) == 0);
+            }
+        } else if (conv == CONV_INT32) {
+            int32_t v = 0, w = 0;
+            ours = readInt32(&r, &v);
+            ref = fscanf(fp, "%d", &w);
+            FUZZ_CHECK(ours != FIELD_OK || ref != 1 || v == w);
+        } else {
+            int64_t v = 0;
+            long w = 0;
+            ours = readInt64(&r, &v);
+            ref = fscanf(fp, "%ld", &w);
+            FUZZ_CHECK(ours != FIELD_OK || ref != 1 || v == w);
+        }
+        FUZZ_CHECK(sameOutcome(ours, ref, conv));
+        if (ref == EOF || ours == FIELD_END)
+            break;
+    }
+    fclose(fp);
+    FUZZ_CHECK(!fieldReaderFailed(&r));
+
+    // floats and texts taking turns must reach the end without getting stuck
+    inOpenMemory(&in, (const char *)data, (int64_t)size);
+    fieldReaderInit(&r, &in, buf, cap);
+    size_t steps = 0;
+    for (;;) {
+        float v;
+        if (readFloat(&r, &v) == FIELD_END || readText(&r, text.data(), text_cap) == FIELD_END)
+            break;
+        FUZZ_CHECK(text[(size_t)text_cap] == 'Z');
+        FUZZ_CHECK(++steps <= size);
+    }
+
+    // %d on the whole input as one text
+    std::vector<char> z(data, data + size);
+    z.push_back(0);
+    int64_t v64;
+    int32_t v32;
+    long w = 0;
+    int ok = parseInt64(z.data(), &v64);
+    int ref_ok = sscanf(z.data(), "%ld", &w) == 1;
+    FUZZ_CHECK(ok == ref_ok && (!ok || v64 == w));
+    FUZZ_CHECK(parseInt32(z.data(), &v32) == ok);
+    FUZZ_CHECK(!ok || v32 == (int32_t)(uint32_t)(uint64_t)v64);
+    return 0;
+}
