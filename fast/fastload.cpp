@@ -104,6 +104,51 @@ int extractFastq(const char *path, char *block, int64_t size)
     return extractFastqText(path, block, length);
 }
 
+// One quality line in character form: a value per byte (byte - 33) up to
+// the line feed, the end of the text or len values.  Returns the count.
+static int64_t readLineChars(char *text, int64_t length, int64_t *r, int64_t out, int64_t len)
+{
+    const int64_t rd = *r;
+    int64_t n = length - rd;
+    if (n > len)
+        n = len;
+    if (n <= 0)
+        return 0;
+    const char *nl = (const char *)memchr(text + rd, '\n', (size_t)n);
+    if (nl != nullptr)
+        n = nl - (text + rd);
+    for (int64_t k = 0; k < n; k++)
+        text[out + k] = (char)(unsigned char)(text[rd + k] - 33);
+    *r = rd + n;
+    return n;
+}
+
+// One quality line in numeric form: numbers between any non-digit bytes,
+// stored when a non-digit follows them, so a number right before the line
+// feed or the end of the text is lost.  Returns the count.
+static int64_t readLineNumbers(char *text, int64_t length, int64_t *r, int64_t out, int64_t len)
+{
+    int64_t rd = *r, n = 0;
+    int value = 0;
+    bool in_number = false;
+    while (n < len && rd < length && text[rd] != '\n') {
+        const unsigned char c = (unsigned char)text[rd];
+        if (c >= '0' && c <= '9') {
+            // only two digits count: 123 is stored as 12
+            if (value <= 9)
+                value = value * 10 + (c - '0');
+            in_number = true;
+        } else if (in_number) {
+            text[out + n++] = (char)value;
+            value = 0;
+            in_number = false;
+        }
+        rd++;
+    }
+    *r = rd;
+    return n;
+}
+
 // Gives a kept FASTQ record with fewer values than bases its missing values
 // (zeros), in place when the packed data end before the unread text,
 // otherwise in a pad.  Returns the end of the record's packed data, or -1
@@ -152,22 +197,7 @@ SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *t
         memset(rec, 0, sizeof *rec);
         const int64_t name_off = o;
         r++;
-        while (r < length && text[r] != ' ' && text[r] != '\t' && text[r] != '\n')
-            text[o++] = text[r++];
-        const bool has_comment = r < length && text[r] != '\n';
-        // the "@" already read keeps o behind r, so this zero stays in the text
-        text[o++] = '\0';
-        if (r < length)
-            r++;
-        int64_t comment_off = -1;
-        if (has_comment) {
-            comment_off = o;
-            while (r < length && text[r] != '\n')
-                text[o++] = text[r++];
-            text[o++] = '\0';
-            if (r < length)
-                r++;
-        }
+        const int64_t comment_off = packHeader(text, length, &r, &o, true);
         const int64_t bases_off = o;
         const int64_t len = packSequence(text, length, &r, &o);
         if (len > INT32_MAX) {
@@ -189,39 +219,12 @@ SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *t
             if (r < length && text[r] == '+') {
                 const char *nl = (const char *)memchr(text + r, '\n', (size_t)(length - r));
                 r = nl ? nl - text + 1 : length;
-                quals_off = o;
                 if (o < length)
                     text[o] = '\0';
                 const int64_t line_begin = r;
-                if (r < length && text[r] != '\n' && len > 0) {
-                    if (numericQualities(text, length, r)) {
-                        int value = 0;
-                        bool in_number = false;
-                        while (nquals < len && r < length && text[r] != '\n') {
-                            const unsigned char c = (unsigned char)text[r];
-                            if (c >= '0' && c <= '9') {
-                                // only two digits count: 123 is stored as 12
-                                if (value <= 9)
-                                    value = value * 10 + (c - '0');
-                                in_number = true;
-                            } else if (in_number) {
-                                text[o + nquals++] = (char)value;
-                                value = 0;
-                                in_number = false;
-                            }
-                            r++;
-                        }
-                    } else {
-                        int64_t n = length - r < len ? length - r : len;
-                        const char *nl2 = (const char *)memchr(text + r, '\n', (size_t)n);
-                        if (nl2 != nullptr)
-                            n = nl2 - (text + r);
-                        for (int64_t k = 0; k < n; k++)
-                            text[o + k] = (char)(unsigned char)(text[r + k] - 33);
-                        nquals = n;
-                        r += n;
-                    }
-                }
+                if (r < length && text[r] != '\n' && len > 0)
+                    nquals = numericQualities(text, length, r) ? readLineNumbers(text, length, &r, o, len)
+                                                               : readLineChars(text, length, &r, o, len);
                 at_lf_before_record = r < length && text[r] == '\n' && r + 1 < length && text[r + 1] == '@';
                 if (r < length && text[r] == '\n')
                     r++;

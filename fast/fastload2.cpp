@@ -27,7 +27,7 @@ static int64_t countRecordLines(const char *text, int64_t length)
 // Character-form qualities: every byte but line feeds is a value, up to the
 // end of the text or a "@" that begins a line (the quality line's own start
 // included).  Returns the number of values; *r ends at that "@" or at length.
-static int64_t readQualityChars(char *text, int64_t length, int64_t *r, int64_t out)
+static int64_t readWrappedChars(char *text, int64_t length, int64_t *r, int64_t out)
 {
     int64_t rd = *r, n = 0;
     while (rd < length && text[rd] != '@') {
@@ -44,7 +44,7 @@ static int64_t readQualityChars(char *text, int64_t length, int64_t *r, int64_t 
 // Numeric-form qualities over any number of lines; a line feed separates
 // numbers like any other non-digit byte.  A number cut off by the end of the
 // text is not stored.
-static int64_t readQualityNumbers(char *text, int64_t length, int64_t *r, int64_t out)
+static int64_t readWrappedNumbers(char *text, int64_t length, int64_t *r, int64_t out)
 {
     int64_t rd = *r, n = 0;
     int value = 0;
@@ -101,21 +101,7 @@ SeqRecord *decodeFastq2Text(const char *path, int *count, int64_t *total, int qt
         const int64_t name_off = o;
         r++;
         // a tab belongs to the name here
-        while (r < length && text[r] != ' ' && text[r] != '\n')
-            text[o++] = text[r++];
-        const bool has_comment = r < length && text[r] == ' ';
-        text[o++] = '\0';
-        if (r < length)
-            r++;
-        int64_t comment_off = -1;
-        if (has_comment) {
-            comment_off = o;
-            while (r < length && text[r] != '\n')
-                text[o++] = text[r++];
-            text[o++] = '\0';
-            if (r < length)
-                r++;
-        }
+        const int64_t comment_off = packHeader(text, length, &r, &o, false);
         const int64_t bases_off = o;
         const int64_t len = packSequence(text, length, &r, &o);
         if (len > INT32_MAX) {
@@ -136,8 +122,8 @@ SeqRecord *decodeFastq2Text(const char *path, int *count, int64_t *total, int qt
             if (r < length && text[r] == '+') {
                 const char *nl = (const char *)memchr(text + r, '\n', (size_t)(length - r));
                 r = nl ? nl - text + 1 : length;
-                nquals = numericQualities(text, length, r) ? readQualityNumbers(text, length, &r, o)
-                                                           : readQualityChars(text, length, &r, o);
+                nquals = numericQualities(text, length, r) ? readWrappedNumbers(text, length, &r, o)
+                                                           : readWrappedChars(text, length, &r, o);
             }
             rec->quals = (int8_t *)text + o;
             if (nquals != len) {

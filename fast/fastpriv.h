@@ -35,6 +35,35 @@ inline int64_t packSequence(char *text, int64_t length, int64_t *r, int64_t *o)
     return out - start;
 }
 
+// Packs the header line whose name starts at text[*r] (just after the "@" or
+// ">"): the name up to a space, a tab (when tab_ends_name) or the line feed,
+// a zero byte, then the comment if a separator came, and a zero byte.  The
+// start byte already read keeps *o behind *r, so both zero bytes land on text
+// already read even when the line has no line feed.  Leaves *r at the start
+// of the next line; returns the comment's output offset, or -1.
+inline int64_t packHeader(char *text, int64_t length, int64_t *r, int64_t *o, bool tab_ends_name)
+{
+    int64_t rd = *r, out = *o;
+    while (rd < length && text[rd] != ' ' && text[rd] != '\n' && !(tab_ends_name && text[rd] == '\t'))
+        text[out++] = text[rd++];
+    const bool has_comment = rd < length && text[rd] != '\n';
+    text[out++] = '\0';
+    if (rd < length)
+        rd++;
+    int64_t comment_off = -1;
+    if (has_comment) {
+        comment_off = out;
+        while (rd < length && text[rd] != '\n')
+            text[out++] = text[rd++];
+        text[out++] = '\0';
+        if (rd < length)
+            rd++;
+    }
+    *r = rd;
+    *o = out;
+    return comment_off;
+}
+
 // The quality form is numeric when a space lies among the 20 bytes that begin
 // the quality line; the window runs on into the following lines.
 inline bool numericQualities(const char *text, int64_t length, int64_t r)

@@ -1,0 +1,467 @@
+// The two-pass loader: counting, packing, keep rules and every message.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/infile.h"
+#include "common/testutil.h"
+#include "fast/fast.h"
+#include "fast/recorddump.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+struct Loaded {
+    int first_count = -1;
+    std::string first_out, first_err;
+    bool ok = false;
+    int count = -1;
+    int64_t total = -1;
+    std::string out, err;
+    std::string records;
+};
+
+// Checks what every kept record must satisfy: its texts in the block, in
+// order, and qualities exactly when it was read as FASTQ.
+void checkLayout(const SeqRecord *recs, int count, const char *block, int64_t size)
+{
+    for (int i = 0; i < count; i++) {
+        const SeqRecord &r = recs[i];
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_GE(r.name, block);
+        EXPECT_LE(r.bases + r.len, block + size);
+        EXPECT_LT(r.name, r.bases);
+        if (r.comment != nullptr) {
+            EXPECT_GT(r.comment, r.name);
+            EXPECT_LT(r.comment, r.bases);
+        }
+        EXPECT_GE(r.len, 0);
+        EXPECT_EQ(r.is_fasta == 1, r.quals == nullptr);
+        const char *q = (const char *)r.quals;
+        if (q != nullptr && q >= block && q < block + size) {
+            EXPECT_GE(q, r.bases + r.len);
+            EXPECT_LE(q + r.len, block + size);
+        }
+    }
+}
+
+// The tools' protocol: measure, block of length + 1, count, array of
+// count + 1, decode.  Both allocations are exact so that any step past them
+// is caught by the address checker.
+Loaded loadFile(const std::string &path)
+{
+    Loaded L;
+    const int64_t size = inMeasure(path.c_str()) + 1;
+    char *block = (char *)calloc((size_t)size, 1);
+    CaptureStdout();
+    CaptureStderr();
+    L.first_count = extractFastq(path.c_str(), block, size);
+    L.first_out = GetCapturedStdout();
+    L.first_err = GetCapturedStderr();
+    SeqRecord *recs = (SeqRecord *)calloc((size_t)L.first_count + 1, sizeof(SeqRecord));
+    CaptureStdout();
+    CaptureStderr();
+    SeqRecord *res = decodeFastq(path.c_str(), &L.count, &L.total, block, size, recs);
+    L.out = GetCapturedStdout();
+    L.err = GetCapturedStderr();
+    L.ok = res == recs;
+    if (L.ok) {
+        checkLayout(recs, L.count, block, size);
+        L.records = dumpRecords(recs, L.count);
+    }
+    free(recs);
+    free(block);
+    return L;
+}
+
+// The same through the in-memory entry points, on a buffer of exactly the
+// text's length.
+Loaded loadMemory(const std::string &text)
+{
+    Loaded L;
+    const int64_t length = (int64_t)text.size();
+    char *buf = (char *)malloc(text.size() + 1);
+    memcpy(buf, text.data(), text.size());
+    CaptureStdout();
+    CaptureStderr();
+    L.first_count = extractFastqText("mem", buf, length);
+    L.first_out = GetCapturedStdout();
+    L.first_err = GetCapturedStderr();
+    SeqRecord *recs = (SeqRecord *)calloc((size_t)L.first_count + 1, sizeof(SeqRecord));
+    CaptureStdout();
+    CaptureStderr();
+    SeqRecord *res = decodeFastqText("mem", &L.count, &L.total, buf, length, recs);
+    L.out = GetCapturedStdout();
+    L.err = GetCapturedStderr();
+    L.ok = res == recs;
+    if (L.ok) {
+        checkLayout(recs, L.count, buf, length);
+        L.records = dumpRecords(recs, L.count);
+    }
+    free(recs);
+    free(buf);
+    return L;
+}
+
+std::string writeInput(const std::string &text)
+{
+    static std::string dir = tempDir();
+    static int n = 0;
+    std::string path = dir + "/in" + std::to_string(n++) + ".fq";
+    writeFile(path, text);
+    return path;
+}
+
+struct LoadCase {
+    const char *what;
+    const char *text;
+    int first_count;
+    const char *first_out; // stdout of extractFastq
+    const char *first_err; // stderr of extractFastq; %P stands for the path
+    int count;
+    int64_t total;
+    const char *records;
+    const char *out;
+    const char *err;
+};
+
+const LoadCase kCases[] = {
+    {"fastq four-line records", "@r1 c d\nACGT\n+\nIIII\n@r2\nAC\n+r2\n#5\n", 2, "", "", 2, 6,
+     "r1{c d}=ACGT:40,40,40,40 | r2=AC:2,20", "", ""},
+    {"fasta wrapped over lines", ">s1 desc\nACGT\nacg\n>s2\nNN\n", 2, "", "", 2, 9, "s1{desc}=ACGTacg | s2=NN",
+     "", ""},
+    {"fasta record in a fastq file has no qualities and is dropped",
+     "@r1\nAC\n+\nII\n>f1\nACG\n>f2\nGG\n+\nII\n", 3, "", "", 2, 4, "r1=AC:40,40 | f2=GG:40,40", "",
+     "Warning: f1                   has 3 bases and 0 quals, skipping entry\n"},
+    {"quality line beginning with @ is quality in both passes", "@r1\nAC\n+\n@I\n@r2\nG\n+\nI\n", 2, "", "", 2,
+     3, "r1=AC:31,40 | r2=G:40", "", ""},
+    {"@ line inside a sequence is sequence but counted", "@r1\nAC\n@x\nGT\n+\nIIIIII\n", 2, "", "", 1, 6,
+     "r1=AC@xGT:40,40,40,40,40,40", "", ""},
+    {"quality longer than the sequence is cut at len", "@r1\nAC\n+\nIIII\n@r2\nA\n+\nI\n", 2, "", "", 2, 3,
+     "r1=AC:40,40 | r2=A:40", "", ""},
+    {"short quality before a @ line is kept, missing values 0", "@r1\nACGT\n+\nII\n@r2\nA\n+\nI\n", 2, "", "",
+     2, 5, "r1=ACGT:40,40,0,0 | r2=A:40", "", ""},
+    {"quality continued on a second line is dropped", "@r1\nACGT\n+\nII\nII\n@r2\nA\n+\nI\n", 2, "", "", 1, 1,
+     "r2=A:40", "", "Warning: r1                   has 4 bases and 2 quals, skipping entry\n"},
+    {"warning cuts the name at 20 characters",
+     "@averyveryverylongreadname_1\nACGT\n+\nII\nII\n@r2\nA\n+\nI\n", 2, "", "", 1, 1, "r2=A:40", "",
+     "Warning: averyveryverylongrea has 4 bases and 2 quals, skipping entry\n"},
+    {"continued quality on the last counted record is kept", "@r1\nA\n+\nI\n@r2\nACGT\n+\nII\nII\n", 2, "", "",
+     2, 5, "r1=A:40 | r2=ACGT:40,40,0,0", "", ""},
+    {"numeric number right before the line feed is not stored", "@r1\nACG\n+\n10 20 30\n@r2\nA\n+\nI\n", 2, "",
+     "", 2, 4, "r1=ACG:10,20,0 | r2=A:40", "", ""},
+    {"numeric with a space before the line feed", "@r1\nACG\n+\n10 20 30 \n@r2\nA\n+\nI\n", 2, "", "", 2, 4,
+     "r1=ACG:10,20,30 | r2=A:40", "", ""},
+    {"numeric keeps two digits and a minus only separates", "@r1\nACG\n+\n123 -5 7 \n", 1, "", "", 1, 3,
+     "r1=ACG:12,5,7", "", ""},
+    {"numeric form seen through the next line's space", "@r1\nAC\n+\nII\n@r2 x\nAC\n+\nII\n", 2, "", "", 2, 4,
+     "r1=AC:0,0 | r2{x}=AC:40,40", "", ""},
+    {"tab ends the name", "@r1\tsome thing\nAC\n+\nII\n", 1, "", "", 1, 2, "r1{some thing}=AC:40,40", "", ""},
+    {"carriage returns are ordinary bytes", "@r1 c\r\nAC\r\n+\r\nII\r\n", 1, "", "", 1, 3,
+     "r1{c\r}=AC\r:40,40,-20", "", ""},
+    {"carriage return joins the name", "@r1\r\nA\n+\nI\n", 1, "", "", 1, 1, "r1\r=A:40", "", ""},
+    {"first line not a header: first record not counted, still loaded", "\n@r1\nAC\n+\nII\n@r2\nG\n+\nI\n", 1,
+     "", "Corrupt input file %P *dp=>\n< [1].\n", 2, 3, "r1=AC:40,40 | r2=G:40", "Corrupt input file [5].\n",
+     ""},
+    {"header line feed as last byte", "@r1\nAC\n+\nII\n@r2\n", 2, "Corrupt input file [2].\n", "", 2, 2,
+     "r1=AC:40,40 | r2=:", "Corrupt input file [6].\n", ""},
+    {"plus line feed as last byte", "@r1\nAC\n+\n", 1, "Corrupt input file [3].\n", "", 1, 2, "r1=AC:0,0",
+     "Corrupt input file [7].\n", ""},
+    {"no record start at all", "x\n", 0, "Corrupt input file [2].\nerror: no segments found\n",
+     "Corrupt input file %P *dp=>x< [1].\n", 0, 0, "",
+     "Corrupt input file [5].\nCorrupt input file [6].\nno segments found\n", ""},
+    {"text without line feed and without header", "xyz", 0, "error: no segments found\n",
+     "Corrupt input file %P *dp=>x< [1].\n", 0, 0, "", "Corrupt input file [5].\nno segments found\n", ""},
+    {"last header without line feed", "@r1\nAC\n+\nII\n@r2\tabc", 2, "", "", 2, 2, "r1=AC:40,40 | r2{abc}=:",
+     "", ""},
+    {"last plus line without line feed", "@r1\nAC\n+", 1, "", "", 1, 2, "r1=AC:0,0", "", ""},
+    {"only a header without line feed", "@r1", 1, "", "", 1, 0, "r1=:", "", ""},
+    {"last fasta line without line feed", ">s1\nAC\nGT", 1, "", "", 1, 4, "s1=ACGT", "", ""},
+    {"last fastq record without plus line", "@r1\nAC\n+\nII\n@r2\nACGT", 2, "", "", 2, 6,
+     "r1=AC:40,40 | r2=ACGT:0,0,0,0", "", ""},
+    {"fasta: @ line is sequence", ">s1\nAC\n@x\nGG\n>s2\nT\n", 3, "", "", 2, 7, "s1=AC@xGG | s2=T", "", ""},
+    {"fasta: @ after a plus line starts a record, at most count + 1 kept",
+     ">s1\nA\n+\n@s2\nC\n+\n@s3\nG\n+\n@s4\nT\n", 2, "", "", 3, 3, "s1=A | s2=C | s3=G", "", ""},
+    {"every @ and > on a header line counts", "@r1@x>y\nAC\n+\nII\n", 3, "", "", 1, 2, "r1@x>y=AC:40,40", "",
+     ""},
+    {"zero-length record followed by a @ quality line", "@r1\n+\n@r2\nAC\n+\nII\n", 2, "", "", 2, 2,
+     "r1=: | r2=AC:40,40", "", ""},
+};
+
+class LoadTable : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadTable, FileLoadGivesRecordsAndMessages)
+{
+    const LoadCase &c = GetParam();
+    const std::string path = writeInput(c.text);
+    Loaded L = loadFile(path);
+    EXPECT_EQ(L.first_count, c.first_count);
+    EXPECT_EQ(L.first_out, c.first_out);
+    EXPECT_EQ(L.first_err, replaceAll(c.first_err, "%P", path));
+    ASSERT_TRUE(L.ok);
+    EXPECT_EQ(L.count, c.count);
+    EXPECT_EQ(L.total, c.total);
+    EXPECT_EQ(L.records, c.records);
+    EXPECT_EQ(L.out, c.out);
+    EXPECT_EQ(L.err, c.err);
+}
+
+TEST_P(LoadTable, MemoryEntryPointsMatchTheFileLoad)
+{
+    const LoadCase &c = GetParam();
+    Loaded L = loadMemory(c.text);
+    EXPECT_EQ(L.first_count, c.first_count);
+    EXPECT_EQ(L.first_out, c.first_out);
+    EXPECT_EQ(L.first_err, replaceAll(c.first_err, "%P", "mem"));
+    ASSERT_TRUE(L.ok);
+    EXPECT_EQ(L.count, c.count);
+    EXPECT_EQ(L.total, c.total);
+    EXPECT_EQ(L.records, c.records);
+    EXPECT_EQ(L.out, c.out);
+    EXPECT_EQ(L.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, LoadTable, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<LoadCase> &info) {
+                             std::string s;
+                             for (const char *p = info.param.what; *p; p++)
+                                 s += isalnum((unsigned char)*p) ? *p : '_';
+                             return s;
+                         });
+
+TEST(Loader, EmptyFileDrawsEveryMessageAndLoadsNothing)
+{
+    const std::string path = writeInput("");
+    Loaded L = loadFile(path);
+    EXPECT_EQ(L.first_count, 0);
+    EXPECT_EQ(L.first_out, "error: no data in file\nerror: no segments found\n");
+    // the first-byte message shows the zero byte that ends the empty text
+    EXPECT_EQ(L.first_err, std::string("Corrupt input file ") + path + " *dp=>" + std::string(1, '\0') +
+                               "< [1].\n");
+    ASSERT_TRUE(L.ok);
+    EXPECT_EQ(L.count, 0);
+    EXPECT_EQ(L.total, 0);
+    EXPECT_EQ(L.out, "error decodeFastq: no data in file\nCorrupt input file [5].\nno segments found\n");
+    EXPECT_EQ(L.err, "");
+}
+
+TEST(Loader, MissingFileOrDirectoryIsNotFound)
+{
+    for (const std::string &path : {tempDir() + "/absent.fq", tempDir()}) {
+        char block[16] = {};
+        SeqRecord recs[2] = {};
+        int count = -1;
+        int64_t total = -1;
+        CaptureStdout();
+        EXPECT_EQ(extractFastq(path.c_str(), block, sizeof block), 0);
+        EXPECT_EQ(decodeFastq(path.c_str(), &count, &total, block, sizeof block, recs), nullptr);
+        EXPECT_EQ(GetCapturedStdout(), "error: file not found\nerror: file not found\n");
+        EXPECT_EQ(count, -1);
+    }
+}
+
+TEST(Loader, BlockTooSmallForTheFileIsRefusedWithoutTouchingIt)
+{
+    const std::string text = "@r1\nACGT\n+\nIIII\n";
+    const std::string path = writeInput(text);
+    const int64_t size = (int64_t)text.size(); // one byte short: no room for the closing zero
+    char *block = (char *)malloc((size_t)size);
+    memset(block, 'z', (size_t)size);
+    SeqRecord recs[2] = {};
+    int count = -1;
+    int64_t total = -1;
+    CaptureStdout();
+    EXPECT_EQ(extractFastq(path.c_str(), block, size), 0);
+    EXPECT_EQ(decodeFastq(path.c_str(), &count, &total, block, size, recs), nullptr);
+    EXPECT_EQ(GetCapturedStdout(), "error: " + path + " does not fit its text block\nerror decodeFastq: " + path +
+                                       " does not fit its text block\n");
+    EXPECT_EQ(std::string(block, (size_t)size), std::string((size_t)size, 'z'));
+    EXPECT_EQ(count, -1);
+    free(block);
+}
+
+TEST(Loader, LargerBlockIsClearedAndLoads)
+{
+    const std::string path = writeInput("@r1\nAC\n+\nII\n");
+    std::vector<char> block(100, 'z');
+    SeqRecord recs[2] = {};
+    int count = 0;
+    int64_t total = 0;
+    EXPECT_EQ(extractFastq(path.c_str(), block.data(), 100), 1);
+    ASSERT_EQ(decodeFastq(path.c_str(), &count, &total, block.data(), 100, recs), recs);
+    EXPECT_EQ(dumpRecords(recs, count), "r1=AC:40,40");
+    EXPECT_EQ(block[99], '\0');
+}
+
+// Short qualities: the missing values are zeros, and the record's quality
+// area never holds bytes of another record.
+struct PadLoad {
+    std::vector<char> block;
+    std::vector<SeqRecord> recs;
+    int count = 0;
+    std::string records;
+    bool inBlock(const void *p) const
+    {
+        return (const char *)p >= block.data() && (const char *)p < block.data() + block.size();
+    }
+};
+
+PadLoad loadForPads(const std::string &text)
+{
+    PadLoad P;
+    P.block.assign(text.begin(), text.end());
+    CaptureStdout();
+    CaptureStderr();
+    int n = extractFastqText("mem", P.block.data(), (int64_t)text.size());
+    P.recs.assign((size_t)n + 1, SeqRecord{});
+    int64_t total = 0;
+    decodeFastqText("mem", &P.count, &total, P.block.data(), (int64_t)text.size(), P.recs.data());
+    GetCapturedStdout();
+    EXPECT_EQ(GetCapturedStderr(), "");
+    P.records = dumpRecords(P.recs.data(), P.count);
+    return P;
+}
+
+TEST(ShortQualities, FillInPlaceWhenTheReadTextLeavesRoom)
+{
+    PadLoad P = loadForPads("@r1 some comment\nACGT\n+\nII\n@r2\nA\n+\nI\n");
+    EXPECT_EQ(P.records, "r1{some comment}=ACGT:40,40,0,0 | r2=A:40");
+    EXPECT_TRUE(P.inBlock(P.recs[0].quals));
+}
+
+TEST(ShortQualities, LongMissingRunBeforeAtLineGoesToAPad)
+{
+    const std::string seq(200, 'G');
+    PadLoad P = loadForPads("@r1\n" + seq + "\n+\nI\n@r2\nAC\n+\nII\n");
+    ASSERT_EQ(P.count, 2);
+    EXPECT_FALSE(P.inBlock(P.recs[0].quals));
+    std::vector<int8_t> want(200, 0);
+    want[0] = 40;
+    EXPECT_EQ(std::vector<int8_t>(P.recs[0].quals, P.recs[0].quals + 200), want);
+    EXPECT_EQ(std::string(P.recs[0].bases, 200), seq);
+    EXPECT_EQ(dumpRecord(P.recs[1]), "r2=AC:40,40");
+    // the record's packed data end with its bases; the next record follows
+    EXPECT_EQ(P.recs[1].name, P.recs[0].bases + 200);
+}
+
+TEST(ShortQualities, LastRecordWithShortOrMissingQualityLine)
+{
+    const std::string seq(64, 'T');
+    PadLoad P = loadForPads("@r1\nAC\n+\nII\n@r2\n" + seq + "\n+\n#\n");
+    ASSERT_EQ(P.count, 2);
+    std::vector<int8_t> want(64, 0);
+    want[0] = 2;
+    EXPECT_EQ(std::vector<int8_t>(P.recs[1].quals, P.recs[1].quals + 64), want);
+
+    PadLoad M = loadForPads("@r1\nAC\n+\nII\n@r2\n" + seq);
+    ASSERT_EQ(M.count, 2);
+    EXPECT_FALSE(M.inBlock(M.recs[1].quals));
+    EXPECT_EQ(std::vector<int8_t>(M.recs[1].quals, M.recs[1].quals + 64), std::vector<int8_t>(64, 0));
+}
+
+TEST(ShortQualities, ManyPaddedRecordsKeepTheirOwnValues)
+{
+    std::string text;
+    for (int i = 0; i < 3000; i++)
+        text += "@r" + std::to_string(i) + "\n" + std::string(500, "ACGT"[i % 4]) + "\n+\n" +
+                std::string(1, (char)(33 + i % 40)) + "\n";
+    PadLoad P = loadForPads(text);
+    ASSERT_EQ(P.count, 3000);
+    for (int i = 0; i < 3000; i++) {
+        const SeqRecord &r = P.recs[(size_t)i];
+        ASSERT_EQ(r.len, 500);
+        ASSERT_EQ(r.quals[0], i % 40);
+        for (int k = 1; k < 500; k++)
+            ASSERT_EQ(r.quals[k], 0) << i;
+        ASSERT_EQ(r.bases[499], "ACGT"[i % 4]);
+    }
+}
+
+TEST(ShortQualities, ReleaseLeavesLaterLoadsWorking)
+{
+    PadLoad P = loadForPads("@r1\n" + std::string(100, 'A') + "\n+\nI\n@r2\nA\n+\nI\n");
+    EXPECT_FALSE(P.inBlock(P.recs[0].quals));
+    releaseQualityPads();
+    PadLoad Q = loadForPads("@r1\n" + std::string(100, 'A') + "\n+\nI\n@r2\nA\n+\nI\n");
+    EXPECT_EQ(Q.records, P.records.empty() ? "" : Q.records);
+    EXPECT_EQ(Q.recs[0].quals[99], 0);
+    EXPECT_EQ(Q.recs[0].quals[0], 40);
+}
+
+// Real reads: every record against a plain four-line reading of the file.
+TEST(Loader, BeeVirusReadsLoadWhole)
+{
+    const std::string path = std::string(EXAMPLES_DIR) + "/bee_virus_reads_4k.fastq";
+    const std::string text = readFile(path);
+    Loaded L = loadFile(path);
+    ASSERT_TRUE(L.ok);
+    EXPECT_EQ(L.first_count, 4000);
+    EXPECT_EQ(L.count, 4000);
+    EXPECT_EQ(L.total, 4000 * 72);
+    EXPECT_EQ(L.out + L.err + L.first_out + L.first_err, "");
+
+    std::string want;
+    size_t at = 0;
+    for (int i = 0; i < 4000; i++) {
+        std::string line[4];
+        for (std::string &l : line) {
+            size_t nl = text.find('\n', at);
+            l = text.substr(at, nl - at);
+            at = nl + 1;
+        }
+        size_t sp = line[0].find(' ');
+        if (i > 0)
+            want += " | ";
+        want += line[0].substr(1, sp - 1) + "{" + line[0].substr(sp + 1) + "}=" + line[1] + ":";
+        for (size_t k = 0; k < line[3].size(); k++) {
+            if (k > 0)
+                want += ",";
+            want += std::to_string(line[3][k] - 33);
+        }
+    }
+    EXPECT_EQ(L.records, want);
+}
+
+TEST(Loader, BeeVirusParentsLoadAsFasta)
+{
+    const std::string path = std::string(EXAMPLES_DIR) + "/bee_virus_parents.fa";
+    const std::string text = readFile(path);
+    const int64_t size = (int64_t)text.size() + 1;
+    std::vector<char> block((size_t)size);
+    std::vector<SeqRecord> recs(3);
+    int count = 0;
+    int64_t total = 0;
+    ASSERT_EQ(extractFastq(path.c_str(), block.data(), size), 2);
+    ASSERT_EQ(decodeFastq(path.c_str(), &count, &total, block.data(), size, recs.data()), recs.data());
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(recs[0].len, 10140);
+    EXPECT_EQ(recs[1].len, 10112);
+    EXPECT_EQ(total, 10140 + 10112);
+    // the bases are the lines between the headers, joined
+    std::string joined[2];
+    int rec = -1;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        if (text[at] == '>')
+            rec++;
+        else
+            joined[rec] += text.substr(at, nl - at);
+        at = nl + 1;
+    }
+    EXPECT_EQ(std::string(recs[0].bases, 10140), joined[0]);
+    EXPECT_EQ(std::string(recs[1].bases, 10112), joined[1]);
+    EXPECT_EQ(recs[0].quals, nullptr);
+    EXPECT_EQ(recs[0].name, block.data());
+}
+
+} // namespace
