@@ -10,14 +10,8 @@
 // The echo copies the table in blocks of this size.
 enum { ECHO_BLOCK = 4 << 20 };
 
-int hitCommandLine(int argc, char **argv, const HitSettings &s)
+int scanHitOptions(int argc, char **argv, const HitSettings &s)
 {
-    toolStart();
-    runDiagnostic("ps aux | grep widegap; date");
-    if (argc < 2) {
-        printf("Usage: %s [-edge 2000] <duomap_ouput file>\n", argc > 0 && argv[0] ? argv[0] : "");
-        return -1;
-    }
     const OptionDef defs[] = {
         {"-mod", s.IMOD, nullptr, 0, nullptr},
         {"-type", s.n_type, nullptr, 0, nullptr},
@@ -28,6 +22,17 @@ int hitCommandLine(int argc, char **argv, const HitSettings &s)
         {"-file", s.file_flag, nullptr, 0, nullptr},
     };
     return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]));
+}
+
+int hitCommandLine(int argc, char **argv, const HitSettings &s)
+{
+    toolStart();
+    runDiagnostic("ps aux | grep widegap; date");
+    if (argc < 2) {
+        printf("Usage: %s [-edge 2000] <duomap_ouput file>\n", argc > 0 && argv[0] ? argv[0] : "");
+        return -1;
+    }
+    return scanHitOptions(argc, argv, s);
 }
 
 void reportReadError(OutBuf *out, const char *path)
@@ -77,6 +82,19 @@ int allocRowArrays(const RowArray *arrays, int n, int64_t rows, OutBuf *out)
         }
     }
     return 0;
+}
+
+void freeRowArrays(const RowArray *arrays, int n)
+{
+    for (int i = 0; i < n; i++) {
+        if (arrays[i].ints != nullptr) {
+            free(*arrays[i].ints);
+            *arrays[i].ints = nullptr;
+        } else {
+            free(*arrays[i].floats);
+            *arrays[i].floats = nullptr;
+        }
+    }
 }
 
 // Copies the whole input; the fast path when no row is withheld.

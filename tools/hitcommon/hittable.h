@@ -24,6 +24,11 @@ struct HitSettings {
 // hitsieve2 sizes its matrices with ten spare rows, so a table may not hold more.
 constexpr int64_t HIT_ROWS_MAX = INT32_MAX - 16;
 
+// The option words "-mod", "-type", "-edge" (which also sets edge_flag),
+// "-tile", "-map", "-max" and "-file".  Returns the position of the path
+// argument, or -1 after a message when an option has no value.
+int scanHitOptions(int argc, char **argv, const HitSettings &settings);
+
 // Ignores SIGPIPE, runs "ps aux | grep widegap; date", prints the usage text
 // when there are no arguments, and scans the options.  Returns the position of
 // the path argument, or -1 when the run must end with status 1.
@@ -45,6 +50,7 @@ struct RowArray {
 // Allocates the arrays in the order given, rows zero-filled elements each;
 // at the first failure prints "fmate: calloc - <name>" and returns -1.
 int allocRowArrays(const RowArray *arrays, int n, int64_t rows, OutBuf *out);
+void freeRowArrays(const RowArray *arrays, int n);
 
 // Third pass of hitsieve: writes every line piece whose row has hit_mask 0
 // (rows beyond the counted ones have no mask and are written), exactly as read;

@@ -53,7 +53,10 @@ extern OutBuf *hit_out;
 
 // The 23 arrays for rows rows; prints "fmate: calloc - <name>" and returns -1
 // at the first one that cannot be allocated.
-int allocateRows(int64_t rows);
+int allocateRows(int64_t rows);   // frees a table loaded before
+
+// Frees the arrays (tests load one table after another).
+void releaseRows();
 
 // Second pass: converts 14-column records until the end of the input, storing
 // the first n_rows of them.  Returns the number of records converted (which

@@ -57,7 +57,10 @@ extern OutBuf *hit_out;
 
 // The 20 arrays ("fmate: calloc - <name>" at the first failure) and then the
 // five matrices (cmatrix's own message); -1 on the first failure.
-int allocateRows(int64_t rows);
+int allocateRows(int64_t rows);   // frees a table loaded before
+
+// Frees the arrays and the name matrices (tests load one table after another).
+void releaseRows();
 
 // Second pass: converts 13-column records until the end of the input, stores
 // the first n_rows of them and prints one relabelled line per record to

@@ -1,5 +1,7 @@
 #include "tools/hitsieve2/hitsieve2_state.h"
 
+#include <initializer_list>
+
 #include "arrayutil/arrayutil.h"
 #include "tools/hitcommon/hittable.h"
 
@@ -25,33 +27,36 @@ char **tagname, **locname, **T_Name;
 int64_t n_rows = 0;
 OutBuf *hit_out = nullptr;
 
+// The order is the table's storage layout and decides which name a failure
+// reports.
+static const RowArray ROW_ARRAYS[] = {
+    {"insert", &insert, nullptr},
+    {"hit_mask", &hit_mask, nullptr},
+    {"hit_rcdex", &hit_rcdex, nullptr},
+    {"hit_read1", &hit_read1, nullptr},
+    {"hit_read2", &hit_read2, nullptr},
+    {"hit_locus1", &hit_locus1, nullptr},
+    {"hit_locus2", &hit_locus2, nullptr},
+    {"hit_length", &hit_length, nullptr},
+    {"readlength", &readlength, nullptr},
+    {"superlength", &superlength, nullptr},
+    {"hit_score", &hit_score, nullptr},
+    {"pair_loend", &pair_loend, nullptr},
+    {"pair_insert", &pair_insert, nullptr},
+    {"pair_insert2", &pair_insert2, nullptr},
+    {"PairIndex", &PairIndex, nullptr},
+    {"PairIndex1", &PairIndex1, nullptr},
+    {"hit_identy", nullptr, &hit_identy},
+    {"indel2read", &indel2read, nullptr},
+    {"indel2ctgs", &indel2ctgs, nullptr},
+    {"indel2copy", &indel2copy, nullptr},
+};
+static const int N_ROW_ARRAYS = (int)(sizeof ROW_ARRAYS / sizeof ROW_ARRAYS[0]);
+
 int allocateRows(int64_t rows)
 {
-    // the order is the table's storage layout and decides which name a
-    // failure reports
-    const RowArray arrays[] = {
-        {"insert", &insert, nullptr},
-        {"hit_mask", &hit_mask, nullptr},
-        {"hit_rcdex", &hit_rcdex, nullptr},
-        {"hit_read1", &hit_read1, nullptr},
-        {"hit_read2", &hit_read2, nullptr},
-        {"hit_locus1", &hit_locus1, nullptr},
-        {"hit_locus2", &hit_locus2, nullptr},
-        {"hit_length", &hit_length, nullptr},
-        {"readlength", &readlength, nullptr},
-        {"superlength", &superlength, nullptr},
-        {"hit_score", &hit_score, nullptr},
-        {"pair_loend", &pair_loend, nullptr},
-        {"pair_insert", &pair_insert, nullptr},
-        {"pair_insert2", &pair_insert2, nullptr},
-        {"PairIndex", &PairIndex, nullptr},
-        {"PairIndex1", &PairIndex1, nullptr},
-        {"hit_identy", nullptr, &hit_identy},
-        {"indel2read", &indel2read, nullptr},
-        {"indel2ctgs", &indel2ctgs, nullptr},
-        {"indel2copy", &indel2copy, nullptr},
-    };
-    if (allocRowArrays(arrays, (int)(sizeof arrays / sizeof arrays[0]), rows, hit_out) != 0)
+    releaseRows();
+    if (allocRowArrays(ROW_ARRAYS, N_ROW_ARRAYS, rows, hit_out) != 0)
         return -1;
     // cmatrix prints on stdout itself: what is buffered goes first
     outFlushBuffer(hit_out);
@@ -66,6 +71,18 @@ int allocateRows(int64_t rows)
         return -1;
     n_rows = rows;
     return 0;
+}
+
+void releaseRows()
+{
+    freeRowArrays(ROW_ARRAYS, N_ROW_ARRAYS);
+    for (char ***m : {&R_Name, &S_Name, &tagname, &locname}) {
+        free_cmatrix(*m, 0, n_rows + 10, 0, 60);
+        *m = nullptr;
+    }
+    free_cmatrix(T_Name, 0, n_rows + 10, 0, 6);
+    T_Name = nullptr;
+    n_rows = 0;
 }
 
 }  // namespace hitsieve2

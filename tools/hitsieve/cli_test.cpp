@@ -1,0 +1,183 @@
+// The hitsieve program as a user runs it: command line, messages, report
+// order, echo and exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "common/testutil.h"
+
+namespace {
+
+const std::string BIN = HITSIEVE_BIN;
+const std::string EXAMPLE = std::string(EXAMPLES_DIR) + "/bee_reads_on_parents.hits14";
+
+// Two hits of one query 3799 apart, and a query with a single hit.
+const std::string TABLE = "q0 chr 0 10 7 1 50 1000 1049 F 50 98.00 72 9000\n"
+                          "q0 chr 0 10 7 60 100 4799 4839 F 41 99.00 72 9000\n"
+                          "q1 chr 1 0 7 1 72 300 372 R 72 100.00 72 9000\n";
+
+std::string tableFile(const std::string &content)
+{
+    std::string path = tempDir() + "/t.hits";
+    writeFile(path, content);
+    return path;
+}
+
+std::string completeOutput(const std::string &path, int rows, int records, const std::string &report,
+                           const std::string &echo)
+{
+    return "name: " + std::to_string(rows) + " " + path + "\nreads: " + std::to_string(records) + " " + path +
+           "\n" + report + echo + "Job finished for " + std::to_string(rows) + " reads!\n";
+}
+
+// Runs a shell command line with silent `ps` and `date` first on PATH;
+// returns the exit status of the shell.
+int shell(const std::string &cmd)
+{
+    static std::string stubs;
+    if (stubs.empty()) {
+        stubs = tempDir();
+        for (const char *name : {"/ps", "/date"}) {
+            writeFile(stubs + name, "#!/bin/sh\nexit 0\n");
+            chmod((stubs + name).c_str(), 0755);
+        }
+    }
+    int st = system(("PATH=" + stubs + ":$PATH; " + cmd).c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace
+
+TEST(HitsieveCli, UsageWithoutArguments)
+{
+    RunResult r = runProgram(BIN, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Usage: " + BIN + " [-edge 2000] <duomap_ouput file>\n");
+}
+
+TEST(HitsieveCli, DiagnosticListingComesFirstEvenBeforeTheUsage)
+{
+    std::string dir = tempDir();
+    writeFile(dir + "/ps", "#!/bin/sh\necho \"ps $*\"\n");
+    writeFile(dir + "/grep", "#!/bin/sh\necho \"grep $*\"\n");
+    writeFile(dir + "/date", "#!/bin/sh\necho date\n");
+    for (const char *s : {"/ps", "/grep", "/date"})
+        chmod((dir + s).c_str(), 0755);
+    const std::string run = "PATH=" + dir + ":$PATH; " + BIN;
+    ASSERT_EQ(shell(run + " > " + dir + "/usage.txt"), 1);
+    EXPECT_EQ(readFile(dir + "/usage.txt"),
+              "grep widegap\ndate\nUsage: " + BIN + " [-edge 2000] <duomap_ouput file>\n");
+    std::string path = tableFile("");
+    ASSERT_EQ(shell(run + " " + path + " > " + dir + "/run.txt"), 0);
+    EXPECT_EQ(readFile(dir + "/run.txt"), "grep widegap\ndate\n" + completeOutput(path, 0, 0, "", ""));
+}
+
+TEST(HitsieveCli, EmptyTable)
+{
+    std::string path = tableFile("");
+    RunResult r = runProgram(BIN, {path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "name: 0 " + path + "\nreads: 0 " + path + "\nJob finished for 0 reads!\n");
+}
+
+TEST(HitsieveCli, ReportsThenEchoesTheTable)
+{
+    std::string path = tableFile(TABLE);
+    RunResult r = runProgram(BIN, {path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, completeOutput(path, 3, 3, "hit:-1 0 7 0 11 110 1000 4839 2100 9000\n", TABLE));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(HitsieveCli, LastLineWithoutLineFeedIsStoredAnalysedAndEchoed)
+{
+    std::string cut = TABLE.substr(0, TABLE.find("q1"));
+    cut.pop_back();   // the second hit of q0 now ends the file without a line feed
+    std::string path = tableFile(cut);
+    RunResult r = runProgram(BIN, {path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, completeOutput(path, 2, 2, "hit:-1 0 7 0 11 110 1000 4839 2100 9000\n", cut + "\n"));
+}
+
+TEST(HitsieveCli, OptionsComeBeforeThePath)
+{
+    std::string path = tableFile(TABLE);
+    const std::string full = completeOutput(path, 3, 3, "hit:-1 0 7 0 11 110 1000 4839 2100 9000\n", TABLE);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        // the settings are recorded only: the output does not change
+        {{"-edge", "500", path}, 0, full},
+        {{"-edge", "abc", path}, 0, full},
+        {{"-mod", "1", "-type", "2", "-tile", "1", "-map", "3", "-max", "9", "-file", "1", path}, 0, full},
+        {{"-edge", "-map", path}, 0, full},   // "-map" is the value of "-edge"
+        // after the path the option shifts the path onto its value, "500"
+        {{path, "-edge", "500"}, 1, "ERROR main:: args \n"},
+        // not option words: "-edges" itself becomes the path
+        {{"-edges", "5", path}, 1, "ERROR main:: args \n"},
+        {{"-Edge", "5", path}, 1, "ERROR main:: args \n"},
+        // a stray word before an option: the path is "5"
+        {{"x", "-edge", "5", path}, 1, "ERROR main:: args \n"},
+        // no argument left for the path
+        {{"-edge", "5"}, 1, "ERROR main:: args \n"},
+        {{path, "-edge"}, 1, "ERROR main:: option -edge has no value\n"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = runProgram(BIN, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
+    }
+}
+
+TEST(HitsieveCli, PathsThatCannotBeRead)
+{
+    std::string dir = tempDir();
+    for (const std::string &path : {dir, dir + "/missing"}) {
+        RunResult r = runProgram(BIN, {path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "ERROR main:: args \n");
+    }
+}
+
+TEST(HitsieveCli, ExtraRecordsAreReportedNotStored)
+{
+    // 28 columns on one line: one row, two records
+    std::string line = "q chr 0 0 7 1 50 1000 1049 F 50 98.00 72 9000 q chr 0 0 7 60 100 1200 1249 F 41 99.00 72 9000\n";
+    std::string path = tableFile(line);
+    RunResult r = runProgram(BIN, {path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "name: 1 " + path + "\nreads: 2 " + path + "\n" + line + "Job finished for 1 reads!\n");
+    EXPECT_EQ(r.err, "WARNING main:: 1 records beyond the 1 rows of " + path + " were not stored\n");
+}
+
+TEST(HitsieveCli, WriteFailuresEndWithStatusOne)
+{
+    std::string dir = tempDir();
+    EXPECT_EQ(shell(BIN + " " + EXAMPLE + " > /dev/full 2> " + dir + "/err.txt"), 1);
+    EXPECT_EQ(readFile(dir + "/err.txt"), "ERROR main:: cannot write standard output\n");
+    // a reader that goes away: the table is larger than a pipe holds
+    EXPECT_EQ(shell("{ " + BIN + " " + EXAMPLE + " 2> " + dir + "/err2.txt; echo $? > " + dir +
+                    "/status.txt; } | true"),
+              0);
+    EXPECT_EQ(readFile(dir + "/status.txt"), "1\n");
+    EXPECT_EQ(readFile(dir + "/err2.txt"), "ERROR main:: cannot write standard output\n");
+}
+
+TEST(HitsieveCli, RealTableIsEchoedByteForByte)
+{
+    RunResult r = runProgram(BIN, {EXAMPLE});
+    ASSERT_EQ(r.status, 0);
+    const std::string table = readFile(EXAMPLE);
+    // 2,534 hits; one query (index 376) has two hits on different references
+    const std::string head = "name: 2534 " + EXAMPLE + "\nreads: 2534 " + EXAMPLE + "\n" +
+                             "www 376 0 1 0 41 5804 5846 1 2\n";
+    const std::string tail = "Job finished for 2534 reads!\n";
+    ASSERT_EQ(r.out.size(), head.size() + table.size() + tail.size());
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
+    EXPECT_TRUE(r.out.compare(head.size(), table.size(), table) == 0);
+    EXPECT_EQ(r.out.substr(head.size() + table.size()), tail);
+}

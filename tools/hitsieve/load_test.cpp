@@ -1,0 +1,273 @@
+// The three passes over a hit table: row counting, the 14-column conversion
+// into the per-row arrays, and the echo.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "common/testutil.h"
+#include "tools/hitcommon/hit_testutil.h"
+#include "tools/hitcommon/hittable.h"
+#include "tools/hitsieve/hitsieve_state.h"
+
+using namespace hitsieve;
+
+namespace {
+
+struct Loaded {
+    int64_t rows = -1;
+    int64_t records = -1;
+    std::string out;   // messages of the passes
+};
+
+Loaded load(const std::string &table)
+{
+    std::string path = tempDir() + "/t.hits";
+    writeFile(path, table);
+    Loaded l;
+    OutCapture cap;
+    hit_out = captureStart(&cap);
+    if (countHitRows(path.c_str(), &l.rows, hit_out) == 0 && allocateRows(l.rows) == 0) {
+        InFile in;
+        EXPECT_EQ(inOpen(&in, path.c_str()), 0);
+        l.records = loadHits(&in);
+        inClose(&in);
+    }
+    l.out = captureEnd(&cap);
+    return l;
+}
+
+std::string echo(const std::string &table, const std::vector<int64_t> &masked = {})
+{
+    std::string path = tempDir() + "/t.hits";
+    writeFile(path, table);
+    Loaded l = load(table);
+    for (int64_t r : masked)
+        hit_mask[r] = 1;
+    OutCapture cap;
+    OutBuf *o = captureStart(&cap);
+    InFile in;
+    EXPECT_EQ(inOpen(&in, path.c_str()), 0);
+    EXPECT_EQ(echoTable(&in, hit_mask, l.rows, o), 0);
+    inClose(&in);
+    releaseRows();
+    return captureEnd(&cap);
+}
+
+// An open descriptor whose reads fail, as an I/O error in mid-pass does.
+InFile failingInput()
+{
+    InFile in;
+    in.fd = open(tempDir().c_str(), O_RDONLY | O_DIRECTORY);
+    in.mem = nullptr;
+    in.mem_len = in.mem_pos = 0;
+    in.failed = 0;
+    return in;
+}
+
+}  // namespace
+
+TEST(LoadHits, StoresEveryColumnOfARow)
+{
+    Loaded l = load("read1 chr1 12 3 4 5 6 7 8 F 9 97.25 72 10140\n");
+    ASSERT_EQ(l.rows, 1);
+    EXPECT_EQ(l.records, 1);
+    EXPECT_EQ(hit_index[0], 12);
+    EXPECT_EQ(hit_quelen[0], 3);
+    EXPECT_EQ(hit_refdex[0], 4);
+    EXPECT_EQ(hit_read1[0], 5);
+    EXPECT_EQ(hit_read2[0], 6);
+    EXPECT_EQ(hit_locus1[0], 7);
+    EXPECT_EQ(hit_locus2[0], 8);
+    EXPECT_EQ(hit_rcdex[0], 0);
+    EXPECT_EQ(hit_length[0], 9);
+    EXPECT_FLOAT_EQ(hit_identy[0], 97.25f);
+    EXPECT_EQ(readlength[0], 72);
+    EXPECT_EQ(superlength[0], 10140);
+    EXPECT_EQ(hit_mask[0], 0);
+    releaseRows();
+}
+
+TEST(LoadHits, DirectionIsForwardOnlyForAFirstCapitalF)
+{
+    Loaded l = load("q r 0 0 0 0 0 0 0 Fwd 0 0 0 0\n"
+                    "q r 0 0 0 0 0 0 0 f 0 0 0 0\n"
+                    "q r 0 0 0 0 0 0 0 R 0 0 0 0\n"
+                    "q r 0 0 0 0 0 0 0 Forward-strand 0 0 0 0\n");
+    ASSERT_EQ(l.records, 4);
+    EXPECT_EQ(hit_rcdex[0], 0);
+    EXPECT_EQ(hit_rcdex[1], 1);
+    EXPECT_EQ(hit_rcdex[2], 1);
+    EXPECT_EQ(hit_rcdex[3], 0);   // cut to 8 characters, still "F..."
+    releaseRows();
+}
+
+TEST(LoadHits, IntegersAreConvertedWithSignsAndLeadingZeros)
+{
+    Loaded l = load("q r 007 +5 -3 0012 +0 -0 2147483647 F 1 1e2 -2147483648 4294967297\n");
+    ASSERT_EQ(l.records, 1);
+    EXPECT_EQ(hit_index[0], 7);
+    EXPECT_EQ(hit_quelen[0], 5);
+    EXPECT_EQ(hit_refdex[0], -3);
+    EXPECT_EQ(hit_read1[0], 12);
+    EXPECT_EQ(hit_locus2[0], 2147483647);
+    EXPECT_FLOAT_EQ(hit_identy[0], 100.0f);
+    EXPECT_EQ(readlength[0], INT32_MIN);
+    EXPECT_EQ(superlength[0], 1);   // low 32 bits, as a 32-bit conversion keeps them
+    releaseRows();
+}
+
+TEST(LoadHits, RecordsFollowOneAnotherAcrossLineBoundaries)
+{
+    // one record over two lines, then one whole line: two rows counted, two records
+    Loaded l = load("q r 1 2 3\n4 5 6 7 F 8 9.5 10 11\nq r 2 0 0 0 0 0 0 R 0 0 0 0\n");
+    ASSERT_EQ(l.rows, 3);
+    EXPECT_EQ(l.records, 2);
+    EXPECT_EQ(hit_index[0], 1);
+    EXPECT_EQ(hit_locus2[0], 7);
+    EXPECT_EQ(superlength[0], 11);
+    EXPECT_EQ(hit_index[1], 2);
+    EXPECT_EQ(hit_rcdex[1], 1);
+    releaseRows();
+}
+
+TEST(LoadHits, ARecordEndsAtAColumnThatDoesNotConvert)
+{
+    // "x" stops the first record after its fourth column; the next record
+    // starts at "x" and takes the second line as the rest of its columns
+    Loaded l = load("q r 1 2 x\ny 5 6 7 8 9 10 11 F 12 13.5 14 15\n");
+    ASSERT_EQ(l.rows, 2);
+    EXPECT_EQ(l.records, 2);
+    EXPECT_EQ(hit_index[0], 1);
+    EXPECT_EQ(hit_quelen[0], 2);
+    EXPECT_EQ(hit_refdex[0], 0);
+    EXPECT_EQ(hit_rcdex[0], 1);   // column 10 never reached: no "F"
+    EXPECT_EQ(superlength[0], 0);
+    EXPECT_EQ(hit_index[1], 5);
+    EXPECT_EQ(hit_locus2[1], 11);
+    EXPECT_EQ(hit_rcdex[1], 0);
+    EXPECT_FLOAT_EQ(hit_identy[1], 13.5f);
+    EXPECT_EQ(superlength[1], 15);
+    releaseRows();
+}
+
+TEST(LoadHits, ExtraRecordsAreCountedNotStored)
+{
+    Loaded l = load("q r 1 0 0 0 0 0 0 F 0 0 0 0 q r 2 0 0 0 0 0 0 F 0 0 0 0\n");
+    EXPECT_EQ(l.rows, 1);
+    EXPECT_EQ(l.records, 2);
+    EXPECT_EQ(hit_index[0], 1);
+    releaseRows();
+}
+
+TEST(LoadHits, LongTokensAreCut)
+{
+    std::string name(5000, 'n');
+    Loaded l = load(name + " " + name + " 4 0 0 0 0 0 0 " + std::string(300, 'F') + " 0 0 0 9\n");
+    EXPECT_EQ(l.records, 1);
+    EXPECT_EQ(hit_index[0], 4);
+    EXPECT_EQ(hit_rcdex[0], 0);
+    EXPECT_EQ(superlength[0], 9);
+    releaseRows();
+}
+
+TEST(LoadHits, AReadErrorIsReported)
+{
+    OutCapture cap;
+    hit_out = captureStart(&cap);
+    ASSERT_EQ(allocateRows(4), 0);
+    InFile in = failingInput();
+    EXPECT_EQ(loadHits(&in), -1);
+    inClose(&in);
+    releaseRows();
+    EXPECT_EQ(captureEnd(&cap), "");
+}
+
+TEST(CountHitRows, KeepsALastLineWithoutLineFeed)
+{
+    EXPECT_EQ(load("").rows, 0);
+    EXPECT_EQ(load("a\nb\n").rows, 2);
+    EXPECT_EQ(load("a\nb").rows, 2);
+    EXPECT_EQ(load("\n\n\n").rows, 3);
+    // lines longer than 1998 characters count once per 1999-byte piece
+    EXPECT_EQ(load(std::string(4000, 'x') + "\n").rows, 3);
+    EXPECT_EQ(load(std::string(1999, 'x')).rows, 1);
+    releaseRows();
+}
+
+TEST(CountHitRows, MessagesForAPathThatCannotBeReadAsATable)
+{
+    OutCapture cap;
+    OutBuf *o = captureStart(&cap);
+    int64_t rows = 0;
+    EXPECT_EQ(countHitRows((tempDir() + "/missing").c_str(), &rows, o), -1);
+    EXPECT_EQ(countHitRows(tempDir().c_str(), &rows, o), -1);
+    EXPECT_EQ(countHitRows(nullptr, &rows, o), -1);
+    EXPECT_EQ(captureEnd(&cap), "ERROR main:: args \nERROR main:: args \nERROR main:: args \n");
+}
+
+TEST(EchoTable, ReproducesTheTableAndEndsTheLastLine)
+{
+    const std::string t = "q r 0 0 0 0 0 0 0 F 0 0 0 0\nq r 1 0 0 0 0 0 0 R 0 0 0 0\n";
+    EXPECT_EQ(echo(t), t);
+    EXPECT_EQ(echo(t + "tail"), t + "tail\n");
+    EXPECT_EQ(echo(""), "");
+    std::string piece(1999, 'y');
+    EXPECT_EQ(echo(piece), piece + "\n");
+    std::string big(3 << 20, 'z');
+    big += "\nlast";
+    EXPECT_EQ(echo(big), big + "\n");
+}
+
+TEST(EchoTable, WithholdsMaskedRows)
+{
+    const std::string t = "a\nb\nc\nd";
+    EXPECT_EQ(echo(t, {1}), "a\nc\nd\n");
+    EXPECT_EQ(echo(t, {3}), "a\nb\nc\n");
+    EXPECT_EQ(echo(t, {0, 2}), "b\nd\n");
+}
+
+TEST(EchoTable, AReadErrorIsReported)
+{
+    int mask = 0;
+    OutCapture cap;
+    OutBuf *o = captureStart(&cap);
+    InFile in = failingInput();
+    EXPECT_EQ(echoTable(&in, &mask, 1, o), -1);
+    inClose(&in);
+    mask = 1;
+    in = failingInput();
+    EXPECT_EQ(echoTable(&in, &mask, 1, o), -1);
+    inClose(&in);
+    EXPECT_EQ(captureEnd(&cap), "");
+}
+
+struct AllocCase {
+    int64_t rows;
+    size_t room;   // address space left for the arrays
+    const char *message;
+};
+
+TEST(AllocateRows, NamesTheFirstArrayThatCannotBeAllocated)
+{
+    HIT_SKIP_UNDER_ASAN();
+    const int64_t small = 10 << 20;   // 40 MiB per array
+    const AllocCase cases[] = {
+        {1000000000, 64u << 20, "^fmate: calloc - insert\n$"},
+        {300000000, 1400u << 20, "^fmate: calloc - hit_mask\n$"},
+        {small, 22 * (size_t)(small * 4 + 4096) + (16u << 20), "^fmate: calloc - indel2copy\n$"},
+    };
+    for (const AllocCase &c : cases)
+        EXPECT_EXIT(
+            {
+                static OutBuf err;
+                outAttach(&err, stderr);
+                hit_out = &err;
+                capAddressSpace(c.room);
+                int rc = allocateRows(c.rows);
+                outClose(&err);
+                exit(rc == 0 ? 0 : 1);
+            },
+            testing::ExitedWithCode(1), c.message);
+}

@@ -1,0 +1,165 @@
+// The hitsieve2 program as a user runs it: command line, messages, output
+// lines and exit status.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include "common/testutil.h"
+
+namespace {
+
+const std::string BIN = HITSIEVE2_BIN;
+const std::string EXAMPLE = std::string(EXAMPLES_DIR) + "/bee_reads_on_parents.hits13";
+
+const std::string TABLE = "hit 0012 r7_L chr2_15 007 +5 300 372 R 72 98.50 72 10140\n"
+                          "hit 3 a_b_c9 ctg_x 1 42 5475 5517 F 42 100.00 72 10112\n"
+                          "tag -1 SRR1.1_x77 u_-3 0 72 77 149 R 70 97.10 72 500\n";
+const std::string RELABELLED = "hit 12 r7  15 7 5 300 372 R 72 98.50 72 10140\n"
+                               "hit 3 a_b 9 0 1 42 5475 5517 F 42 100.00 72 10112\n"
+                               "tag -1 SRR1.1 77 -3 0 72 77 149 R 70 97.10 72 500\n";
+
+std::string tableFile(const std::string &content)
+{
+    std::string path = tempDir() + "/t.hits13";
+    writeFile(path, content);
+    return path;
+}
+
+// Runs a shell command line with silent `ps` and `date` first on PATH.
+int shell(const std::string &cmd)
+{
+    static std::string stubs;
+    if (stubs.empty()) {
+        stubs = tempDir();
+        for (const char *name : {"/ps", "/date"}) {
+            writeFile(stubs + name, "#!/bin/sh\nexit 0\n");
+            chmod((stubs + name).c_str(), 0755);
+        }
+    }
+    int st = system(("PATH=" + stubs + ":$PATH; " + cmd).c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::vector<std::string> words(const std::string &line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;)
+        w.push_back(s);
+    return w;
+}
+
+}  // namespace
+
+TEST(Hitsieve2Cli, UsageWithoutArguments)
+{
+    RunResult r = runProgram(BIN, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Usage: " + BIN + " [-edge 2000] <duomap_ouput file>\n");
+}
+
+TEST(Hitsieve2Cli, CompleteRunEndsWithStatusZero)
+{
+    std::string path = tableFile(TABLE);
+    RunResult r = runProgram(BIN, {path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, RELABELLED);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Hitsieve2Cli, EmptyTablePrintsNothing)
+{
+    RunResult r = runProgram(BIN, {tableFile("")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(Hitsieve2Cli, LastLineWithoutLineFeedIsARowOfItsOwn)
+{
+    std::string t = TABLE;
+    t.pop_back();
+    RunResult r = runProgram(BIN, {tableFile(t)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, RELABELLED);
+    EXPECT_EQ(r.err, "");   // stored like every other record
+}
+
+TEST(Hitsieve2Cli, OptionsAndPaths)
+{
+    std::string path = tableFile(TABLE);
+    std::string dir = tempDir();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"-edge", "2000", path}, 0, RELABELLED},
+        {{"-edge", "abc", "-map", "1", path}, 0, RELABELLED},
+        {{path, "-edge", "5"}, 1, "ERROR main:: args \n"},
+        {{"-edges", "5", path}, 1, "ERROR main:: args \n"},
+        {{"x", "-edge", "5", path}, 1, "ERROR main:: args \n"},
+        {{"-max", "5"}, 1, "ERROR main:: args \n"},
+        {{path, "-file"}, 1, "ERROR main:: option -file has no value\n"},
+        {{dir}, 1, "ERROR main:: args \n"},
+        {{dir + "/missing"}, 1, "ERROR main:: args \n"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = runProgram(BIN, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+    }
+}
+
+TEST(Hitsieve2Cli, ShortAndExtraRecordsArePrintedAndReported)
+{
+    std::string path = tableFile("t1 1 a_x1 c_1 1 2 3 4 F 5 99 6 7 t2 2 b_x2 c_2 1 2 3 4 R 5 98 6 7\nt3 3 q_x1 chr_3 1 2\n");
+    RunResult r = runProgram(BIN, {path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "t1 1 a 1 1 1 2 3 4 F 5 99 6 7\nt2 2 b 2 2 1 2 3 4 R 5 98 6 7\nt3 3 q 1 3 1 2 0 0  0  0 0\n");
+    EXPECT_EQ(r.err, "WARNING main:: 1 records of " + path + " have fewer than 13 columns\n" +
+                         "WARNING main:: 1 records beyond the 2 rows of " + path + " were printed but not stored\n");
+}
+
+TEST(Hitsieve2Cli, WriteFailuresEndWithStatusOne)
+{
+    std::string dir = tempDir();
+    EXPECT_EQ(shell(BIN + " " + EXAMPLE + " > /dev/full 2> " + dir + "/err.txt"), 1);
+    EXPECT_EQ(readFile(dir + "/err.txt"), "ERROR main:: cannot write standard output\n");
+    EXPECT_EQ(shell("{ " + BIN + " " + EXAMPLE + " 2> " + dir + "/err2.txt; echo $? > " + dir +
+                    "/status.txt; } | true"),
+              0);
+    EXPECT_EQ(readFile(dir + "/status.txt"), "1\n");
+    EXPECT_EQ(readFile(dir + "/err2.txt"), "ERROR main:: cannot write standard output\n");
+}
+
+TEST(Hitsieve2Cli, RealTableIsRelabelledLineForLine)
+{
+    RunResult r = runProgram(BIN, {EXAMPLE});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::istringstream in(readFile(EXAMPLE)), out(r.out);
+    std::string a, b;
+    int lines = 0;
+    while (std::getline(in, a)) {
+        ASSERT_TRUE(std::getline(out, b)) << "output ends before input line " << lines + 1;
+        std::vector<std::string> w = words(a), v = words(b);
+        ASSERT_EQ(w.size(), 13u);
+        ASSERT_EQ(v.size(), 14u) << b;
+        // column 3 is read name + "_x" + locus; column 4 ends in "_" + reference index
+        size_t p = w[2].rfind('_');
+        EXPECT_EQ(v[2], w[2].substr(0, p));
+        EXPECT_EQ(v[3], w[2].substr(p + 2));
+        EXPECT_EQ(v[4], w[3].substr(w[3].rfind('_') + 1));
+        EXPECT_EQ(v[0], w[0]);
+        EXPECT_EQ(v[1], w[1]);
+        for (int c = 4; c < 13; c++)
+            EXPECT_EQ(v[c + 1], w[c]) << "column " << c + 1 << " of line " << lines + 1;
+        lines++;
+    }
+    EXPECT_EQ(lines, 2534);
+    EXPECT_FALSE(std::getline(out, b));
+}

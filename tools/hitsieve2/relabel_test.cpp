@@ -1,0 +1,223 @@
+// Splitting of the combined query name, the reference number, and the
+// 13-column conversion with its relabelled output lines.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "common/testutil.h"
+#include "tools/hitcommon/hit_testutil.h"
+#include "tools/hitcommon/hittable.h"
+#include "tools/hitsieve2/hitsieve2_state.h"
+
+using namespace hitsieve2;
+
+namespace {
+
+struct Relabelled {
+    int64_t rows = -1;
+    int64_t records = -1;
+    int64_t short_records = -1;
+    std::string out;
+};
+
+// Count, allocate and relabel as the program does; the rows stay loaded
+// until the next call.
+Relabelled relabel(const std::string &table)
+{
+    std::string path = tempDir() + "/t.hits";
+    writeFile(path, table);
+    Relabelled r;
+    OutCapture cap;
+    hit_out = captureStart(&cap);
+    if (countHitRows(path.c_str(), &r.rows, hit_out) == 0 && allocateRows(r.rows) == 0) {
+        InFile in;
+        EXPECT_EQ(inOpen(&in, path.c_str()), 0);
+        r.records = relabelHits(&in, &r.short_records);
+        inClose(&in);
+    }
+    r.out = captureEnd(&cap);
+    return r;
+}
+
+}  // namespace
+
+TEST(SplitQueryName, ReadNameBeforeTheLastUnderscoreLocusAfterTheMarker)
+{
+    struct Case {
+        const char *text, *read, *locus;
+    } cases[] = {
+        {"abc_def_x12", "abc_def", "12"},
+        {"r7_L", "r7", ""},
+        {"a_b_c9", "a_b", "9"},
+        {"SRR059298.2.2_x7868", "SRR059298.2.2", "7868"},
+        {"_x5", "", "5"},
+        // no locus part at all: the whole token names the read
+        {"plainread", "plainread", ""},
+        {"", "", ""},
+        // ends at the "_": nothing after it is read
+        {"read_", "read", ""},
+        {"a__", "a_", ""},
+    };
+    for (const Case &c : cases) {
+        char read[61] = "stale", locus[61] = "stale";
+        splitQueryName(c.text, read, locus, 61);
+        EXPECT_STREQ(read, c.read) << c.text;
+        EXPECT_STREQ(locus, c.locus) << c.text;
+    }
+}
+
+TEST(SplitQueryName, PartsAreCutToTheirRows)
+{
+    std::string text = std::string(65, 'r') + "_x" + std::string(65, '9');
+    char read[61], locus[61];
+    splitQueryName(text.c_str(), read, locus, 61);
+    EXPECT_EQ(std::string(read), std::string(60, 'r'));
+    EXPECT_EQ(std::string(locus), std::string(60, '9'));
+}
+
+TEST(ReferenceNumber, NumberAfterTheLastUnderscore)
+{
+    struct Case {
+        const char *name;
+        int32_t number;
+    } cases[] = {
+        {"chr2_15", 15},      {"ctg_x", 0},        {"u_-3", -3},       {"a_+7x", 7},
+        {"gi|56121875|ref|NC-006494.1|_1", 1},    {"x_007", 7},       {"a_b_12", 12},
+        {"chr2_", 0},         {"nounderscore", 0}, {"99", 0},          {"", 0},
+        {"big_2147483648", INT32_MIN},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(referenceNumber(c.name), c.number) << c.name;
+}
+
+TEST(RelabelHits, PrintsTheRelabelledLineAndStoresTheRow)
+{
+    Relabelled r = relabel("hit 0012 abc_def_x12 chr2_15 007 +5 3 4 R 10 98.50 72 1000\n");
+    EXPECT_EQ(r.out, "hit 12 abc_def 12 15 7 5 3 4 R 10 98.50 72 1000\n");
+    ASSERT_EQ(r.rows, 1);
+    EXPECT_EQ(r.records, 1);
+    EXPECT_EQ(r.short_records, 0);
+    EXPECT_STREQ(tagname[0], "hit");
+    EXPECT_STREQ(R_Name[0], "abc_def");
+    EXPECT_STREQ(locname[0], "12");
+    EXPECT_STREQ(S_Name[0], "chr2_15");
+    EXPECT_STREQ(T_Name[0], "");
+    EXPECT_EQ(hit_score[0], 12);
+    EXPECT_EQ(hit_read1[0], 7);
+    EXPECT_EQ(hit_read2[0], 5);
+    EXPECT_EQ(hit_locus1[0], 3);
+    EXPECT_EQ(hit_locus2[0], 4);
+    EXPECT_EQ(hit_length[0], 10);
+    EXPECT_EQ(readlength[0], 72);
+    EXPECT_EQ(superlength[0], 1000);
+    EXPECT_EQ(hit_rcdex[0], 0);
+    EXPECT_EQ(hit_identy[0], 0.0f);
+    EXPECT_EQ(hit_mask[0], 0);
+}
+
+TEST(RelabelHits, RecordsFollowOneAnotherAcrossLineBoundaries)
+{
+    Relabelled r = relabel("t1 5 r1_x10\nc_1 1 2 3 4\nF 5 99 6 7 t2 6 r2_y20 c_2 8 9 10 11 R 12 90.1 13 14\n");
+    EXPECT_EQ(r.out, "t1 5 r1 10 1 1 2 3 4 F 5 99 6 7\nt2 6 r2 20 2 8 9 10 11 R 12 90.1 13 14\n");
+    EXPECT_EQ(r.rows, 3);
+    EXPECT_EQ(r.records, 2);
+    EXPECT_STREQ(R_Name[1], "r2");
+    EXPECT_EQ(superlength[1], 14);
+}
+
+TEST(RelabelHits, ShortRecordsShowNoTextTheyDidNotRead)
+{
+    // a record cut off by the end of the file after six columns
+    Relabelled r = relabel("t1 5 r1_x10 c_1 1 2 3 4 F 5 99 6 7\nt2 6 q_x1 chr_3 1 2\n");
+    EXPECT_EQ(r.out, "t1 5 r1 10 1 1 2 3 4 F 5 99 6 7\nt2 6 q 1 3 1 2 0 0  0  0 0\n");
+    EXPECT_EQ(r.records, 2);
+    EXPECT_EQ(r.short_records, 1);
+    // a column that does not convert ends the record; the next starts there
+    r = relabel("t1 x r1_x10 c_1 1 2 3 4 F 5 99 6 7\n");
+    EXPECT_EQ(r.out, "t1 0   0 0 0 0 0  0  0 0\n"
+                     "x 0   0 0 0 0 0  0  0 0\n"
+                     "r1_x10 0   0 0 0 0 0  0  0 0\n"
+                     "c_1 1 2  0 4 0 0 0  0  0 0\n"
+                     "F 5 99  0 7 0 0 0  0  0 0\n");
+    EXPECT_EQ(r.short_records, 5);
+}
+
+TEST(RelabelHits, RecordsBeyondTheRowsArePrintedNotStored)
+{
+    Relabelled r = relabel("t1 1 a_x1 c_1 1 2 3 4 F 5 99 6 7 t2 2 b_x2 c_2 1 2 3 4 R 5 98 6 7\n");
+    EXPECT_EQ(r.out, "t1 1 a 1 1 1 2 3 4 F 5 99 6 7\nt2 2 b 2 2 1 2 3 4 R 5 98 6 7\n");
+    EXPECT_EQ(r.rows, 1);
+    EXPECT_EQ(r.records, 2);
+    EXPECT_STREQ(R_Name[0], "a");
+    EXPECT_STREQ(R_Name[1], "");   // a spare row, untouched
+}
+
+TEST(RelabelHits, LongTokensAreCutToTheirColumns)
+{
+    const std::string tag(100, 't'), query = std::string(60, 'q') + "_x" + std::string(9, '5'),
+                      ref = std::string(80, 'c') + "_4", dir(70, 'd'), ident(70, '9');
+    Relabelled r = relabel(tag + " 1 " + query + "9999 " + ref + " 1 2 3 4 " + dir + " 5 " + ident + " 6 7\n");
+    // column 3 keeps 71 characters, columns 1 and 4 60, columns 9 and 11 63
+    EXPECT_EQ(r.out, std::string(60, 't') + " 1 " + std::string(60, 'q') + " " + std::string(9, '5') + " 0 1 2 3 4 " +
+                         std::string(63, 'd') + " 5 " + std::string(63, '9') + " 6 7\n");
+    EXPECT_EQ(r.short_records, 0);
+}
+
+TEST(RelabelHits, EmptyTablePrintsNothing)
+{
+    Relabelled r = relabel("");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.rows, 0);
+    EXPECT_EQ(r.records, 0);
+    releaseRows();
+}
+
+TEST(RelabelHits, AReadErrorIsReported)
+{
+    OutCapture cap;
+    hit_out = captureStart(&cap);
+    ASSERT_EQ(allocateRows(2), 0);
+    InFile in;
+    in.fd = open(tempDir().c_str(), O_RDONLY | O_DIRECTORY);
+    in.mem = nullptr;
+    in.mem_len = in.mem_pos = 0;
+    in.failed = 0;
+    int64_t short_records = 0;
+    EXPECT_EQ(relabelHits(&in, &short_records), -1);
+    inClose(&in);
+    EXPECT_EQ(captureEnd(&cap), "");
+    releaseRows();
+}
+
+TEST(AllocateRows, StopsAtTheFirstArrayOrMatrixThatCannotBeAllocated)
+{
+    HIT_SKIP_UNDER_ASAN();
+    const int64_t rows = 10 << 20;            // 40 MiB per array
+    const size_t array = rows * 4 + 4096;
+    struct Case {
+        size_t room;
+        const char *message;
+    } cases[] = {
+        {10 * array + (16u << 20), "^fmate: calloc - hit_score\n$"},
+        // the arrays fit; the first matrix's row pointers (80 MiB) do not
+        {20 * array + (32u << 20), "^error cmatrix: calloc error No. 1 \n$"},
+        // the row pointers fit; its text rows (610 MiB) do not
+        {20 * array + (200u << 20), "^error cmatrix: calloc error No. 2 \n$"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EXIT(
+            {
+                // cmatrix writes to stdout: let it reach the checked stream
+                dup2(2, 1);
+                static OutBuf err;
+                outAttach(&err, stdout);
+                hit_out = &err;
+                capAddressSpace(c.room);
+                int rc = allocateRows(rows);
+                outClose(&err);
+                exit(rc == 0 ? 0 : 1);
+            },
+            testing::ExitedWithCode(1), c.message);
+}
