@@ -40,7 +40,6 @@ TIME_TARGETS = [
     ("hits14", "hitsieve", "mawk print", 3.0),
     ("hits13", "hitsieve2", "mawk print", 2.0),
 ]
-EXPECTED_STATUS = {"hitsieve2": 1}
 
 
 def meta(d, name):
@@ -121,6 +120,11 @@ def main():
     p("- Machine: %s" % machine())
     p("- Date: %s, commit %s" % (datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"), head or "?"))
     p("- Tools: %s; seqtk %s; %s" % (version(["hyperfine", "--version"]), version(["seqtk"]).replace("Version: ", ""), version(["mawk", "-W", "version"])))
+    try:
+        load = (open(os.path.join(raw, "load.start")).read().strip(), open("/proc/loadavg").read().split()[:3])
+        p("- Load average (1, 5, 15 min) when timing began: %s; at the end: %s (other work on the machine adds noise)" % (load[0], " ".join(load[1])))
+    except OSError:
+        pass
     if build_note:
         p("- Note: %s" % build_note)
     missing = sorted({e["label"] for es in rows.values() for e in es if e["role"] == "missing"})
@@ -165,7 +169,7 @@ def main():
             med = e.get("median")
             ratio = "%.2f" % (pm / med) if pm and med and e is not prog else ""
             status = e.get("status", "?")
-            flag = "" if status == EXPECTED_STATUS.get(e["label"], 0) else " (!)"
+            flag = "" if status == 0 else " (!)"
             p("| %s%s | %s | %s | %s | %s | %s%s |" % (
                 "**%s**" % e["label"] if e is prog else e["label"],
                 "" if e is prog else " (%s)" % e["role"],
@@ -202,7 +206,7 @@ def main():
     print("\n".join(out))
     problems = ["%s: %s %s" % (g, e["label"], "has no timing" if "median" not in e else "ended with status %s" % e.get("status"))
                 for g, es in rows.items() for e in es if e["role"] != "missing"
-                and ("median" not in e or e.get("status") != EXPECTED_STATUS.get(e["label"], 0))]
+                and ("median" not in e or e.get("status") != 0)]
     for line in problems:
         print("bench: " + line, file=sys.stderr)
     sys.exit(3 if problems else 0)

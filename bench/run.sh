@@ -96,6 +96,7 @@ dataset links big.links big.links.meta
 # The manifest tells report.py what was run: group|label|role|command.
 manifest="$dir/raw/manifest"
 : >"$manifest"
+cut -d' ' -f1-3 /proc/loadavg >"$dir/raw/load.start"
 skipped=""
 failed=""
 group=""
@@ -122,8 +123,9 @@ run_group() {
     /usr/bin/time -f '%x %M' -o "$dir/raw/$group.$i.mem" $cmd >/dev/null 2>&1 || true
     i=$((i + 1))
   done <"$dir/raw/$group.cmds"
-  # Commands' output goes to /dev/null (hyperfine's default); -i because
-  # hitsieve2 always ends with status 1 (statuses are recorded above).
+  # Commands' output goes to /dev/null (hyperfine's default); -i keeps one
+  # failing command from stopping the others (statuses are recorded above
+  # and checked by report.py).
   hyperfine -N -i --style basic --warmup "$warmup" --runs "$runs" \
     --export-json "$dir/raw/$group.json" "$@" >"$dir/raw/$group.log" 2>&1 \
     || { echo "bench: hyperfine failed for $group, see $dir/raw/$group.log" >&2; failed="$failed $group"; }
