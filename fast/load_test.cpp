@@ -9,7 +9,7 @@
 #include "common/infile.h"
 #include "common/testutil.h"
 #include "fast/fast.h"
-#include "fast/recorddump.h"
+#include "fast/testsupport.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -108,15 +108,6 @@ Loaded loadMemory(const std::string &text)
     free(recs);
     free(buf);
     return L;
-}
-
-std::string writeInput(const std::string &text)
-{
-    static std::string dir = tempDir();
-    static int n = 0;
-    std::string path = dir + "/in" + std::to_string(n++) + ".fq";
-    writeFile(path, text);
-    return path;
 }
 
 struct LoadCase {
@@ -229,12 +220,7 @@ TEST_P(LoadTable, MemoryEntryPointsMatchTheFileLoad)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, LoadTable, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<LoadCase> &info) {
-                             std::string s;
-                             for (const char *p = info.param.what; *p; p++)
-                                 s += isalnum((unsigned char)*p) ? *p : '_';
-                             return s;
-                         });
+                         [](const testing::TestParamInfo<LoadCase> &info) { return caseName(info.param.what); });
 
 TEST(Loader, EmptyFileDrawsEveryMessageAndLoadsNothing)
 {

@@ -1,8 +1,10 @@
-// Test helpers: a loaded record set in a form that compares as text.
+// Test helpers: loaded records in a form that compares as text, input files.
 #pragma once
 #include <cstdint>
+#include <cctype>
 #include <string>
 
+#include "common/testutil.h"
 #include "fast/fast.h"
 
 // name{comment}=bases:q,q,q  (no {} for a null comment, no :... for FASTA)
@@ -42,5 +44,24 @@ inline std::string replaceAll(std::string s, const std::string &from, const std:
 {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
         s.replace(at, from.size(), to);
+    return s;
+}
+
+// A new file holding text, in a folder removed when the tests end.
+inline std::string writeInput(const std::string &text)
+{
+    static std::string dir = tempDir();
+    static int n = 0;
+    std::string path = dir + "/in" + std::to_string(n++) + ".fq";
+    writeFile(path, text);
+    return path;
+}
+
+// A test name made of a case's description.
+inline std::string caseName(const char *what)
+{
+    std::string s;
+    for (const char *p = what; *p; p++)
+        s += isalnum((unsigned char)*p) ? *p : '_';
     return s;
 }
