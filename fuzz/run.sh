@@ -5,12 +5,13 @@
 # saved regression cases run first).  Exits non-zero when any target finds a
 # crash, a hang, a leak or a sanitizer report; the input is left under
 # build/fuzz/artifacts/.
-#   Usage: fuzz/run.sh [SECONDS] [TARGET...]     (default 60 seconds per target)
+#   Usage: fuzz/run.sh [SECONDS] [TARGET...]     (default 60 seconds per target;
+#   FUZZ_BUILD=dir builds and runs in another folder than build/fuzz)
 set -eu
 cd "$(dirname "$0")/.."
 secs=${1:-60}
 [ $# -gt 0 ] && shift
-build=build/fuzz
+build=${FUZZ_BUILD:-build/fuzz}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++} \

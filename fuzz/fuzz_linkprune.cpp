@@ -1,0 +1,76 @@
+// linkprune end to end on an in-memory table.  The run must either refuse an
+// over-long link name (status 1, one message line, no rows) or write exactly
+// the links that survive the overlap rule, normalised, as the stream
+// conversion "%s %d %d %d %d %d %d %d %d %d" reads them.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzzcheck.h"
+#include "fuzz/memfile.h"
+#include "tools/linkprune/linkprune.h"
+#include "tools/linktable/linktable.h"
+
+// The expected standard output, or false when a name is over-long.
+static bool expectedRows(const std::string &text, std::string *out)
+{
+    out->clear();
+    if (text.empty())
+        return true;
+    FILE *fp = fmemopen((void *)text.data(), text.size(), "r");
+    FUZZ_CHECK(fp != nullptr);
+    std::vector<char> name(text.size() + 1);
+    int32_t prev_merge_index = 0, prev_merge_end = 0;
+    bool ok = true;
+    for (int64_t row = 0;; row++) {
+        int32_t v[9] = {0};
+        int from = 0, to = 0;
+        int got = fscanf(fp, " %n%s%n %d %d %d %d %d %d %d %d %d", &from, name.data(), &to, &v[0],
+                         &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+        if (got == EOF)
+            break;
+        if (to - from >= LINK_NAME_CAP)
+            ok = false;
+        // columns: ref_index merge_index strand ref_start ref_end merge_start merge_end 9 10
+        bool keep = row == 0 || v[1] != prev_merge_index || prev_merge_end <= v[5];
+        if (keep) {
+            char line[256];
+            snprintf(line, sizeof line, " %d %d %d %d %d %d %d %d %d\n", v[0], v[1], v[2], v[3],
+                     v[4], v[5], v[6], v[7], v[8]);
+            // the name as "%s" prints it: up to its first zero byte
+            out->append(name.data(), strnlen(name.data(), (size_t)(to - from)));
+            out->append(line);
+        }
+        prev_merge_index = v[1];
+        prev_merge_end = v[6];
+    }
+    fclose(fp);
+    return ok;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::string text((const char *)data, size);
+    MemFile table;
+    memFileOpen(&table, text.data(), text.size());
+    char prog[] = "linkprune";
+    char *argv[] = {prog, table.path, nullptr};
+    StdoutCapture cap;
+    captureStart(&cap);
+    int status = linkpruneRun(2, argv);
+    std::string said = captureEnd(&cap);
+    memFileClose(&table);
+
+    std::string expected;
+    if (expectedRows(text, &expected)) {
+        FUZZ_CHECK(status == 0);
+        FUZZ_CHECK(said == expected);
+    } else {
+        FUZZ_CHECK(status == 1);
+        FUZZ_CHECK(!said.empty() && said.back() == '\n');
+        FUZZ_CHECK(said.find('\n') == said.size() - 1);
+    }
+    return 0;
+}

@@ -1,0 +1,192 @@
+// patchfold end to end on three in-memory files cut from the input (merge-link
+// table, reference sequences, merged sequences; cut at bytes 0x1e).  The run
+// must either refuse the table cleanly (status 1, a message, an empty output
+// file) or write exactly the splice that the table describes; it refuses
+// exactly when a link lies outside the loaded records.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fast/fast.h"
+#include "fuzz/fuzzcheck.h"
+#include "fuzz/memfile.h"
+#include "tools/linktable/linktable.h"
+#include "tools/patchfold/patchfold.h"
+
+// The records as the two-pass loader gives them, upper-cased; the text stays
+// in `text`, which must outlive the records.
+static std::vector<SeqRecord> loadRecords(std::string *text, int spare)
+{
+    std::string first = *text;
+    int counted = extractFastqText("fuzz", first.data(), (int64_t)first.size());
+    std::vector<SeqRecord> recs((size_t)counted + (size_t)spare);
+    int n = 0;
+    int64_t total = 0;
+    if (decodeFastqText("fuzz", &n, &total, text->data(), (int64_t)text->size(), recs.data()) == nullptr)
+        n = 0;
+    recs.resize((size_t)n);
+    fastaUC(recs.data(), n);
+    return recs;
+}
+
+// The table as the stream conversion "%s %d %ld %d %d %d %d %d %d %d" reads
+// it, link after link until the input ends before a link name: the reference
+// the tool's own field reader must agree with.
+struct Links {
+    std::vector<int64_t> merge_index;
+    std::vector<int32_t> ref_index, strand, ref_start, ref_end, merge_start, merge_end;
+    int64_t rows = 0;
+    bool long_name = false;
+};
+
+static Links scanLinks(const std::string &text)
+{
+    Links t;
+    if (text.empty())
+        return t;
+    FILE *fp = fmemopen((void *)text.data(), text.size(), "r");
+    FUZZ_CHECK(fp != nullptr);
+    std::vector<char> name(text.size() + 1);
+    for (;;) {
+        int32_t v[9] = {0};
+        long mi = 0;
+        int from = 0, to = 0;
+        int got = fscanf(fp, " %n%s%n %d %ld %d %d %d %d %d %d %d", &from, name.data(), &to, &v[0], &mi,
+                         &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+        if (got == EOF)
+            break;
+        // counted in bytes read, zero bytes included
+        t.long_name = t.long_name || to - from >= LINK_NAME_CAP;
+        t.ref_index.push_back(v[0]);
+        t.merge_index.push_back(mi);
+        t.strand.push_back(v[1]);
+        t.ref_start.push_back(v[2]);
+        t.ref_end.push_back(v[3]);
+        t.merge_start.push_back(v[4]);
+        t.merge_end.push_back(v[5]);
+        t.rows++;
+    }
+    fclose(fp);
+    return t;
+}
+
+static char complement(char c)
+{
+    switch (c) {
+    case 'A': return 'T';
+    case 'C': return 'G';
+    case 'G': return 'C';
+    case 'T': return 'A';
+    default: return 'N';
+    }
+}
+
+// The splice of every merged record as FASTA, or false when some link lies
+// outside what the records hold (the run must refuse then).
+static bool expectedOutput(const Links &t, const std::vector<SeqRecord> &refs,
+                           const std::vector<SeqRecord> &merged, std::string *out)
+{
+    const int64_t n = (int64_t)merged.size();
+    if (t.long_name)
+        return false;
+    std::vector<int64_t> list((size_t)n + 1, 0), head((size_t)n + 1, 0);
+    for (int64_t r = 0; r < t.rows; r++) {
+        if (t.merge_index[r] < 0 || t.merge_index[r] > n)
+            return false;
+        list[(size_t)t.merge_index[r]]++;
+        int32_t ri = t.ref_index[r];
+        if (ri < 0 || ri >= (int64_t)refs.size())
+            return false;
+        int64_t s = t.ref_start[r], e = t.ref_end[r], len = refs[(size_t)ri].len;
+        if (s < e && (t.strand[r] == 0 ? (s < 0 || e > len) : (s + 1 < 0 || e >= len)))
+            return false;
+    }
+    for (int64_t m = 1; m <= n; m++)
+        head[(size_t)m] = head[(size_t)m - 1] + list[(size_t)m - 1];
+    std::string all;
+    for (int64_t m = 0; m < n; m++) {
+        const SeqRecord &M = merged[(size_t)m];
+        const int64_t L = M.len;
+        std::string seq;
+        if (list[(size_t)m] == 0)
+            seq.assign(M.bases, (size_t)L);
+        int64_t resume = 0;
+        for (int64_t j = 0; j < list[(size_t)m]; j++) {
+            const int64_t k = head[(size_t)m] + j;
+            FUZZ_CHECK(k < t.rows);
+            const int64_t ms = t.merge_start[k], me = t.merge_end[k];
+            if (ms < 0 || ms > L || me < 0 || me > L)
+                return false;
+            if (ms > resume)
+                seq.append(M.bases + resume, (size_t)(ms - resume));
+            const SeqRecord &R = refs[(size_t)t.ref_index[k]];
+            const int64_t s = t.ref_start[k], e = t.ref_end[k];
+            if (s < e) {
+                if (t.strand[k] == 0)
+                    seq.append(R.bases + s, (size_t)(e - s));
+                else
+                    for (int64_t x = e; x > s; x--)
+                        seq.push_back(complement(R.bases[x]));
+            }
+            if (j == list[(size_t)m] - 1 && L > me)
+                seq.append(M.bases + me, (size_t)(L - me));
+            resume = me;
+        }
+        if ((int64_t)seq.size() > INT32_MAX)
+            return false;
+        all += ">";
+        all += M.name;
+        all += "\n";
+        for (size_t at = 0; at < seq.size(); at += 60) {
+            all.append(seq, at, 60);
+            all += "\n";
+        }
+    }
+    *out = all;
+    return true;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::vector<std::string> parts = splitInput(data, size, 3);
+    MemFile table, ref, merged, output;
+    memFileOpen(&table, parts[0].data(), parts[0].size());
+    memFileOpen(&ref, parts[1].data(), parts[1].size());
+    memFileOpen(&merged, parts[2].data(), parts[2].size());
+    memFileOpen(&output, "", 0);
+    char prog[] = "patchfold";
+    char *argv[] = {prog, table.path, ref.path, merged.path, output.path, nullptr};
+
+    StdoutCapture cap;
+    captureStart(&cap);
+    int status = patchfoldRun(5, argv);
+    std::string said = captureEnd(&cap);
+    std::string written = memFileRead(&output);
+    releaseQualityPads();
+
+    // the same inputs, read again for the expected result
+    std::string ref_text = parts[1], merged_text = parts[2];
+    std::vector<SeqRecord> refs = loadRecords(&ref_text, 1);
+    std::vector<SeqRecord> recs = loadRecords(&merged_text, 2);
+    Links t = scanLinks(parts[0]);
+    std::string expected;
+    bool valid = expectedOutput(t, refs, recs, &expected);
+    releaseQualityPads();
+
+    if (valid) {
+        FUZZ_CHECK(status == 0);
+        FUZZ_CHECK(written == expected);
+    } else {
+        FUZZ_CHECK(status == 1);
+        FUZZ_CHECK(written.empty());
+        FUZZ_CHECK(!said.empty() && said.back() == '\n');
+    }
+    memFileClose(&table);
+    memFileClose(&ref);
+    memFileClose(&merged);
+    memFileClose(&output);
+    return 0;
+}
