@@ -10,6 +10,13 @@
 // that spare slot in an int.
 constexpr int64_t kMaxCount = INT_MAX - 1;
 
+// The count extractFastq last gave, and for which block.  decodeFastq on the
+// same block refuses a file that now holds more records, which would run
+// past the caller's array of count + 1.
+static const char *counted_block = nullptr;
+static int64_t counted_size = 0;
+static int64_t counted_records = -1;
+
 // The record count both passes agree on: a walk over four states.  Every "@"
 // and ">" on a header line counts, and only a line feed moves between states.
 static int64_t countRecords(const char *text, int64_t length, const char *header_at_end,
@@ -71,6 +78,14 @@ int extractFastqText(const char *path, char *text, int64_t length)
     return (int)count;
 }
 
+static int rememberCount(const char *block, int64_t size, int count)
+{
+    counted_block = block;
+    counted_size = size;
+    counted_records = count;
+    return count;
+}
+
 int extractFastq(const char *path, char *block, int64_t size)
 {
     int64_t length = inMeasure(path);
@@ -84,7 +99,7 @@ int extractFastq(const char *path, char *block, int64_t size)
         inClose(&f);
         if (block != nullptr && size > 0)
             memset(block, 0, (size_t)size);
-        return extractFastqText(path, block, 0);
+        return rememberCount(block, size, extractFastqText(path, block, 0));
     }
     // the text and its closing zero byte must fit; a file that grew since the
     // caller measured it is refused rather than read past the block
@@ -101,7 +116,7 @@ int extractFastq(const char *path, char *block, int64_t size)
     }
     inClose(&f);
     block[length] = '\0';
-    return extractFastqText(path, block, length);
+    return rememberCount(block, size, extractFastqText(path, block, length));
 }
 
 // One quality line in character form: a value per byte (byte - 33) up to
@@ -170,8 +185,10 @@ static int64_t completeQualities(char *text, SeqRecord *rec, int64_t quals_off, 
     return quals_off;
 }
 
-SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *text, int64_t length,
-                           SeqRecord *records)
+// limit: the most records the caller's array was sized for (plus its spare
+// slot), or -1 when only this text's own count is known.
+static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char *text, int64_t length,
+                             SeqRecord *records, int64_t limit)
 {
     bool fasta = false;
     if (length == 0 || (text[0] != '@' && text[0] != '>'))
@@ -182,6 +199,10 @@ SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *t
         countRecords(text, length, "Corrupt input file [6].", "Corrupt input file [7].");
     if (counted > kMaxCount) {
         printf("error decodeFastq: more than %d segments in %s\n", (int)kMaxCount, path);
+        return nullptr;
+    }
+    if (limit >= 0 && counted > limit) {
+        printf("error decodeFastq: %s changed since its records were counted\n", path);
         return nullptr;
     }
     if (counted == 0)
@@ -260,6 +281,12 @@ SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *t
     return records;
 }
 
+SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *text, int64_t length,
+                           SeqRecord *records)
+{
+    return decodeText(path, count, total, text, length, records, -1);
+}
+
 SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block, int64_t size,
                        SeqRecord *records)
 {
@@ -290,5 +317,6 @@ SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block
     }
     inClose(&f);
     block[length] = '\0';
-    return decodeFastqText(path, count, total, block, length, records);
+    const int64_t limit = block == counted_block && size == counted_size ? counted_records : -1;
+    return decodeText(path, count, total, block, length, records, limit);
 }

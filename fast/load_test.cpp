@@ -286,6 +286,25 @@ TEST(Loader, LargerBlockIsClearedAndLoads)
     EXPECT_EQ(block[99], '\0');
 }
 
+// The file changes between the two passes without growing: the array sized
+// from the first count must not be overrun.
+TEST(Loader, FileWithMoreRecordsThanCountedIsRefused)
+{
+    const std::string path = writeInput("@r1\nAC\n+\nII\n");
+    const int64_t size = inMeasure(path.c_str()) + 1;
+    std::vector<char> block((size_t)size);
+    ASSERT_EQ(extractFastq(path.c_str(), block.data(), size), 1);
+    writeFile(path, "@a\n\n@b\n\n@c\n\n");
+    SeqRecord *recs = (SeqRecord *)calloc(2, sizeof(SeqRecord));
+    int count = -1;
+    int64_t total = -1;
+    CaptureStdout();
+    EXPECT_EQ(decodeFastq(path.c_str(), &count, &total, block.data(), size, recs), nullptr);
+    EXPECT_EQ(GetCapturedStdout(), "error decodeFastq: " + path + " changed since its records were counted\n");
+    EXPECT_EQ(count, -1);
+    free(recs);
+}
+
 // Short qualities: the missing values are zeros, and the record's quality
 // area never holds bytes of another record.
 struct PadLoad {
