@@ -1,0 +1,147 @@
+#include "tools/linkprune/prune.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/testutil.h"
+#include "tools/linktable/testtables.h"
+
+static const std::string EXE = LINKPRUNE_BIN;
+
+static std::string prune(const std::string &table)
+{
+    LinkTable t = linksFromText(table, MERGE_INDEX_32, 1);
+    return captureOut([&](OutBuf *o) { writePrunedLinks(o, &t); });
+}
+
+TEST(Prune, DropsLinksOverlappingTheirPredecessorInTheSameRecord)
+{
+    // (merge_index, merge_start, merge_end): the first link is always kept;
+    // (1,5,20) overlaps (1,0,10); (1,15,30) overlaps the dropped (1,5,20);
+    // (1,30,40) starts where its predecessor ends
+    EXPECT_EQ(prune("a 0 0 0 1 2 0 10 5 6\n"
+                    "b 0 1 0 1 2 0 10 5 6\n"
+                    "c 0 1 0 1 2 5 20 5 6\n"
+                    "d 0 1 0 1 2 15 30 5 6\n"
+                    "e 0 1 0 1 2 30 40 5 6\n"),
+              "a 0 0 0 1 2 0 10 5 6\n"
+              "b 0 1 0 1 2 0 10 5 6\n"
+              "e 0 1 0 1 2 30 40 5 6\n");
+}
+
+TEST(Prune, ConsecutiveLinksOfDifferentRecordsAreBothKept)
+{
+    EXPECT_EQ(prune("a 0 3 0 1 2 0 900 0 0\nb 0 4 0 1 2 10 20 0 0\n"),
+              "a 0 3 0 1 2 0 900 0 0\nb 0 4 0 1 2 10 20 0 0\n");
+}
+
+TEST(Prune, RowsAreNormalised)
+{
+    EXPECT_EQ(prune("  x\t+7 007\n-0 +0 1 2\r\n3 -4 0099\n"), "x 7 7 0 0 1 2 3 -4 99\n");
+}
+
+// A short link's unconverted numbers are 0, column 9 included: nothing of
+// the link before it is repeated.
+TEST(Prune, ShortLinksWriteZeros)
+{
+    EXPECT_EQ(prune("a 1 2 3 4 5 6 7 88 99\nlonely"), "a 1 2 3 4 5 6 7 88 99\nlonely 0 0 0 0 0 0 0 0 0\n");
+    EXPECT_EQ(prune("a 1 2 3 4 5 6 7 88 99 b 1 x"), "a 1 2 3 4 5 6 7 88 99\nb 1 0 0 0 0 0 0 0 0\nx 0 0 0 0 0 0 0 0 0\n");
+}
+
+struct LinkpruneRun : testing::Test {
+    std::string dir = tempDir();
+    std::string table = dir + "/t.links";
+
+    RunResult run(const std::string &text, std::vector<std::string> options = {})
+    {
+        writeFile(table, text);
+        options.push_back(table);
+        return runProgram(EXE, options);
+    }
+};
+
+TEST_F(LinkpruneRun, WritesTheKeptRowsAndNothingElse)
+{
+    RunResult r = run("a 0 0 0 1 2 0 10 5 6\nb 0 0 0 1 2 5 20 5 6\nc 0 0 0 1 2 20 40 5 6");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "a 0 0 0 1 2 0 10 5 6\nc 0 0 0 1 2 20 40 5 6\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(LinkpruneRun, OnlyTheFirstPositionalArgumentIsUsed)
+{
+    RunResult plain = run("a 0 0 0 1 2 0 10 5 6\n");
+    RunResult r = runProgram(EXE, {"-fastq", "abc", table, "ref.fa", "m.fa", "o.fa"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(r.out, "a 0 0 0 1 2 0 10 5 6\n");
+}
+
+TEST_F(LinkpruneRun, EmptyTableWritesNothing)
+{
+    RunResult r = run("");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(LinkpruneRun, FailuresWriteOneMessageAndNoRows)
+{
+    std::string usage = "Usage: " + EXE +
+                        " <merge_link_file> <input_ref_fastq_file> <input_merge_fastq_file> <output_fastq_file\n";
+    writeFile(table, "a 0 0 0 1 2 0 10 5 6\n" + std::string(100, 'n') + " 0 0 0 1 2 0 10 5 6\n");
+    struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{}, usage},
+        {{"-name", "2"}, usage},
+        {{table, "-fastq"}, "ERROR main:: option -fastq has no value\n"},
+        {{dir + "/none.links"}, "ERROR main:: reads group file \n"},
+        {{dir}, "ERROR main:: reads group file \n"},
+        {{table}, "ERROR link 1: link_name of 100 characters, the limit is 99\n"},
+    };
+    for (const auto &c : cases) {
+        RunResult r = runProgram(EXE, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(LinkpruneRun, FullOrClosedStandardOutputIsAFailure)
+{
+    std::string rows;
+    for (int i = 0; i < 20000; i++)
+        rows += "link" + std::to_string(i) + " 0 0 0 1 2 " + std::to_string(10 * i) + " 5 6 7\n";
+    writeFile(table, rows);
+    RunResult r = runProgram("/bin/sh", {"-c", "exec '" + EXE + "' '" + table + "' > /dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR main:: cannot write standard output\n");
+    // the reader is gone before the first row is written
+    r = runProgram("/bin/sh", {"-c", "(sleep 0.3; '" + EXE + "' '" + table + "'; echo status $? >&2) | true"});
+    EXPECT_EQ(r.err, "ERROR main:: cannot write standard output\nstatus 1\n");
+}
+
+// The shipped example: its links of one merged record never overlap, so the
+// cleaned table is the table itself, first row included, and splices the same.
+TEST(LinkpruneExample, CleanedEcoliLinksFeedPatchfold)
+{
+    std::string ex = EXAMPLES_DIR, dir = tempDir();
+    std::string links = ex + "/mg1655_contigs_on_dh1.links";
+    RunResult r = runProgram(EXE, {links});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, readFile(links));
+    writeFile(dir + "/clean.links", r.out);
+    std::vector<std::string> seqs = {ex + "/ecoli_dh1.fa", ex + "/ecoli_mg1655_contigs.fa"};
+    RunResult cleaned = runProgram(PATCHFOLD_BIN, {dir + "/clean.links", seqs[0], seqs[1], dir + "/clean.fa"});
+    RunResult original = runProgram(PATCHFOLD_BIN, {links, seqs[0], seqs[1], dir + "/orig.fa"});
+    EXPECT_EQ(cleaned.status, 0) << cleaned.out;
+    EXPECT_EQ(cleaned.out, original.out);
+    std::string fa = readFile(dir + "/clean.fa");
+    EXPECT_EQ(fa, readFile(dir + "/orig.fa"));
+    int records = 0;
+    for (size_t i = 0; i < fa.size(); i++)
+        records += fa[i] == '>' && (i == 0 || fa[i - 1] == '\n');
+    EXPECT_EQ(records, 156);
+}

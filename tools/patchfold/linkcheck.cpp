@@ -1,0 +1,87 @@
+#include "tools/patchfold/linkcheck.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "tools/patchfold/splice.h"
+
+static int checkReference(const LinkTable *t, int64_t r, const SeqRecord *refs, int nref, char *msg,
+                          size_t cap)
+{
+    int32_t ri = t->ref_index[r];
+    if (ri < 0 || ri >= nref) {
+        snprintf(msg, cap, "ERROR link %" PRId64 ": ref_index %d outside the %d reference records", r,
+                 ri, nref);
+        return -1;
+    }
+    int64_t s = t->ref_start[r], e = t->ref_end[r], len = refs[ri].len;
+    if (s >= e)
+        return 0;
+    int forward = t->strand[r] == 0;
+    // a reverse segment reads R[ref_end] .. R[ref_start + 1]
+    int inside = forward ? s >= 0 && e <= len : s >= -1 && e <= len - 1;
+    if (!inside) {
+        snprintf(msg, cap,
+                 "ERROR link %" PRId64 ": %s segment ref_start %" PRId64 " to ref_end %" PRId64
+                 " outside reference record %d of %" PRId64 " bases (a %s link uses %s)",
+                 r, forward ? "forward" : "reverse", s, e, ri, len, forward ? "forward" : "reverse",
+                 forward ? "ref_start to ref_end - 1" : "ref_start + 1 to ref_end");
+        return -1;
+    }
+    return 0;
+}
+
+static int checkLink(const LinkTable *t, int64_t r, const SeqRecord *refs, int nref, int n, char *msg,
+                     size_t cap)
+{
+    if (r == t->long_name_row) {
+        longNameMessage(t, msg, cap);
+        return -1;
+    }
+    if (t->merge_index[r] < 0 || t->merge_index[r] > n) {
+        snprintf(msg, cap, "ERROR link %" PRId64 ": merge_index %" PRId64 " outside 0 to %d (%d merged records)",
+                 r, t->merge_index[r], n, n);
+        return -1;
+    }
+    return checkReference(t, r, refs, nref, msg, cap);
+}
+
+int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
+               const SeqRecord *merged, int n, int64_t *longest, char *msg, size_t cap)
+{
+    *longest = 0;
+    for (int64_t r = 0; r < t->rows; r++)
+        if (checkLink(t, r, refs, nref, n, msg, cap) != 0)
+            return -1;
+    // every merge_index is now in 0..n, so the groups cover rows 0 .. rows - 1
+    for (int m = 0; m < n; m++) {
+        int64_t head = idx->ctg_head[m], count = idx->ctg_list[m];
+        int64_t len = merged[m].len;
+        for (int64_t r = head; r < head + count; r++) {
+            int64_t ms = t->merge_start[r], me = t->merge_end[r];
+            if (ms < 0 || ms > len || me < 0 || me > len) {
+                snprintf(msg, cap,
+                         "ERROR link %" PRId64 ": merge_start %" PRId64 ", merge_end %" PRId64
+                         " outside merged record %d (%s) of %" PRId64 " bases",
+                         r, ms, me, m, merged[m].name, len);
+                return -1;
+            }
+        }
+    }
+    for (int m = 0; m < n; m++) {
+        if (idx->ctg_list[m] == 0)
+            continue;
+        int64_t spliced =
+            spliceRecord(&merged[m], t, idx->ctg_head[m], idx->ctg_list[m], refs, nullptr, 0);
+        if (spliced > SPLICED_MAX) {
+            snprintf(msg, cap,
+                     "ERROR merged record %d (%s): spliced sequence of %" PRId64
+                     " bases is longer than %" PRId64,
+                     m, merged[m].name, spliced, SPLICED_MAX);
+            return -1;
+        }
+        if (spliced > *longest)
+            *longest = spliced;
+    }
+    return 0;
+}

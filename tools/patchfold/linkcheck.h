@@ -1,0 +1,26 @@
+// The ranges splicing relies on, checked for the whole table before the
+// output file is opened, so a bad table leaves no half-written output.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "fast/fast.h"
+#include "tools/linktable/linktable.h"
+#include "tools/patchfold/linkindex.h"
+
+// A spliced sequence's length is a 32-bit count.
+constexpr int64_t SPLICED_MAX = INT32_MAX;
+
+// Checks, naming the first offending link by its row position (from 0, as in
+// the "prob:" lines):
+//   - every link: a link_name under LINK_NAME_CAP characters, ref_index a
+//     reference record, merge_index 0..n, and when ref_start < ref_end the
+//     reference positions used (forward ref_start .. ref_end - 1, reverse
+//     ref_start + 1 .. ref_end) inside that reference record;
+//   - every applied link: merge_start and merge_end within 0..len of the
+//     merged record it is applied to;
+//   - every merged record with links: a spliced length up to SPLICED_MAX.
+// Returns 0 and the longest spliced length of a record with links in
+// *longest, or -1 with one line (no line end) in msg.
+int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
+               const SeqRecord *merged, int n, int64_t *longest, char *msg, size_t cap);

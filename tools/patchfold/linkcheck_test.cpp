@@ -1,0 +1,111 @@
+#include "tools/patchfold/linkcheck.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/patchfold/testlinks.h"
+
+// Two reference records of 10 and 6 bases, two merged records of 8 and 5.
+struct CheckFixture : testing::Test {
+    std::string r0 = "ACGTACGTAC", r1 = "GGGTTT", m0 = "AAAACCCC", m1 = "TTTTT";
+    std::vector<SeqRecord> refs = {recordOf(r0, "r0"), recordOf(r1, "r1")};
+    std::vector<SeqRecord> merged = {recordOf(m0, "m0"), recordOf(m1, "m1")};
+    int64_t longest = -1;
+    char msg[512] = "";
+
+    int check(const std::string &table)
+    {
+        LinkTable t = linksFromText(table);
+        LinkIndex idx;
+        EXPECT_EQ(buildLinkIndex(&t, (int64_t)merged.size(), &idx), 0);
+        return checkLinks(&t, &idx, refs.data(), (int)refs.size(), merged.data(), (int)merged.size(),
+                          &longest, msg, sizeof msg);
+    }
+};
+
+TEST_F(CheckFixture, AcceptsLinksAtTheEdgesOfTheirRecords)
+{
+    const char *ok[] = {
+        "l 0 0 0 0 10 0 8 0 0\n",  // forward segment up to the last reference base
+        "l 1 0 1 -1 5 0 8 0 0\n",  // reverse segment R[5] .. R[0]
+        "l 1 0 1 4 2 8 8 0 0\n",   // empty segment: its positions are never read
+        "l 0 2 0 5 6 90 99 0 0\n",   // merge_index == merged count: never applied
+        "",                        // empty table
+    };
+    for (const char *table : ok)
+        EXPECT_EQ(check(table), 0) << table << msg;
+}
+
+TEST_F(CheckFixture, RefusesEachValueOutsideItsRangeNamingTheLink)
+{
+    struct {
+        std::string table;
+        const char *message;
+    } bad[] = {
+        {"l 2 0 0 0 1 0 1 0 0\n", "ERROR link 0: ref_index 2 outside the 2 reference records"},
+        {"ok 0 0 0 0 1 0 1 0 0\nl -1 0 0 0 1 0 1 0 0\n",
+         "ERROR link 1: ref_index -1 outside the 2 reference records"},
+        {"l 0 3 0 0 1 0 1 0 0\n", "ERROR link 0: merge_index 3 outside 0 to 2 (2 merged records)"},
+        {"l 0 -1 0 0 1 0 1 0 0\n", "ERROR link 0: merge_index -1 outside 0 to 2 (2 merged records)"},
+        {"l 0 0 0 0 11 0 1 0 0\n",
+         "ERROR link 0: forward segment ref_start 0 to ref_end 11 outside reference record 0 of 10 "
+         "bases (a forward link uses ref_start to ref_end - 1)"},
+        {"l 0 0 0 -1 3 0 1 0 0\n",
+         "ERROR link 0: forward segment ref_start -1 to ref_end 3 outside reference record 0 of 10 "
+         "bases (a forward link uses ref_start to ref_end - 1)"},
+        {"l 1 0 1 0 6 0 1 0 0\n",
+         "ERROR link 0: reverse segment ref_start 0 to ref_end 6 outside reference record 1 of 6 "
+         "bases (a reverse link uses ref_start + 1 to ref_end)"},
+        {"l 1 0 1 -2 3 0 1 0 0\n",
+         "ERROR link 0: reverse segment ref_start -2 to ref_end 3 outside reference record 1 of 6 "
+         "bases (a reverse link uses ref_start + 1 to ref_end)"},
+        {"a 0 0 0 0 1 0 1 0 0\nb 0 1 0 0 1 0 6 0 0\n",
+         "ERROR link 1: merge_start 0, merge_end 6 outside merged record 1 (m1) of 5 bases"},
+        {"a 0 0 0 0 1 9 9 0 0\n", "ERROR link 0: merge_start 9, merge_end 9 outside merged record 0 (m0) of 8 bases"},
+        {"a 0 0 0 0 1 -1 3 0 0\n", "ERROR link 0: merge_start -1, merge_end 3 outside merged record 0 (m0) of 8 bases"},
+        {std::string(100, 'n') + " 0 0 0 0 1 0 1 0 0\n",
+         "ERROR link 0: link_name of 100 characters, the limit is 99"},
+    };
+    for (const auto &c : bad) {
+        EXPECT_EQ(check(c.table), -1) << c.table;
+        EXPECT_STREQ(msg, c.message);
+    }
+}
+
+TEST_F(CheckFixture, NamesTheFirstBadLinkOfTheTable)
+{
+    EXPECT_EQ(check("a 0 0 0 0 1 0 1 0 0\nb 0 0 0 0 1 0 1 0 0\nc 9 0 0 0 1 0 1 0 0\nd 0 9 0 0 1 0 1 0 0\n"), -1);
+    EXPECT_STREQ(msg, "ERROR link 2: ref_index 9 outside the 2 reference records");
+}
+
+// Links apply to the merged record of their position in the table; in an
+// unsorted table that is not the record their merge_index names.
+TEST_F(CheckFixture, MergedPositionsAreCheckedAgainstTheRecordALinkIsAppliedTo)
+{
+    // row 0 says record 1 but is applied to record 0 (8 bases): 7 fits
+    EXPECT_EQ(check("a 0 1 0 0 1 7 7 0 0\nb 0 0 0 0 1 0 1 0 0\n"), 0) << msg;
+    // row 1 says record 0 but is applied to record 1 (5 bases): 7 does not
+    EXPECT_EQ(check("a 0 1 0 0 1 0 1 0 0\nb 0 0 0 0 1 7 7 0 0\n"), -1);
+    EXPECT_STREQ(msg, "ERROR link 1: merge_start 7, merge_end 7 outside merged record 1 (m1) of 5 bases");
+}
+
+TEST_F(CheckFixture, LongestIsTheLongestSplicedRecordWithLinks)
+{
+    // m0: 2 + 10 + 4 = 16; m1: 5 - 5 + 3 = 3
+    ASSERT_EQ(check("a 0 0 0 0 10 2 4 0 0\nb 1 1 1 0 3 0 5 0 0\n"), 0) << msg;
+    EXPECT_EQ(longest, 16);
+}
+
+// Only lengths are added up, so a reference of 2^30 bases needs no memory.
+TEST_F(CheckFixture, RefusesASplicedSequenceBeyondThe32BitLimit)
+{
+    refs[0].len = 1 << 30;
+    // 8 merged bases + 1073741824 + 1073741815 = 2147483647
+    std::string table = "a 0 0 0 0 1073741824 0 0 0 0\nb 0 0 0 0 1073741815 0 0 0 0\n";
+    ASSERT_EQ(check(table), 0) << msg;
+    EXPECT_EQ(longest, 2147483647);
+    EXPECT_EQ(check(table + "c 0 0 0 0 1 0 0 0 0\n"), -1);
+    EXPECT_STREQ(msg, "ERROR merged record 0 (m0): spliced sequence of 2147483648 bases is longer than 2147483647");
+}

@@ -1,0 +1,259 @@
+// The program as a user runs it: messages, exit statuses and output files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/testutil.h"
+
+static const std::string EXE = PATCHFOLD_BIN;
+
+static int countLinesStarting(const std::string &text, const std::string &prefix)
+{
+    int n = 0;
+    for (size_t p = 0; p < text.size(); p = text.find('\n', p) + 1) {
+        if (text.compare(p, prefix.size(), prefix) == 0)
+            n++;
+        if (text.find('\n', p) == std::string::npos)
+            break;
+    }
+    return n;
+}
+
+static std::string lastLine(const std::string &text)
+{
+    size_t end = text.size() - (text.empty() || text.back() != '\n' ? 0 : 1);
+    size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
+// Three merged records (the second in lower case, the third never linked) and
+// two reference records.
+struct PatchfoldRun : testing::Test {
+    std::string dir = tempDir();
+    std::string table = dir + "/t.links", ref = dir + "/ref.fa", merged = dir + "/m.fa",
+                out = dir + "/out.fa";
+    // m0: forward GGG(TTT)[1..3] into 3..5; m1: reverse of R[4..2] into 0..2
+    const std::string links = "l0 0 0 0 1 4 3 5 60 99\nl1 0 1 1 1 4 0 2 0 0\n";
+    const std::string spliced = ">m0\nACGGGTCGTAC\n>m1\nAACTTT\n>m2\nACGN\n";
+
+    void SetUp() override
+    {
+        writeFile(ref, ">r0 first reference\nGGGTTT\n>r1\nACGTAC\nGTAC\n");
+        writeFile(merged, ">m0\nACGTACGTAC\n>m1 second\nttttt\n>m2\nacgn\n");
+    }
+
+    RunResult run(const std::string &table_text, std::vector<std::string> options = {})
+    {
+        writeFile(table, table_text);
+        options.insert(options.end(), {table, ref, merged, out});
+        return runProgram(EXE, options);
+    }
+};
+
+TEST_F(PatchfoldRun, SplicesLinkedRecordsAndWritesEveryRecord)
+{
+    RunResult r = run(links);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "prob: 1 0 1 1 0 2 5\n"
+                     "list: 0 1 0\nlist: 1 1 1\nlist: 2 0 2\nlist: 3 0 2\n"
+                     "reads: 0 1 0 3 2\nreads: 1 1 1 3 2\nreads: 2 0 2 3 2\n");
+    EXPECT_EQ(readFile(out), spliced);
+}
+
+TEST_F(PatchfoldRun, OptionsComeFirstAndChangeNothing)
+{
+    RunResult plain = run(links);
+    for (std::vector<std::string> options : {std::vector<std::string>{"-fastq", "abc"},
+                                             std::vector<std::string>{"-name", "1", "-fastq", "0"}}) {
+        RunResult r = run(links, options);
+        EXPECT_EQ(r.status, 0) << options[0];
+        EXPECT_EQ(r.out, plain.out);
+        EXPECT_EQ(readFile(out), spliced);
+    }
+}
+
+TEST_F(PatchfoldRun, TableOfLinksAcrossLinesAndWithoutFinalLineEnd)
+{
+    // one line holding both links, no line end: no link is counted by lines
+    RunResult r = run("l0 0 0 0 1 4\n3 5 60 99 l1 0 1 1 1 4 0 2 0 0");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(readFile(out), spliced);
+    EXPECT_EQ(countLinesStarting(r.out, "reads: 0 1 0 3 2"), 1);
+}
+
+TEST_F(PatchfoldRun, EmptyTableWritesTheRecordsAsLoaded)
+{
+    RunResult r = run("");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "list: 0 0 0\nlist: 1 0 0\nlist: 2 0 0\nlist: 3 0 0\n"
+                     "reads: 0 0 0 3 0\nreads: 1 0 0 3 0\nreads: 2 0 0 3 0\n");
+    EXPECT_EQ(readFile(out), ">m0\nACGTACGTAC\n>m1\nTTTTT\n>m2\nACGN\n");
+}
+
+TEST_F(PatchfoldRun, LinkOfMergeIndexEqualToTheCountIsNeverApplied)
+{
+    RunResult r = run(links + "late 1 3 0 0 2 0 1 0 0\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(countLinesStarting(r.out, "list: 3 1 2\n"), 1);
+    EXPECT_EQ(readFile(out), spliced);
+}
+
+TEST_F(PatchfoldRun, MergedFileWithoutRecords)
+{
+    writeFile(merged, "");
+    RunResult r = run("l 0 0 0 0 1 0 1 0 0\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(countLinesStarting(r.out, "list:"), 1);
+    EXPECT_EQ(countLinesStarting(r.out, "list: 0 1 0"), 1);
+    EXPECT_EQ(countLinesStarting(r.out, "reads:"), 0);
+    EXPECT_EQ(readFile(out), "");
+}
+
+TEST_F(PatchfoldRun, UsageAndCommandLineErrors)
+{
+    std::string usage = "Usage: " + EXE +
+                        " <merge_link_file> <input_ref_fastq_file> <input_merge_fastq_file> <output_fastq_file\n";
+    struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{}, usage},
+        {{table, ref, merged}, usage},
+        {{"-fastq", "1", table, ref, merged}, usage},
+        {{table, ref, merged, out, "-name"}, "ERROR main:: option -name has no value\n"},
+    };
+    writeFile(table, links);
+    for (const auto &c : cases) {
+        RunResult r = runProgram(EXE, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_FALSE(fileExists(out));
+    }
+}
+
+TEST_F(PatchfoldRun, UnreadableInputsEndTheRunBeforeTheOutputIsOpened)
+{
+    writeFile(table, links);
+    struct {
+        std::vector<std::string> args;
+        std::string last_line;
+    } cases[] = {
+        {{table, dir + "/none.fa", merged, out}, "Cannot open file"},
+        {{table, ref, dir, out}, "Cannot open file"},
+        {{dir + "/none.links", ref, merged, out}, "ERROR main:: reads group file "},
+        {{dir, ref, merged, out}, "ERROR main:: reads group file "},
+    };
+    for (const auto &c : cases) {
+        RunResult r = runProgram(EXE, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out.back(), '\n');
+        EXPECT_EQ(lastLine(r.out), c.last_line);
+        EXPECT_FALSE(fileExists(out));
+    }
+}
+
+TEST_F(PatchfoldRun, OutputThatCannotBeOpenedIsNamedInTheMessage)
+{
+    std::string bad = dir + "/no/such/dir/out.fa";
+    writeFile(table, links);
+    RunResult r = runProgram(EXE, {table, ref, merged, bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lastLine(r.out), "ERROR main:: reads group file: " + bad + " ");
+}
+
+TEST_F(PatchfoldRun, FullDiskIsAFailure)
+{
+    writeFile(table, links);
+    RunResult r = runProgram(EXE, {table, ref, merged, "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lastLine(r.out), "ERROR main:: cannot write output file /dev/full");
+    // standard output carries the report lines: a full one is a failure too
+    r = runProgram("/bin/sh", {"-c", "exec '" + EXE + "' '" + table + "' '" + ref + "' '" + merged + "' '" +
+                                         out + "' > /dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR main:: cannot write standard output\n");
+}
+
+TEST_F(PatchfoldRun, BadTablesAreRefusedWithoutOutput)
+{
+    struct {
+        std::string table;
+        std::string message;
+    } cases[] = {
+        {links + "x 2 1 0 0 1 2 3 0 0\n", "ERROR link 2: ref_index 2 outside the 2 reference records"},
+        {"x 0 4 0 0 1 2 3 0 0\n", "ERROR link 0: merge_index 4 outside 0 to 3 (3 merged records)"},
+        {"x 0 0 1 0 6 2 3 0 0\n", "ERROR link 0: reverse segment ref_start 0 to ref_end 6 outside "
+                                  "reference record 0 of 6 bases (a reverse link uses ref_start + 1 to ref_end)"},
+        {"x 0 0 0 0 1 2 11 0 0\n", "ERROR link 0: merge_start 2, merge_end 11 outside merged record 0 (m0) of 10 bases"},
+        {links + std::string(150, 'n') + " 0 0 0 0 1 2 3 0 0\n",
+         "ERROR link 2: link_name of 150 characters, the limit is 99"},
+    };
+    for (const auto &c : cases) {
+        RunResult r = run(c.table);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(lastLine(r.out), c.message);
+        // the report lines come first, as for every table
+        EXPECT_EQ(countLinesStarting(r.out, "list:"), 4);
+        EXPECT_FALSE(fileExists(out));
+    }
+}
+
+// ---- the shipped example: E. coli MG1655 draft contigs linked onto DH1 ----
+
+static std::vector<std::pair<std::string, std::string>> readFasta(const std::string &path)
+{
+    std::vector<std::pair<std::string, std::string>> records;
+    std::string text = readFile(path);
+    for (size_t p = 0; p < text.size();) {
+        size_t nl = text.find('\n', p);
+        std::string line = text.substr(p, nl - p);
+        if (!line.empty() && line[0] == '>')
+            records.push_back({line.substr(1, line.find(' ') - 1), ""});
+        else
+            for (char c : line)
+                records.back().second += (char)toupper((unsigned char)c);
+        p = nl + 1;
+    }
+    return records;
+}
+
+static std::string reverseComplement(const std::string &s)
+{
+    std::string out;
+    for (size_t i = s.size(); i-- > 0;) {
+        char c = s[i];
+        out += c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : c == 'T' ? 'A' : 'N';
+    }
+    return out;
+}
+
+TEST(PatchfoldExample, EcoliContigsOnDh1)
+{
+    std::string ex = EXAMPLES_DIR, out = tempDir() + "/patched.fa";
+    RunResult r = runProgram(EXE, {ex + "/mg1655_contigs_on_dh1.links", ex + "/ecoli_dh1.fa",
+                                   ex + "/ecoli_mg1655_contigs.fa", out});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(countLinesStarting(r.out, "prob: "), 119);
+    EXPECT_EQ(countLinesStarting(r.out, "list: "), 157);
+    EXPECT_EQ(lastLine(r.out), "reads: 155 0 124 156 124");
+
+    auto contigs = readFasta(ex + "/ecoli_mg1655_contigs.fa");
+    auto dh1 = readFasta(ex + "/ecoli_dh1.fa");
+    auto patched = readFasta(out);
+    ASSERT_EQ(patched.size(), 156u);
+    for (size_t i = 0; i < patched.size(); i++)
+        ASSERT_EQ(patched[i].first, contigs[i].first);
+    // seq1: forward DH1 2005438..2226983 replaces contig bases 55..221600
+    const std::string &g = dh1[0].second;
+    EXPECT_EQ(patched[0].second, contigs[0].second.substr(0, 55) + g.substr(2005438, 2226984 - 2005438) +
+                                     contigs[0].second.substr(221601));
+    // seq3: reverse, DH1 1157646..1355506 complemented, replaces contig bases 0..204559
+    EXPECT_EQ(patched[2].second,
+              reverseComplement(g.substr(1157646, 1355506 - 1157645)) + contigs[2].second.substr(204560));
+    // records past the last linked one are written as loaded
+    EXPECT_EQ(patched[155].second, contigs[155].second);
+    std::string text = readFile(out);
+    EXPECT_EQ(text.find("\n\n"), std::string::npos);
+}

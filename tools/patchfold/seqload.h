@@ -1,0 +1,27 @@
+// A reference or merged sequence file held whole: the text block the loader
+// packs the records into, and the record array pointing into it.
+#pragma once
+#include <cstdlib>
+
+#include "fast/fast.h"
+
+struct SeqSet {
+    char *block = nullptr;
+    SeqRecord *records = nullptr;
+    int count = 0;
+
+    SeqSet() = default;
+    SeqSet(const SeqSet &) = delete;
+    SeqSet &operator=(const SeqSet &) = delete;
+    ~SeqSet()
+    {
+        free(records);
+        free(block);
+    }
+};
+
+// Loads path through the two-pass loader with `spare` record slots beyond
+// the first pass's count, and upper-cases the bases.  Returns -1 after a
+// one-line message when the tool cannot go on; a file the loader yields no
+// records from ("no query data found.") is an empty set, not a failure.
+int loadSequenceSet(const char *path, int spare, SeqSet *set);

@@ -1,0 +1,23 @@
+// Splicing reference segments into a merged record.
+//
+// For each of the record's links, in table order: the merged bases from where
+// the previous link resumed up to merge_start are kept, then the reference
+// segment goes in; after the last link the bases from its merge_end to the
+// end are kept.  A forward link (strand 0) inserts R[ref_start] ..
+// R[ref_end - 1] as they are; a reverse link inserts the complements of
+// R[ref_end] down to R[ref_start + 1], one position further along than a
+// forward link, with every byte other than A, C, G, T becoming N.  Overlapping
+// links put their segments back to back without repeating merged bases.
+#pragma once
+#include <cstdint>
+
+#include "fast/fast.h"
+#include "tools/linktable/linktable.h"
+
+// The spliced sequence of `merged`, whose links are the `count` rows from row
+// position `head` of t, written to out (cap bytes).  With out null it only
+// measures.  Returns the spliced length, or -1 when it would not fit in cap.
+// The links' positions must have passed checkLinks: only the output bound is
+// checked here.
+int64_t spliceRecord(const SeqRecord *merged, const LinkTable *t, int64_t head, int64_t count,
+                     const SeqRecord *refs, char *out, int64_t cap);

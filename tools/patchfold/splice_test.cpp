@@ -1,0 +1,90 @@
+#include "tools/patchfold/splice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/patchfold/linkindex.h"
+#include "tools/patchfold/testlinks.h"
+
+// Splices merged record 0 with all links of the table; the buffer is exactly
+// as long as the measured length, with guard bytes behind it.
+static std::string splice(const std::string &merged, const std::vector<std::string> &refs,
+                          const std::string &table)
+{
+    LinkTable t = linksFromText(table);
+    std::vector<SeqRecord> ref_records;
+    for (const std::string &r : refs)
+        ref_records.push_back(recordOf(r, "ref"));
+    SeqRecord m = recordOf(merged);
+    int64_t len = spliceRecord(&m, &t, 0, t.rows, ref_records.data(), nullptr, 0);
+    std::vector<char> buf((size_t)len + 8, '#');
+    EXPECT_EQ(spliceRecord(&m, &t, 0, t.rows, ref_records.data(), buf.data(), len), len);
+    EXPECT_EQ(std::string(buf.data() + len, 8), "########");
+    return std::string(buf.data(), (size_t)len);
+}
+
+TEST(Splice, ForwardLinkInsertsTheSegmentAsItIs)
+{
+    EXPECT_EQ(splice("ACGTACGTAC", {"GGGTTT"}, "l 0 0 0 1 4 3 5 0 0\n"), "ACGGGTCGTAC");
+}
+
+TEST(Splice, ReverseLinkInsertsComplementsOnePositionFurtherAlong)
+{
+    EXPECT_EQ(splice("ACGTACGTAC", {"GGGTTT"}, "l 0 0 1 1 4 3 5 0 0\n"), "ACGAACCGTAC");
+    EXPECT_EQ(splice("ACGTACGTAC", {"GGGTTT"}, "l 0 0 -2 1 4 3 5 0 0\n"), "ACGAACCGTAC");
+}
+
+TEST(Splice, NonAcgtBecomesNOnlyInReverseSegments)
+{
+    // a reverse link may start at -1: it reads R[ref_end] down to R[0]
+    EXPECT_EQ(splice("", {"ANRT"}, "l 0 0 0 0 4 0 0 0 0\n"), "ANRT");
+    EXPECT_EQ(splice("", {"ANRT"}, "l 0 0 1 -1 3 0 0 0 0\n"), "ANNT");
+}
+
+TEST(Splice, OverlappingLinksStandBackToBack)
+{
+    // the second link starts at 4, before the first one's merge_end 6: no
+    // merged bases between them, and none repeated
+    EXPECT_EQ(splice("ACGTACGTAC", {"GGGTTT"}, "a 0 0 0 0 3 2 6 0 0\nb 0 0 1 2 5 4 8 0 0\n"),
+              "ACGGGAAAAC");
+}
+
+TEST(Splice, KeptStretchesAroundAndBetweenLinks)
+{
+    const std::string m = "0123456789";
+    EXPECT_EQ(splice(m, {"xyz"}, "a 0 0 0 0 1 2 3 0 0\nb 0 0 0 1 3 5 6 0 0\n"), "01x34yz6789");
+    // an empty segment (ref_start >= ref_end) only cuts the stretch out
+    EXPECT_EQ(splice(m, {"xyz"}, "a 0 0 0 2 2 2 8 0 0\n"), "0189");
+    EXPECT_EQ(splice(m, {"xyz"}, "a 0 0 1 3 1 0 10 0 0\n"), "");
+    // a link reaching the end keeps no tail; one at the start keeps no head
+    EXPECT_EQ(splice(m, {"xyz"}, "a 0 0 0 0 3 0 10 0 0\n"), "xyz");
+}
+
+TEST(Splice, RecordWithoutLinksIsCopiedUnchanged)
+{
+    EXPECT_EQ(splice("ACGTN", {}, ""), "ACGTN");
+}
+
+TEST(Splice, RefusesToWritePastTheBuffer)
+{
+    LinkTable t = linksFromText("l 0 0 0 0 6 3 5 0 0\n");
+    std::string r = "GGGTTT", mb = "ACGTACGTAC";
+    SeqRecord ref = recordOf(r), m = recordOf(mb);
+    ASSERT_EQ(spliceRecord(&m, &t, 0, 1, &ref, nullptr, 0), 14);
+    std::vector<char> buf(13 + 4, '#');
+    EXPECT_EQ(spliceRecord(&m, &t, 0, 1, &ref, buf.data(), 13), -1);
+    EXPECT_EQ(std::string(buf.data() + 13, 4), "####");
+}
+
+TEST(LinkIndex, CountsLinksPerMergedRecordAndTheirStarts)
+{
+    // merge_index 2 == n: counted in the last entry, never applied;
+    // 5 and -1 are outside and not counted
+    LinkTable t = linksFromText("a 0 0\nb 0 0\nc 0 1\nd 0 2\ne 0 5\nf 0 -1\n");
+    LinkIndex idx;
+    ASSERT_EQ(buildLinkIndex(&t, 2, &idx), 0);
+    EXPECT_EQ(idx.ctg_list, (std::vector<int64_t>{2, 1, 1}));
+    EXPECT_EQ(idx.ctg_head, (std::vector<int64_t>{0, 2, 3}));
+}
