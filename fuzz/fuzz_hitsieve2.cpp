@@ -1,0 +1,113 @@
+// hitsieve2's loading pass on an in-memory 13-column table: one relabelled
+// line per record, whatever the input.  For records that convert all 13
+// columns within their limits and have a defined split, the line must be
+// exactly the one the stream conversion
+// "%s %d %s %s %d %d %d %d %s %d %s %d %d" and the splitting rules give.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/infile.h"
+#include "common/outbuf.h"
+#include "fuzz/fuzzcheck.h"
+#include "fuzz/memfile.h"
+#include "tools/hitcommon/hittable.h"
+#include "tools/hitsieve2/hitsieve2_state.h"
+
+using namespace hitsieve2;
+
+struct Expected {
+    std::string line;   // empty when the record is outside the checked format
+};
+
+static bool clean(const char *tok, int len, int cap)
+{
+    return len <= cap && (int)strnlen(tok, (size_t)len) == len;
+}
+
+static std::vector<Expected> expectedLines(const std::string &text)
+{
+    std::vector<Expected> out;
+    if (text.empty())
+        return out;
+    FILE *fp = fmemopen((void *)text.data(), text.size(), "r");
+    FUZZ_CHECK(fp != nullptr);
+    const size_t cap = text.size() + 1;
+    std::vector<char> tag(cap), query(cap), ref(cap), dir(cap), ident(cap);
+    for (;;) {
+        int32_t score = 0, r1 = 0, r2 = 0, l1 = 0, l2 = 0, len = 0, rl = 0, sl = 0;
+        int n[10] = {0};
+        // %n around each text column gives its length in bytes, zero bytes included
+        int got = fscanf(fp, " %n%s%n %d %n%s%n %n%s%n %d %d %d %d %n%s%n %d %n%s%n %d %d", &n[0],
+                         tag.data(), &n[1], &score, &n[2], query.data(), &n[3], &n[4], ref.data(),
+                         &n[5], &r1, &r2, &l1, &l2, &n[6], dir.data(), &n[7], &len, &n[8],
+                         ident.data(), &n[9], &rl, &sl);
+        if (got == EOF)
+            break;
+        Expected e;
+        const char *us = strrchr(query.data(), '_');
+        const char *rs = strrchr(ref.data(), '_');
+        if (got == 13 && clean(tag.data(), n[1] - n[0], 60) && clean(query.data(), n[3] - n[2], 71) &&
+            clean(ref.data(), n[5] - n[4], 60) && clean(dir.data(), n[7] - n[6], 63) &&
+            clean(ident.data(), n[9] - n[8], 63) && us != nullptr && us[1] != 0 && rs != nullptr &&
+            us - query.data() <= 60 && strlen(us + 2) <= 60) {
+            int32_t refnum = 0;
+            if (sscanf(rs + 1, "%d", &refnum) != 1)
+                refnum = 0;
+            char nums[200];
+            snprintf(nums, sizeof nums, " %d %d %d %d %d ", refnum, r1, r2, l1, l2);
+            e.line = std::string(tag.data()) + " " + std::to_string(score) + " " +
+                     std::string(query.data(), (size_t)(us - query.data())) + " " + (us + 2) + nums +
+                     dir.data() + " " + std::to_string(len) + " " + ident.data() + " " +
+                     std::to_string(rl) + " " + std::to_string(sl) + "\n";
+        }
+        out.push_back(e);
+    }
+    fclose(fp);
+    return out;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    MemFile table, lines;
+    memFileOpen(&table, data, size);
+    memFileOpen(&lines, "", 0);
+    FILE *fp = fdopen(dup(lines.fd), "w");
+    FUZZ_CHECK(fp != nullptr);
+    OutBuf out;
+    outAttach(&out, fp);
+    hit_out = &out;
+
+    int64_t rows = 0;
+    FUZZ_CHECK(countHitRows(table.path, &rows, &out) == 0);
+    FUZZ_CHECK(allocateRows(rows) == 0);
+    InFile in;
+    inOpenMemory(&in, (const char *)data, (int64_t)size);
+    int64_t short_records = 0;
+    const int64_t records = relabelHits(&in, &short_records);
+    FUZZ_CHECK(records >= 0 && short_records <= records);
+    FUZZ_CHECK(outClose(&out) == 0);
+    fclose(fp);
+    std::string said = memFileRead(&lines);
+
+    std::vector<Expected> expected = expectedLines(std::string((const char *)data, size));
+    FUZZ_CHECK((int64_t)expected.size() == records);
+    size_t at = 0;
+    for (const Expected &e : expected) {
+        size_t nl = said.find('\n', at);
+        FUZZ_CHECK(nl != std::string::npos);
+        if (!e.line.empty())
+            FUZZ_CHECK(said.compare(at, nl + 1 - at, e.line) == 0);
+        at = nl + 1;
+    }
+    FUZZ_CHECK(at == said.size());
+
+    releaseRows();
+    hit_out = nullptr;
+    memFileClose(&table);
+    memFileClose(&lines);
+    return 0;
+}

@@ -1,0 +1,102 @@
+// Readname_match on the rows hitsieve2 loads from an in-memory 13-column
+// table and a reads group file in a second in-memory file (the input is cut
+// at the first byte 0x1e).  The expected number of entries M is set from the
+// group file's line count, nudged by the input's first byte so that files
+// with more and with fewer entries than expected both occur.  The two counts
+// must be those of names that occur more than once (names compared on their
+// first 59 characters, as the sort moves them), and a hit row matched by a
+// reads-group entry must be tagged with an entry of that name.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "common/infile.h"
+#include "common/outbuf.h"
+#include "fuzz/fuzzcheck.h"
+#include "fuzz/memfile.h"
+#include "tools/hitcommon/hitnames.h"
+#include "tools/hitcommon/hittable.h"
+#include "tools/hitcommon/readname_match.h"
+#include "tools/hitsieve2/hitsieve2_state.h"
+
+static std::string key(const char *name)
+{
+    return std::string(name, strnlen(name, 59));
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::vector<std::string> parts = splitInput(data, size, 2);
+    MemFile table, group, sink;
+    memFileOpen(&table, parts[0].data(), parts[0].size());
+    memFileOpen(&group, parts[1].data(), parts[1].size());
+    memFileOpen(&sink, "", 0);
+    FILE *fp = fdopen(dup(sink.fd), "w");
+    FUZZ_CHECK(fp != nullptr);
+    OutBuf out;
+    outAttach(&out, fp);
+    hitsieve2::hit_out = &out;
+
+    int64_t rows = 0;
+    FUZZ_CHECK(countHitRows(table.path, &rows, &out) == 0);
+    FUZZ_CHECK(hitsieve2::allocateRows(rows) == 0);
+    InFile in;
+    inOpenMemory(&in, parts[0].data(), (int64_t)parts[0].size());
+    int64_t short_records = 0;
+    const int64_t records = hitsieve2::relabelHits(&in, &short_records);
+    FUZZ_CHECK(records >= 0);
+    outClose(&out);
+    fclose(fp);
+    memFileClose(&sink);
+    const int N = (int)std::min(records, rows);
+    int M = (int)std::count(parts[1].begin(), parts[1].end(), '\n') + (size > 0 ? data[0] % 5 : 0) - 2;
+    if (M < 0)
+        M = 0;
+
+    char prog[] = "hitsieve2";
+    char *argv[] = {prog, table.path, group.path, nullptr};
+    StdoutCapture cap;
+    captureStart(&cap);
+    Readname_match(0, argv, 1, N, M);
+    std::string said = captureEnd(&cap);
+
+    std::map<std::string, int> seen;
+    for (int r = 0; r < N; r++)
+        seen[key(R_Name[r])]++;
+    for (int t = 0; t < M; t++)
+        seen[key(R_Name2[t])]++;
+    int matches = 0;
+    for (int r = 0; r < N; r++) {
+        if (seen[key(R_Name[r])] < 2) {
+            FUZZ_CHECK(cell2tag[r] == -1);
+            continue;
+        }
+        matches++;
+        int t = cell2tag[r];
+        bool in_group = false;
+        for (int u = 0; u < M && !in_group; u++)
+            in_group = key(R_Name2[u]) == key(R_Name[r]);
+        if (in_group)
+            FUZZ_CHECK(t >= 0 && t < M && key(R_Name2[t]) == key(R_Name[r]));
+    }
+    std::map<std::string, int> refs;
+    for (int r = 0; r < N; r++)
+        refs[key(S_Name[r])]++;
+    int shares = 0;
+    for (int r = 0; r < N; r++)
+        shares += refs[key(S_Name[r])] >= 2;
+    std::string expected = "reads found: " + std::to_string(N) + " " + std::to_string(matches) + " " +
+                           std::to_string(M) + "\ncontigs found: " + std::to_string(N) + " " +
+                           std::to_string(shares) + " 0\n";
+    FUZZ_CHECK(said == expected);
+
+    hitsieve2::releaseRows();
+    hitsieve2::hit_out = nullptr;
+    memFileClose(&table);
+    memFileClose(&group);
+    return 0;
+}
