@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "arrayutil/arrayutil.h"
@@ -25,6 +26,8 @@ struct EqualKeysCase {
     int n;
     Ints carried;
 };
+
+void PrintTo(const EqualKeysCase &c, std::ostream *os) { *os << c.n << " equal keys"; }
 
 class EqualKeys : public testing::TestWithParam<EqualKeysCase> {};
 
@@ -61,7 +64,10 @@ TEST_P(EqualKeys, EveryCarryingMemberPermutesEqualKeysAlike)
 INSTANTIATE_TEST_SUITE_P(Sizes, EqualKeys,
                          testing::Values(EqualKeysCase{7, {0, 1, 2, 3, 4, 5, 6}},
                                          EqualKeysCase{8, {0, 5, 6, 3, 4, 1, 2, 7}},
-                                         EqualKeysCase{9, {0, 5, 7, 6, 4, 1, 3, 2, 8}}));
+                                         EqualKeysCase{9, {0, 5, 7, 6, 4, 1, 3, 2, 8}}),
+                         [](const testing::TestParamInfo<EqualKeysCase> &info) {
+                             return std::to_string(info.param.n) + "_keys";
+                         });
 
 struct Int2Case {
     const char *what;

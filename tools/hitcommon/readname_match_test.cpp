@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "arrayutil/arrayutil.h"
+#include "common/testutil.h"
+#include "tools/hitcommon/hit_testutil.h"
+#include "tools/hitcommon/hitnames.h"
+#include "tools/hitcommon/readname_match.h"
+
+namespace {
+
+struct HitRow {
+    std::string read, ref;
+};
+
+// Hit rows in name matrices shaped as the loader makes them, a reads group
+// file, and the call; stdout is captured.
+class ReadnameMatch : public testing::Test {
+protected:
+    std::string dir = tempDir();
+    std::string out, err;
+    int rows = 0;
+
+    void TearDown() override { dropNames(); }
+
+    void setRows(const std::vector<HitRow> &hits)
+    {
+        dropNames();
+        rows = (int)hits.size();
+        R_Name = cmatrix(0, rows + 10, 0, 60);
+        S_Name = cmatrix(0, rows + 10, 0, 60);
+        for (int r = 0; r < rows; r++) {
+            strncpy(R_Name[r], hits[r].read.c_str(), 60);
+            strncpy(S_Name[r], hits[r].ref.c_str(), 60);
+        }
+    }
+
+    void dropNames()
+    {
+        free_cmatrix(R_Name, 0, rows + 10, 0, 60);
+        free_cmatrix(S_Name, 0, rows + 10, 0, 60);
+        R_Name = S_Name = nullptr;
+    }
+
+    void run(const std::string &group_file, int N, int M)
+    {
+        std::string hits_path = dir + "/hits", group_path = dir + "/group";
+        writeFile(group_path, group_file);
+        char *argv[] = {(char *)"hitsieve2", hits_path.data(), group_path.data(), nullptr};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Readname_match(0, argv, 1, N, M);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+    }
+
+    std::vector<int> tags(const int *t) const { return std::vector<int>(t, t + rows); }
+};
+
+} // namespace
+
+TEST_F(ReadnameMatch, ReadFoundOnceGetsItsEntryNumber)
+{
+    setRows({{"r1", "c1"}, {"zz", "c2"}});
+    run("r0 x 100 cell0.fq\nr1 x 350 cellA.fq\nr2 x 7 cellB.fq\n", 2, 3);
+    EXPECT_EQ(out, "reads found: 2 1 3\ncontigs found: 2 0 0\n");
+    EXPECT_EQ(tags(cell2tag), (std::vector<int>{1, -1}));
+    EXPECT_EQ(tags(refs2tag), (std::vector<int>{-1, -1}));
+}
+
+TEST_F(ReadnameMatch, GroupFileFieldsSplitOnBlanksOnly)
+{
+    setRows({{"r1", "c"}});
+    run("r1 x 350 cellA.fq\n"
+        "r2  x   7 cellB\n"        // no ".": the line end stays on the cell name
+        "r3\tx y 5 c.d.e extra\n"  // a tab is part of the first field
+        "r4 x 12abc a\n"           // the size is its leading digits
+        "r5 x none b\n",
+        1, 5);
+    EXPECT_STREQ(R_Name2[0], "r1");
+    EXPECT_EQ(insert_size[0], 350);
+    EXPECT_STREQ(cellname[0], "cellA");
+    EXPECT_STREQ(R_Name2[1], "r2");
+    EXPECT_EQ(insert_size[1], 7);
+    EXPECT_STREQ(cellname[1], "cellB\n");
+    EXPECT_STREQ(R_Name2[2], "r3\tx");
+    EXPECT_EQ(insert_size[2], 5);
+    EXPECT_STREQ(cellname[2], "c");
+    EXPECT_EQ(insert_size[3], 12);
+    EXPECT_EQ(insert_size[4], 0);
+    EXPECT_EQ(out, "reads found: 1 1 5\ncontigs found: 1 0 0\n");
+}
+
+TEST_F(ReadnameMatch, OnlyLinesWithFourFieldsFormEntries)
+{
+    setRows({{"r1", "c"}});
+    run("r9 x 5\n\nr1 x 350 cellA.fq\nr7 x 9\n", 1, 2);
+    EXPECT_STREQ(R_Name2[0], "r1");
+    EXPECT_EQ(insert_size[0], 350);
+    EXPECT_STREQ(cellname[0], "cellA");
+    // an unfinished last line leaves its name and size in the next entry
+    EXPECT_STREQ(R_Name2[1], "r7");
+    EXPECT_EQ(insert_size[1], 9);
+    EXPECT_STREQ(cellname[1], "");
+    EXPECT_EQ(tags(cell2tag), (std::vector<int>{0}));
+}
+
+// The file is read in 500-byte pieces: a line longer than 499 characters is
+// parsed as two lines.
+TEST_F(ReadnameMatch, LongLinesArePiecesOfFiveHundredBytes)
+{
+    setRows({{"tail", "c"}});
+    std::string first = "r5 x 12 cellQ";
+    first += std::string(499 - first.size(), ' ');
+    run(first + "tail x 3 more\n", 1, 2);
+    EXPECT_STREQ(R_Name2[0], "r5");
+    EXPECT_STREQ(cellname[0], "cellQ");
+    EXPECT_STREQ(R_Name2[1], "tail");
+    EXPECT_EQ(insert_size[1], 3);
+    EXPECT_STREQ(cellname[1], "more\n");
+    EXPECT_EQ(tags(cell2tag), (std::vector<int>{1}));
+}
+
+TEST_F(ReadnameMatch, GroupScanRemembersTheLastEntrySeen)
+{
+    struct Case {
+        const char *what;
+        std::vector<HitRow> hits;
+        const char *group;
+        int M;
+        int found;
+        std::vector<int> cell;
+    } cases[] = {
+        {"no match anywhere", {{"zz", "c"}}, "r1 x 1 a\n", 1, 0, {-1}},
+        {"two hit rows of one name inherit the entry met before", {{"q", "c"}, {"q", "d"}}, "a x 1 c\n", 1, 2,
+         {0, 0}},
+        {"with no entry met before they get -N", {{"a", "c"}, {"a", "d"}}, "z x 1 c\n", 1, 2, {-2, -2}},
+        {"of entries sharing a name the last in sorted order", {{"r1", "c"}}, "r1 x 1 a\nr1 x 2 b\n", 2, 1, {1}},
+        {"unfilled entries are empty names", {{"r1", "c"}}, "r1 x 1 a\n", 3, 1, {0}},
+    };
+    for (const Case &c : cases) {
+        setRows(c.hits);
+        run(c.group, rows, c.M);
+        EXPECT_EQ(out.substr(0, out.find('\n') + 1), "reads found: " + std::to_string(rows) + " " +
+                                                        std::to_string(c.found) + " " + std::to_string(c.M) + "\n")
+            << c.what;
+        EXPECT_EQ(tags(cell2tag), c.cell) << c.what;
+    }
+}
+
+TEST_F(ReadnameMatch, SharedReferenceNamesAreCounted)
+{
+    setRows({{"a", "chr1"}, {"b", "chr2"}, {"c", "chr1"}, {"d", "chr3"}, {"e", "chr1"}});
+    run("", 5, 0);
+    EXPECT_EQ(out, "reads found: 5 0 0\ncontigs found: 5 3 0\n");
+    EXPECT_EQ(tags(refs2tag), (std::vector<int>{-5, -1, -5, -1, -5}));
+    EXPECT_EQ(tags(cell2tag), (std::vector<int>{-1, -1, -1, -1, -1}));
+}
+
+TEST_F(ReadnameMatch, NoHitRowsCountsNothing)
+{
+    setRows({});
+    run("r1 x 1 a\nr1 x 2 b\n", 0, 2);
+    EXPECT_EQ(out, "reads found: 0 0 2\ncontigs found: 0 0 0\n");
+}
+
+TEST_F(ReadnameMatch, EntriesBeyondMAreIgnoredAndReported)
+{
+    setRows({{"r3", "c"}});
+    run("r1 x 10 a\nr2 x 20 b\nr3 x 30 c\n", 1, 1);
+    EXPECT_STREQ(R_Name2[0], "r1");
+    EXPECT_EQ(insert_size[0], 10);
+    EXPECT_STREQ(R_Name2[1], "");
+    EXPECT_EQ(out, "reads found: 1 0 1\ncontigs found: 1 0 0\n");
+    EXPECT_NE(err.find("2 entries"), std::string::npos) << err;
+}
+
+TEST_F(ReadnameMatch, OverLongFieldsAreCut)
+{
+    std::string name(80, 'n'), cell(70, 'c'), size = std::string(110, '0') + "42";
+    setRows({{name.substr(0, 59), "c"}});
+    run(name + " x " + size + " " + cell + ".fq\n", 1, 1);
+    EXPECT_EQ(std::string(R_Name2[0]), name.substr(0, 60));
+    EXPECT_EQ(std::string(cellname[0]), cell.substr(0, 59));
+    EXPECT_EQ(insert_size[0], 0);   // the digits past the 99th character are cut off
+    // names are matched on their first 59 characters
+    EXPECT_EQ(tags(cell2tag), (std::vector<int>{0}));
+}
+
+TEST_F(ReadnameMatch, FailuresEndWithStatusOne)
+{
+    setRows({{"r1", "c"}});
+    RunResult missing = runInChild([&] {
+        char *argv[] = {(char *)"hitsieve2", (char *)"hits", (char *)"/nonexistent/group", nullptr};
+        Readname_match(0, argv, 1, 1, 1);
+    });
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "ERROR Memory_Allocate:: reads group file \n");
+
+    RunResult no_path = runInChild([&] {
+        char *argv[] = {(char *)"hitsieve2", (char *)"hits", nullptr};
+        Readname_match(0, argv, 1, 1, 1);
+    });
+    EXPECT_EQ(no_path.status, 1);
+    EXPECT_EQ(no_path.out, "ERROR Memory_Allocate:: reads group file \n");
+}
+
+TEST_F(ReadnameMatch, FailedMatrixEndsWithStatusOne)
+{
+    HIT_SKIP_UNDER_ASAN();
+    setRows({{"r1", "c"}});
+    RunResult r = runInChild([&] {
+        capAddressSpace((size_t)1 << 30);
+        char *argv[] = {(char *)"hitsieve2", (char *)"hits", (char *)"group", nullptr};
+        Readname_match(0, argv, 1, 1, 1 << 25);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "error cmatrix: calloc error No. 2 \n");
+}
