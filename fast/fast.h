@@ -37,6 +37,15 @@ int reverseCompliment(const SeqRecord *src, SeqRecord *dst);
 int countQthresh(const SeqRecord *rec, int threshold);
 
 // ---------------------------------------------------------------------------
+// How the path operations meet a file that is not what the caller measured:
+// a file longer than size - 1 bytes is refused with a message (0 or null)
+// before anything is read, so nothing is written at or past block[size]; a
+// file that holds more records at decodeFastq than extractFastq counted on
+// the same block and size is refused too, so the caller's array of count + 1
+// is never overrun.  Record counts that would not fit an int with the spare
+// slot, and sequences longer than INT32_MAX bases, are refused with a
+// message rather than wrapped.
+//
 // In-memory entry points.  The path operations above read the file into the
 // block through common/infile.h and then call these on the text, so tests and
 // fuzzers drive exactly the code that the programs run.

@@ -139,6 +139,8 @@ const LoadCase kCases[] = {
      "r1=AC:40,40 | r2=A:40", "", ""},
     {"short quality before a @ line is kept, missing values 0", "@r1\nACGT\n+\nII\n@r2\nA\n+\nI\n", 2, "", "",
      2, 5, "r1=ACGT:40,40,0,0 | r2=A:40", "", ""},
+    {"empty quality line before a @ line is kept, values 0", "@r1\nAC\n+\n\n@r2\nA\n+\nI\n", 2, "", "", 2, 3,
+     "r1=AC:0,0 | r2=A:40", "", ""},
     {"quality continued on a second line is dropped", "@r1\nACGT\n+\nII\nII\n@r2\nA\n+\nI\n", 2, "", "", 1, 1,
      "r2=A:40", "", "Warning: r1                   has 4 bases and 2 quals, skipping entry\n"},
     {"warning cuts the name at 20 characters",
