@@ -118,9 +118,25 @@ TEST_F(LinkpruneRun, FullOrClosedStandardOutputIsAFailure)
     RunResult r = runProgram("/bin/sh", {"-c", "exec '" + EXE + "' '" + table + "' > /dev/full"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR main:: cannot write standard output\n");
-    // the reader is gone before the first row is written
-    r = runProgram("/bin/sh", {"-c", "(sleep 0.3; '" + EXE + "' '" + table + "'; echo status $? >&2) | true"});
+    // the reader leaves after one byte of rows far larger than a pipe holds
+    r = runProgram("/bin/sh", {"-c", "('" + EXE + "' '" + table + "'; echo status $? >&2) | head -c 1 > /dev/null"});
     EXPECT_EQ(r.err, "ERROR main:: cannot write standard output\nstatus 1\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UNDER_ASAN = true;
+#else
+constexpr bool UNDER_ASAN = false;
+#endif
+
+TEST_F(LinkpruneRun, ColumnThatCannotBeAllocatedEndsTheRun)
+{
+    if (UNDER_ASAN)
+        GTEST_SKIP() << "a memory limit does not work with AddressSanitizer";
+    writeFile(table, std::string(30000000, '\n'));
+    RunResult r = runProgram("/bin/sh", {"-c", "ulimit -v 100000; exec \"$0\" \"$@\"", EXE, table});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "ERROR Contig_Hist: calloc - hit_reflen\n");
 }
 
 // The shipped example: its links of one merged record never overlap, so the

@@ -1,6 +1,8 @@
 // The program as a user runs it: messages, exit statuses and output files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -256,4 +258,50 @@ TEST(PatchfoldExample, EcoliContigsOnDh1)
     EXPECT_EQ(patched[155].second, contigs[155].second);
     std::string text = readFile(out);
     EXPECT_EQ(text.find("\n\n"), std::string::npos);
+}
+
+// ---- memory that cannot be had: run under a virtual memory limit ----
+// AddressSanitizer reserves far more address space than any such limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UNDER_ASAN = true;
+#else
+constexpr bool UNDER_ASAN = false;
+#endif
+
+static RunResult runLimited(long kbytes, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"-c", "ulimit -v " + std::to_string(kbytes) + "; exec \"$0\" \"$@\"", EXE});
+    return runProgram("/bin/sh", args);
+}
+
+TEST_F(PatchfoldRun, AllocationFailuresEndTheRunWithTheirMessage)
+{
+    if (UNDER_ASAN)
+        GTEST_SKIP() << "a memory limit does not work with AddressSanitizer";
+    writeFile(table, links);
+    // a sparse reference of 4 GB: its text block cannot be allocated
+    std::string huge = dir + "/huge.fa";
+    writeFile(huge, ">h\n");
+    ASSERT_EQ(truncate(huge.c_str(), (off_t)4 << 30), 0);
+    RunResult r = runLimited(400000, {table, huge, merged, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lastLine(r.out), "calloc pdata");
+
+    // 30 million empty lines: the first column of the table cannot be allocated
+    writeFile(dir + "/lines.links", std::string(30000000, '\n'));
+    r = runLimited(100000, {dir + "/lines.links", ref, merged, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lastLine(r.out), "ERROR Contig_Hist: calloc - hit_reflen");
+
+    // ten copies of a 20 MB reference record into one merged record: 200 MB
+    // of splice buffer, beyond the limit
+    writeFile(ref, ">big\n" + std::string(20000000, 'A') + "\n");
+    std::string ten;
+    for (int i = 0; i < 10; i++)
+        ten += "l 0 0 0 0 20000000 0 0 0 0\n";
+    writeFile(table, ten);
+    r = runLimited(150000, {table, ref, merged, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lastLine(r.out), "calloc chromo");
+    EXPECT_FALSE(fileExists(out));
 }
