@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,20 @@ TEST_F(ReadnameMatch, FailuresEndWithStatusOne)
     });
     EXPECT_EQ(no_path.status, 1);
     EXPECT_EQ(no_path.out, "ERROR Memory_Allocate:: reads group file \n");
+}
+
+TEST_F(ReadnameMatch, SummaryThatCannotBeWrittenEndsWithStatusOne)
+{
+    setRows({{"r1", "c"}});
+    std::string group = dir + "/group";
+    writeFile(group, "r1 x 1 a\n");
+    RunResult r = runInChild([&] {
+        dup2(open("/dev/full", O_WRONLY), 1);
+        char *argv[] = {(char *)"hitsieve2", (char *)"hits", group.data(), nullptr};
+        Readname_match(0, argv, 1, 1, 1);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
 }
 
 TEST_F(ReadnameMatch, FailedMatrixEndsWithStatusOne)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +23,12 @@ struct Hit {
 // Loads the rows as the relabelling pass would leave them (per-row values
 // derived from the row number) and runs the scan in a child, since it ends the
 // process.
-RunResult scan(const std::vector<Hit> &hits, int edge, std::optional<int> N = std::nullopt)
+RunResult scan(const std::vector<Hit> &hits, int edge, std::optional<int> N = std::nullopt,
+               bool to_full_disk = false)
 {
     return runInChild([&] {
+        if (to_full_disk)
+            dup2(open("/dev/full", O_WRONLY), 1);
         static OutBuf o;
         outAttach(&o, stdout);
         hit_out = &o;
@@ -141,6 +146,14 @@ TEST(TranslocationScan, MoreRowsThanLoadedAreNotRead)
     RunResult r = scan(hits, 2, 1000);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, report(hits, 0, 4, 2));
+}
+
+TEST(TranslocationScan, ReportThatCannotBeWrittenEndsWithStatusOne)
+{
+    std::vector<Hit> hits = oneRead("rd", {"chr01", "chr01", "chr02", "chr02"});
+    RunResult r = scan(hits, 2, std::nullopt, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
 }
 
 TEST(TranslocationScan, WorkingMemoryFailuresEndWithStatusOne)
