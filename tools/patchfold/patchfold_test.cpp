@@ -156,6 +156,23 @@ TEST_F(PatchfoldRun, UnreadableInputsEndTheRunBeforeTheOutputIsOpened)
     }
 }
 
+// A sysfs file claims 4096 bytes and holds fewer: the loader reads it short
+// and gives no records, which must not pass for a merged file without records.
+TEST_F(PatchfoldRun, SequenceFileReadShortEndsTheRun)
+{
+    const std::string shrinking = "/sys/kernel/mm/transparent_hugepage/enabled";
+    if (!fileExists(shrinking))
+        GTEST_SKIP() << "no sysfs file that reads short";
+    writeFile(table, "");
+    for (std::vector<std::string> args : {std::vector<std::string>{table, ref, shrinking, out},
+                                          std::vector<std::string>{table, shrinking, merged, out}}) {
+        RunResult r = runProgram(EXE, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(lastLine(r.out), "no query data found.");
+        EXPECT_FALSE(fileExists(out));
+    }
+}
+
 TEST_F(PatchfoldRun, OutputThatCannotBeOpenedIsNamedInTheMessage)
 {
     std::string bad = dir + "/no/such/dir/out.fa";

@@ -24,9 +24,13 @@ int loadSequenceSet(const char *path, int spare, SeqSet *set)
     }
     int64_t total = 0;
     set->count = 0;
+    // the loader gives no array only when it could not read the file whole
+    // (an empty file still gives an array of 0 records); going on with no
+    // records would write an output without them and report success
     if (decodeFastq(path, &set->count, &total, set->block, size + 1, set->records) == nullptr) {
         printf("no query data found.\n");
         set->count = 0;
+        return -1;
     }
     fastaUC(set->records, set->count);
     return 0;

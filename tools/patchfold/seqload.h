@@ -22,6 +22,6 @@ struct SeqSet {
 
 // Loads path through the two-pass loader with `spare` record slots beyond
 // the first pass's count, and upper-cases the bases.  Returns -1 after a
-// one-line message when the tool cannot go on; a file the loader yields no
-// records from ("no query data found.") is an empty set, not a failure.
+// one-line message when the tool cannot go on, including a file the loader
+// could not read ("no query data found."); an empty file is an empty set.
 int loadSequenceSet(const char *path, int spare, SeqSet *set);
