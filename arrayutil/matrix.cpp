@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "arrayutil/arrayutil.h"
+#include "common/bigalloc.h"
 
 // A handle is the row-pointer block shifted by the first row, and each row
 // pointer its row's start shifted by the first column, so callers index with
@@ -30,13 +31,13 @@ static T **allocMatrix(const char *name, int64_t first_row, int64_t last_row, in
                        int64_t last_col)
 {
     size_t nrow = rangeSize(first_row, last_row);
-    T **rows = nrow == 0 || nrow > SIZE_MAX / sizeof(T *) ? nullptr : (T **)calloc(nrow, sizeof(T *));
+    T **rows = nrow == 0 || nrow > SIZE_MAX / sizeof(T *) ? nullptr : (T **)callocTable(nrow, sizeof(T *));
     if (rows == nullptr) {
         printf("error %s: calloc error No. 1 \n", name);
         return nullptr;
     }
     size_t ncol = rangeSize(first_col, last_col);
-    T *data = ncol == 0 || nrow > SIZE_MAX / sizeof(T) / ncol ? nullptr : (T *)calloc(nrow * ncol, sizeof(T));
+    T *data = ncol == 0 || nrow > SIZE_MAX / sizeof(T) / ncol ? nullptr : (T *)callocTable(nrow * ncol, sizeof(T));
     if (data == nullptr) {
         printf("error %s: calloc error No. 2 \n", name);
         free(rows);

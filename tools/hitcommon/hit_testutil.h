@@ -1,14 +1,22 @@
 // Test helpers for the hit-table tools: capture what an operation writes to
-// its OutBuf, and run a statement in a child with a cap on address space so
-// that a large allocation fails.
+// its OutBuf, inputs whose reads fail, shell runs with the diagnostic
+// commands silenced, and a cap on address space so that a large allocation
+// fails.
 #pragma once
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "common/infile.h"
 #include "common/outbuf.h"
+#include "common/testutil.h"
 
 struct OutCapture {
     char *data = nullptr;
@@ -55,3 +63,45 @@ inline void capAddressSpace(size_t extra)
 #else
 #define HIT_SKIP_UNDER_ASAN() (void)0
 #endif
+
+// An open descriptor whose reads fail, as an I/O error in mid-pass does.
+inline InFile failingInput()
+{
+    InFile in;
+    in.fd = open(tempDir().c_str(), O_RDONLY | O_DIRECTORY);
+    in.mem = nullptr;
+    in.mem_len = in.mem_pos = 0;
+    in.failed = 0;
+    return in;
+}
+
+// Runs a shell command line with silent `ps` and `date` first on PATH;
+// returns the exit status of the shell.
+inline int shell(const std::string &cmd)
+{
+    static std::string stubs;
+    if (stubs.empty()) {
+        stubs = tempDir();
+        for (const char *name : {"/ps", "/date"}) {
+            writeFile(stubs + name, "#!/bin/sh\nexit 0\n");
+            chmod((stubs + name).c_str(), 0755);
+        }
+    }
+    int st = system(("PATH=" + stubs + ":$PATH; " + cmd).c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// Runs bin on table with standard output on a full disk and on a pipe whose
+// reader goes away (the table must be larger than a pipe holds); both must
+// end with status 1 and one line on standard error.
+inline void expectWriteFailuresReported(const std::string &bin, const std::string &table)
+{
+    std::string dir = tempDir();
+    EXPECT_EQ(shell(bin + " " + table + " > /dev/full 2> " + dir + "/err.txt"), 1);
+    EXPECT_EQ(readFile(dir + "/err.txt"), "ERROR main:: cannot write standard output\n");
+    EXPECT_EQ(shell("{ " + bin + " " + table + " 2> " + dir + "/err2.txt; echo $? > " + dir +
+                    "/status.txt; } | true"),
+              0);
+    EXPECT_EQ(readFile(dir + "/status.txt"), "1\n");
+    EXPECT_EQ(readFile(dir + "/err2.txt"), "ERROR main:: cannot write standard output\n");
+}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/bigalloc.h"
 #include "common/cmdline.h"
 #include "common/lines.h"
 
@@ -64,6 +65,16 @@ int countHitRows(const char *path, int64_t *rows, OutBuf *out)
     return 0;
 }
 
+int hitRunStart(int argc, char **argv, const HitSettings &settings, OutBuf *out, int *path_pos,
+                int64_t *rows)
+{
+    outAttach(out, stdout);
+    *path_pos = hitCommandLine(argc, argv, settings);
+    if (*path_pos < 0)
+        return -1;
+    return countHitRows(argumentAt(argc, argv, *path_pos), rows, out);
+}
+
 int allocRowArrays(const RowArray *arrays, int n, int64_t rows, OutBuf *out)
 {
     // an empty table still gets real (one-element) arrays
@@ -71,9 +82,9 @@ int allocRowArrays(const RowArray *arrays, int n, int64_t rows, OutBuf *out)
     for (int i = 0; i < n; i++) {
         void *p;
         if (arrays[i].ints != nullptr)
-            p = *arrays[i].ints = (int *)calloc(count, sizeof(int));
+            p = *arrays[i].ints = (int *)callocTable(count, sizeof(int));
         else
-            p = *arrays[i].floats = (float *)calloc(count, sizeof(float));
+            p = *arrays[i].floats = (float *)callocTable(count, sizeof(float));
         if (p == nullptr) {
             outStr(out, "fmate: calloc - ");
             outStr(out, arrays[i].name);

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "common/testutil.h"
+#include "tools/hitcommon/hit_testutil.h"
 
 namespace {
 
@@ -32,21 +31,6 @@ std::string completeOutput(const std::string &path, int rows, int records, const
            "\n" + report + echo + "Job finished for " + std::to_string(rows) + " reads!\n";
 }
 
-// Runs a shell command line with silent `ps` and `date` first on PATH;
-// returns the exit status of the shell.
-int shell(const std::string &cmd)
-{
-    static std::string stubs;
-    if (stubs.empty()) {
-        stubs = tempDir();
-        for (const char *name : {"/ps", "/date"}) {
-            writeFile(stubs + name, "#!/bin/sh\nexit 0\n");
-            chmod((stubs + name).c_str(), 0755);
-        }
-    }
-    int st = system(("PATH=" + stubs + ":$PATH; " + cmd).c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 }  // namespace
 
@@ -156,15 +140,7 @@ TEST(HitsieveCli, ExtraRecordsAreReportedNotStored)
 
 TEST(HitsieveCli, WriteFailuresEndWithStatusOne)
 {
-    std::string dir = tempDir();
-    EXPECT_EQ(shell(BIN + " " + EXAMPLE + " > /dev/full 2> " + dir + "/err.txt"), 1);
-    EXPECT_EQ(readFile(dir + "/err.txt"), "ERROR main:: cannot write standard output\n");
-    // a reader that goes away: the table is larger than a pipe holds
-    EXPECT_EQ(shell("{ " + BIN + " " + EXAMPLE + " 2> " + dir + "/err2.txt; echo $? > " + dir +
-                    "/status.txt; } | true"),
-              0);
-    EXPECT_EQ(readFile(dir + "/status.txt"), "1\n");
-    EXPECT_EQ(readFile(dir + "/err2.txt"), "ERROR main:: cannot write standard output\n");
+    expectWriteFailuresReported(BIN, EXAMPLE);
 }
 
 TEST(HitsieveCli, RealTableIsEchoedByteForByte)

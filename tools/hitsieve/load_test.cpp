@@ -2,9 +2,7 @@
 // into the per-row arrays, and the echo.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "common/testutil.h"
 #include "tools/hitcommon/hit_testutil.h"
@@ -55,16 +53,6 @@ std::string echo(const std::string &table, const std::vector<int64_t> &masked = 
     return captureEnd(&cap);
 }
 
-// An open descriptor whose reads fail, as an I/O error in mid-pass does.
-InFile failingInput()
-{
-    InFile in;
-    in.fd = open(tempDir().c_str(), O_RDONLY | O_DIRECTORY);
-    in.mem = nullptr;
-    in.mem_len = in.mem_pos = 0;
-    in.failed = 0;
-    return in;
-}
 
 }  // namespace
 
@@ -249,7 +237,7 @@ struct AllocCase {
     const char *message;
 };
 
-TEST(AllocateRows, NamesTheFirstArrayThatCannotBeAllocated)
+TEST(HitsieveRows, NamesTheFirstArrayThatCannotBeAllocated)
 {
     HIT_SKIP_UNDER_ASAN();
     const int64_t small = 10 << 20;   // 40 MiB per array

@@ -4,11 +4,10 @@
 
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
 #include "common/testutil.h"
+#include "tools/hitcommon/hit_testutil.h"
 
 namespace {
 
@@ -29,20 +28,6 @@ std::string tableFile(const std::string &content)
     return path;
 }
 
-// Runs a shell command line with silent `ps` and `date` first on PATH.
-int shell(const std::string &cmd)
-{
-    static std::string stubs;
-    if (stubs.empty()) {
-        stubs = tempDir();
-        for (const char *name : {"/ps", "/date"}) {
-            writeFile(stubs + name, "#!/bin/sh\nexit 0\n");
-            chmod((stubs + name).c_str(), 0755);
-        }
-    }
-    int st = system(("PATH=" + stubs + ":$PATH; " + cmd).c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 std::vector<std::string> words(const std::string &line)
 {
@@ -126,14 +111,7 @@ TEST(Hitsieve2Cli, ShortAndExtraRecordsArePrintedAndReported)
 
 TEST(Hitsieve2Cli, WriteFailuresEndWithStatusOne)
 {
-    std::string dir = tempDir();
-    EXPECT_EQ(shell(BIN + " " + EXAMPLE + " > /dev/full 2> " + dir + "/err.txt"), 1);
-    EXPECT_EQ(readFile(dir + "/err.txt"), "ERROR main:: cannot write standard output\n");
-    EXPECT_EQ(shell("{ " + BIN + " " + EXAMPLE + " 2> " + dir + "/err2.txt; echo $? > " + dir +
-                    "/status.txt; } | true"),
-              0);
-    EXPECT_EQ(readFile(dir + "/status.txt"), "1\n");
-    EXPECT_EQ(readFile(dir + "/err2.txt"), "ERROR main:: cannot write standard output\n");
+    expectWriteFailuresReported(BIN, EXAMPLE);
 }
 
 TEST(Hitsieve2Cli, RealTableIsRelabelledLineForLine)

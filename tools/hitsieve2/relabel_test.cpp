@@ -2,7 +2,6 @@
 // 13-column conversion with its relabelled output lines.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -179,11 +178,7 @@ TEST(RelabelHits, AReadErrorIsReported)
     OutCapture cap;
     hit_out = captureStart(&cap);
     ASSERT_EQ(allocateRows(2), 0);
-    InFile in;
-    in.fd = open(tempDir().c_str(), O_RDONLY | O_DIRECTORY);
-    in.mem = nullptr;
-    in.mem_len = in.mem_pos = 0;
-    in.failed = 0;
+    InFile in = failingInput();
     int64_t short_records = 0;
     EXPECT_EQ(relabelHits(&in, &short_records), -1);
     inClose(&in);
@@ -191,7 +186,7 @@ TEST(RelabelHits, AReadErrorIsReported)
     releaseRows();
 }
 
-TEST(AllocateRows, StopsAtTheFirstArrayOrMatrixThatCannotBeAllocated)
+TEST(Hitsieve2Rows, StopsAtTheFirstArrayOrMatrixThatCannotBeAllocated)
 {
     HIT_SKIP_UNDER_ASAN();
     const int64_t rows = 10 << 20;            // 40 MiB per array

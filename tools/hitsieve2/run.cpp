@@ -1,6 +1,5 @@
 #include <cstdio>
 
-#include "common/cmdline.h"
 #include "tools/hitcommon/hittable.h"
 #include "tools/hitsieve2/hitsieve2_state.h"
 
@@ -10,18 +9,13 @@ int runHitsieve2(int argc, char **argv)
 {
     const HitSettings settings = {&IMOD, &n_type, &edge_set, &edge_flag,
                                   &tiles_flag, &mapNumber, &max_len, &file_flag};
-    const int path_pos = hitCommandLine(argc, argv, settings);
-    if (path_pos < 0)
-        return 1;
-    const char *path = argumentAt(argc, argv, path_pos);
-
     static OutBuf stdout_buf;
-    outAttach(&stdout_buf, stdout);
     hit_out = &stdout_buf;
-
+    int path_pos = 0;
     int64_t rows = 0;
-    if (countHitRows(path, &rows, hit_out) != 0 || allocateRows(rows) != 0)
+    if (hitRunStart(argc, argv, settings, hit_out, &path_pos, &rows) != 0 || allocateRows(rows) != 0)
         return finishOutput(hit_out, 1);
+    const char *path = argv[path_pos];
 
     InFile in;
     if (inOpen(&in, path) != 0) {
