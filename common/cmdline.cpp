@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/fields.h"
 
@@ -61,6 +63,28 @@ const char *argumentAt(int argc, char **argv, int pos)
 void toolStart()
 {
     signal(SIGPIPE, SIG_IGN);
+    if (fcntl(1, F_GETFD) < 0) {
+        fprintf(stderr, "ERROR main:: standard output is closed\n");
+        exit(1);
+    }
+    const int fds[] = {0, 2};
+    for (int fd : fds)
+        if (fcntl(fd, F_GETFD) < 0) {
+            int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (null_fd >= 0 && null_fd != fd) {
+                dup2(null_fd, fd);
+                close(null_fd);
+            }
+        }
+}
+
+int finishStdout(int status)
+{
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "ERROR main:: cannot write standard output\n");
+        return 1;
+    }
+    return status;
 }
 
 void runDiagnostic(const char *command)

@@ -22,8 +22,16 @@ int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs);
 const char *argumentAt(int argc, char **argv, int pos);
 
 // Start of every program: a closed pipe on an output must show up as a write
-// error (reported, exit status 1), not as a silent kill by SIGPIPE.
+// error (reported, exit status 1), not as a silent kill by SIGPIPE.  A program
+// started with standard output closed ends here with status 1 (the next file
+// it opened would take descriptor 1 and receive its reports); closed standard
+// input or error are pointed at /dev/null for the same reason.
 void toolStart();
+
+// End of a program that printed to standard output with stdio: flushes it and
+// turns a failed write into status 1, with the message on standard error
+// since standard output is the stream that failed.  Returns status otherwise.
+int finishStdout(int status);
 
 // Flushes standard output and runs a fixed diagnostic shell command, ignoring
 // its result, so that its listing lands after what was printed so far.

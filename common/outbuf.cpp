@@ -115,3 +115,12 @@ int formatInt(char *dst, int64_t v)
         dst[k++] = tmp[--n];
     return k;
 }
+
+int outFinishStdout(OutBuf *o, int status)
+{
+    if (outClose(o) != 0) {
+        fprintf(stderr, "ERROR main:: cannot write standard output\n");
+        return 1;
+    }
+    return status;
+}

@@ -29,6 +29,10 @@ int outFlush(OutBuf *o);                 // buffer -> stream -> system; -1 on fa
 // write or the close failed.  Frees the buffer.
 int outClose(OutBuf *o);
 
+// Closes an OutBuf attached to standard output; a failed write gives status 1
+// and one line on standard error.  Returns status otherwise.
+int outFinishStdout(OutBuf *o, int status);
+
 void outPrintf(OutBuf *o, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 inline void outWrite(OutBuf *o, const void *data, size_t n)

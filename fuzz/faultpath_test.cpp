@@ -287,7 +287,6 @@ void expectStdoutFailureReported(const char *name)
 TEST(StandardOutputFails, Tagwright)
 {
     REQUIRE_BUILT(tool("tagwright"));
-    GTEST_SKIP() << "fault: tagwright ends with status 0 when its standard output cannot be written";
     expectStdoutFailureReported("tagwright");
 }
 

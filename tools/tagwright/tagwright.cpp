@@ -135,7 +135,7 @@ static void freeLoaded(char *block, SeqRecord *records, int count)
     free(records);
 }
 
-int tagwrightRun(int argc, char **argv)
+static int run(int argc, char **argv)
 {
     toolStart();
     runDiagnostic("ps aux | grep quillon; date");
@@ -197,4 +197,9 @@ int tagwrightRun(int argc, char **argv)
     freeLoaded(block, records, count);
     printf("Job finished for %d contigs!\n", count);
     return 0;
+}
+
+int tagwrightRun(int argc, char **argv)
+{
+    return finishStdout(run(argc, argv));
 }
