@@ -20,7 +20,7 @@ if [ -x "$(bin tagwright)" ]; then
 fi
 
 if [ -x "$(bin linkprune)" ]; then
-  step "linkprune: E. coli MG1655 contigs on DH1, overlapping links dropped"
+  step "linkprune: E. coli MG1655 contigs on DH1, links overlapping the previous link of the same contig dropped"
   "$(bin linkprune)" "$ex/mg1655_contigs_on_dh1.links" > "$out/mg1655_on_dh1.clean.links"
   echo "$(wc -l < "$ex/mg1655_contigs_on_dh1.links") links in, $(wc -l < "$out/mg1655_on_dh1.clean.links") links out"
 fi

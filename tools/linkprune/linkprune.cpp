@@ -25,10 +25,5 @@ int linkpruneRun(int argc, char **argv)
     OutBuf o;
     outAttach(&o, stdout);
     writePrunedLinks(&o, &t);
-    if (outClose(&o) != 0) {
-        // standard output is what failed, so the message goes to standard error
-        fprintf(stderr, "ERROR main:: cannot write standard output\n");
-        return 1;
-    }
-    return 0;
+    return outFinishStdout(&o, 0);
 }

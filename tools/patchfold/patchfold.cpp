@@ -103,9 +103,5 @@ int patchfoldRun(int argc, char **argv)
     OutBuf diag;
     outAttach(&diag, stdout);
     int status = reportAndSplice(&diag, &in, &t, &idx, &refs, &merged);
-    if (outClose(&diag) != 0) {
-        fprintf(stderr, "ERROR main:: cannot write standard output\n");
-        return 1;
-    }
-    return status;
+    return outFinishStdout(&diag, status);
 }
