@@ -127,6 +127,14 @@ TEST(HitsieveCli, PathsThatCannotBeRead)
     }
 }
 
+TEST(HitsieveCli, ReadErrorEndsWithStatusOne)
+{
+    // opens as a regular file, but every read of it fails
+    RunResult r = runProgram(BIN, {"/proc/self/mem"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "ERROR main:: cannot read /proc/self/mem\n");
+}
+
 TEST(HitsieveCli, ExtraRecordsAreReportedNotStored)
 {
     // 28 columns on one line: one row, two records

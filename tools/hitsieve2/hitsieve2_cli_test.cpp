@@ -99,6 +99,14 @@ TEST(Hitsieve2Cli, OptionsAndPaths)
     }
 }
 
+TEST(Hitsieve2Cli, ReadErrorEndsWithStatusOne)
+{
+    // opens as a regular file, but every read of it fails
+    RunResult r = runProgram(BIN, {"/proc/self/mem"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "ERROR main:: cannot read /proc/self/mem\n");
+}
+
 TEST(Hitsieve2Cli, ShortAndExtraRecordsArePrintedAndReported)
 {
     std::string path = tableFile("t1 1 a_x1 c_1 1 2 3 4 F 5 99 6 7 t2 2 b_x2 c_2 1 2 3 4 R 5 98 6 7\nt3 3 q_x1 chr_3 1 2\n");
