@@ -36,12 +36,12 @@ fi
 if [ -x "$(bin hitsieve)" ]; then
   step "hitsieve: co-linear blocks and indel candidates of reads on the two virus genomes"
   "$(bin hitsieve)" "$ex/bee_reads_on_parents.hits14" > "$out/hitsieve.txt"
-  echo "$(grep -c '^hit:-' "$out/hitsieve.txt" || true) indel candidate lines; $(tail -n 1 "$out/hitsieve.txt")"
+  echo "$(grep -c '^www ' "$out/hitsieve.txt" || true) block lines, $(grep -c '^hit:-' "$out/hitsieve.txt" || true) indel candidate lines; $(tail -n 1 "$out/hitsieve.txt")"
 fi
 
 if [ -x "$(bin hitsieve2)" ]; then
   step "hitsieve2: 13-column hits relabelled"
   "$(bin hitsieve2)" "$ex/bee_reads_on_parents.hits13" > "$out/hitsieve2.txt"
-  echo "$(wc -l < "$out/hitsieve2.txt") lines written to $out/hitsieve2.txt"
+  echo "$(grep -c '^hit ' "$out/hitsieve2.txt") relabelled rows written to $out/hitsieve2.txt"
 fi
 echo "outputs in $out/"

@@ -173,9 +173,5 @@ void outIntFields(OutBuf *out, const int32_t *values, int n)
 
 int finishOutput(OutBuf *out, int status)
 {
-    if (outClose(out) != 0) {
-        fprintf(stderr, "ERROR main:: cannot write standard output\n");
-        return 1;
-    }
-    return status;
+    return outFinishStdout(out, status);
 }
