@@ -87,6 +87,51 @@ TEST(InFile, DirectoryAndMissingPathAreRefused)
     EXPECT_EQ(inMeasure(p.c_str()), 5);
 }
 
+// An earlier look at a file stands only for the same file, size and times,
+// and only when those times were settled before that look.
+TEST(InFile, UnchangedOnlyWhenEverythingMatchesAndTheTimesHadSettled)
+{
+    const int64_t s = 1000000000;
+    const InFileId before = {7, 42, 1000, 100 * s, 100 * s, 200 * s};
+    struct Case {
+        const char *what;
+        InFileId before, now;
+        bool unchanged;
+    };
+    auto with = [&](void (*change)(InFileId *)) {
+        InFileId id = before;
+        change(&id);
+        return id;
+    };
+    const Case cases[] = {
+        {"same", before, before, true},
+        {"other device", before, with([](InFileId *i) { i->dev++; }), false},
+        {"other inode", before, with([](InFileId *i) { i->ino++; }), false},
+        {"other size", before, with([](InFileId *i) { i->size--; }), false},
+        {"other mtime", before, with([](InFileId *i) { i->mtime_ns++; }), false},
+        {"other ctime", before, with([](InFileId *i) { i->ctime_ns++; }), false},
+        {"changed a moment before the look", with([](InFileId *i) { i->ctime_ns = i->taken_ns - 1000; }),
+         with([](InFileId *i) { i->ctime_ns = i->taken_ns - 1000; }), false},
+        {"modified a moment before the look", with([](InFileId *i) { i->mtime_ns = i->taken_ns; }),
+         with([](InFileId *i) { i->mtime_ns = i->taken_ns; }), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(inUnchangedSince(&c.before, &c.now), c.unchanged) << c.what;
+
+    std::string p = tempDir() + "/id";
+    writeFile(p, "12345");
+    InFile in;
+    ASSERT_EQ(inOpen(&in, p.c_str()), 0);
+    InFileId id;
+    ASSERT_EQ(inIdentify(&in, &id), 0);
+    EXPECT_EQ(id.size, 5);
+    // written just now, so not yet settled
+    EXPECT_FALSE(inUnchangedSince(&id, &id));
+    inClose(&in);
+    inOpenMemory(&in, "x", 1);
+    EXPECT_EQ(inIdentify(&in, &id), -1);
+}
+
 // Field conversions must give what sscanf gives for the same text.
 TEST(Fields, IntegersConvertLikeScanf)
 {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,4 +88,35 @@ void inClose(InFile *f)
     if (f->fd >= 0)
         close(f->fd);
     f->fd = -1;
+}
+
+static int64_t nanoseconds(struct timespec t)
+{
+    return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+int inIdentify(const InFile *f, InFileId *id)
+{
+    struct timespec now;
+    struct stat st;
+    if (f->fd < 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 || fstat(f->fd, &st) != 0)
+        return -1;
+    id->dev = (int64_t)st.st_dev;
+    id->ino = (int64_t)st.st_ino;
+    id->size = (int64_t)st.st_size;
+    id->mtime_ns = nanoseconds(st.st_mtim);
+    id->ctime_ns = nanoseconds(st.st_ctim);
+    id->taken_ns = nanoseconds(now);
+    return 0;
+}
+
+// Wider than any file-time tick and than the clock skew of a network file system
+constexpr int64_t kSettledNs = 2000000000;
+
+bool inUnchangedSince(const InFileId *before, const InFileId *now)
+{
+    const int64_t settled = before->taken_ns - kSettledNs;
+    return before->mtime_ns < settled && before->ctime_ns < settled && now->dev == before->dev &&
+           now->ino == before->ino && now->size == before->size && now->mtime_ns == before->mtime_ns &&
+           now->ctime_ns == before->ctime_ns;
 }

@@ -24,3 +24,22 @@ void inOpenMemory(InFile *f, const char *data, int64_t len);
 int64_t inRead(InFile *f, char *buf, int64_t n);
 
 void inClose(InFile *f);
+
+// What tells one state of an open file from another, so that a pass can tell
+// whether the bytes an earlier pass read are still the file's.
+struct InFileId {
+    int64_t dev, ino, size;
+    int64_t mtime_ns, ctime_ns;
+    int64_t taken_ns; // wall clock just before the file was looked at
+};
+
+// 0 on success; -1 for a memory source or when the file cannot be looked at.
+int inIdentify(const InFile *f, InFileId *id);
+
+// True when `now` is the same file, of the same size and times, as `before`,
+// and those times were already older than `before` by a margin.  File times
+// come from a coarse clock (and from a server's clock on network file
+// systems): a change made in the same tick as the earlier look leaves them
+// alike, so a file touched shortly before that look is never taken as
+// unchanged.
+bool inUnchangedSince(const InFileId *before, const InFileId *now);

@@ -46,6 +46,13 @@ int countQthresh(const SeqRecord *rec, int threshold);
 // slot, and sequences longer than INT32_MAX bases, are refused with a
 // message rather than wrapped.
 //
+// decodeFastq does not read the file again when extractFastq just read it
+// into the same block and size and the file is still the same one, with the
+// same size and times (common/infile.h, inUnchangedSince): the block then
+// already holds its text, so the caller must leave the block alone between
+// the two calls.  A file changed since, or touched shortly before
+// extractFastq read it, is read again.
+//
 // In-memory entry points.  The path operations above read the file into the
 // block through common/infile.h and then call these on the text, so tests and
 // fuzzers drive exactly the code that the programs run.

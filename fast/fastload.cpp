@@ -17,6 +17,12 @@ static const char *counted_block = nullptr;
 static int64_t counted_size = 0;
 static int64_t counted_records = -1;
 
+// The file whose text extractFastq left in counted_block.  decodeFastq reads
+// the file again only when it may have changed since; once it has packed the
+// block, the text is gone.
+static InFileId read_id;
+static bool read_valid = false;
+
 // The record count both passes agree on: a walk over four states.  Every "@"
 // and ">" on a header line counts, and only a line feed moves between states.
 static int64_t countRecords(const char *text, int64_t length, const char *header_at_end,
@@ -86,8 +92,21 @@ static int rememberCount(const char *block, int64_t size, int count)
     return count;
 }
 
+// Reads the file's length bytes into the block and clears the rest of it, so
+// the block holds the same bytes as when cleared whole before the read.
+static int readBlock(InFile *f, char *block, int64_t length, int64_t size)
+{
+    if (readInChunks(f, block, length) != 0) {
+        memset(block, 0, (size_t)size);
+        return -1;
+    }
+    memset(block + length, 0, (size_t)(size - length));
+    return 0;
+}
+
 int extractFastq(const char *path, char *block, int64_t size)
 {
+    read_valid = false;
     int64_t length = inMeasure(path);
     InFile f;
     if (length < 0 || inOpen(&f, path) != 0) {
@@ -108,14 +127,16 @@ int extractFastq(const char *path, char *block, int64_t size)
         inClose(&f);
         return 0;
     }
-    memset(block, 0, (size_t)size);
-    if (readInChunks(&f, block, length) != 0) {
+    InFileId id;
+    const bool identified = inIdentify(&f, &id) == 0;
+    if (readBlock(&f, block, length, size) != 0) {
         printf("error: file is too small\n");
         inClose(&f);
         return 0;
     }
     inClose(&f);
-    block[length] = '\0';
+    read_id = id;
+    read_valid = identified && id.size == length;
     return rememberCount(block, size, extractFastqText(path, block, length));
 }
 
@@ -284,12 +305,18 @@ static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char 
 SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *text, int64_t length,
                            SeqRecord *records)
 {
+    // packing in place ends the read text that decodeFastq could reuse
+    if (read_valid && (uintptr_t)text < (uintptr_t)counted_block + (uintptr_t)counted_size &&
+        (uintptr_t)counted_block < (uintptr_t)text + (uintptr_t)length)
+        read_valid = false;
     return decodeText(path, count, total, text, length, records, -1);
 }
 
 SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block, int64_t size,
                        SeqRecord *records)
 {
+    const bool text_kept = read_valid;
+    read_valid = false;
     int64_t length = inMeasure(path);
     InFile f;
     if (length < 0 || inOpen(&f, path) != 0) {
@@ -308,15 +335,19 @@ SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block
         inClose(&f);
         return nullptr;
     }
-    memset(block, 0, (size_t)size);
-    if (readInChunks(&f, block, length) != 0) {
+    // the text extractFastq read into this block is still the file's, unless
+    // the file may have changed since
+    InFileId id;
+    const bool unchanged = text_kept && block == counted_block && size == counted_size &&
+                           inIdentify(&f, &id) == 0 && id.size == length &&
+                           inUnchangedSince(&read_id, &id);
+    if (!unchanged && readBlock(&f, block, length, size) != 0) {
         printf("%s\n", path);
         printf("error: file is too small\n");
         inClose(&f);
         return nullptr;
     }
     inClose(&f);
-    block[length] = '\0';
     const int64_t limit = block == counted_block && size == counted_size ? counted_records : -1;
     return decodeText(path, count, total, block, length, records, limit);
 }

@@ -1,8 +1,11 @@
 // The two-pass loader: counting, packing, keep rules and every message.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -305,6 +308,92 @@ TEST(Loader, FileWithMoreRecordsThanCountedIsRefused)
     EXPECT_EQ(GetCapturedStdout(), "error decodeFastq: " + path + " changed since its records were counted\n");
     EXPECT_EQ(count, -1);
     free(recs);
+}
+
+// Whatever happens to the file between the passes, decodeFastq loads what
+// the file holds then: a file written just now may have kept its size and
+// times to the clock tick, so it is read again too.
+struct FileChange {
+    const char *what;
+    const char *after; // the file's text at decodeFastq
+    bool replace;      // a new file renamed over the path
+};
+
+class ChangedFile : public testing::TestWithParam<FileChange> {};
+
+const FileChange kChanges[] = {
+    {"same size other bases", "@r1\nGT\n+\nII\n", false},
+    {"grown", "@r1\nACGTACGT\n+\nIIIIIIII\n", false},
+    {"shrunk", "@r1\nA\n+\nI\n", false},
+    {"replaced by another file", "@x9\nTT\n+\n55\n", true},
+};
+
+TEST_P(ChangedFile, IsReadAgain)
+{
+    const FileChange &c = GetParam();
+    const std::string path = writeInput("@r1\nAC\n+\nII\n");
+    std::vector<char> block(64);
+    ASSERT_EQ(extractFastq(path.c_str(), block.data(), 64), 1);
+    if (c.replace) {
+        const std::string other = writeInput(c.after);
+        ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+    } else {
+        writeFile(path, c.after);
+    }
+    SeqRecord recs[2] = {};
+    int count = 0;
+    int64_t total = 0;
+    ASSERT_EQ(decodeFastq(path.c_str(), &count, &total, block.data(), 64, recs), recs);
+    std::vector<char> fresh(64);
+    const std::string text = c.after;
+    memcpy(fresh.data(), text.data(), text.size());
+    SeqRecord want[2] = {};
+    int want_count = 0;
+    decodeFastqText("mem", &want_count, &total, fresh.data(), (int64_t)text.size(), want);
+    EXPECT_EQ(dumpRecords(recs, count), dumpRecords(want, want_count));
+    EXPECT_EQ(block[(size_t)inMeasure(path.c_str())], '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, ChangedFile, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<FileChange> &i) { return caseName(i.param.what); });
+
+// A file that has stood unchanged is not read twice: the text extractFastq
+// left in the block is what decodeFastq packs (marked here to show it), but
+// only on the very block, size and file extractFastq saw.
+TEST(Loader, SettledFileIsReadOnceForBothPasses)
+{
+    const std::string path = std::string(EXAMPLES_DIR) + "/bee_virus_parents.fa";
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    if (st.st_ctime > time(nullptr) - 5 || st.st_mtime > time(nullptr) - 5)
+        GTEST_SKIP() << "the example file was changed moments ago";
+    const int64_t size = inMeasure(path.c_str()) + 1;
+    std::vector<char> block((size_t)size);
+    SeqRecord recs[3] = {};
+    int count = 0;
+    int64_t total = 0;
+    ASSERT_EQ(extractFastq(path.c_str(), block.data(), size), 2);
+    ASSERT_EQ(block[1], 'g');
+    block[1] = 'Q';
+    ASSERT_EQ(decodeFastq(path.c_str(), &count, &total, block.data(), size, recs), recs);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(recs[0].name[0], 'Q');
+
+    // a second decodeFastq, a different size, or a text packed by hand in
+    // between: the file is read again
+    ASSERT_EQ(decodeFastq(path.c_str(), &count, &total, block.data(), size, recs), recs);
+    EXPECT_EQ(recs[0].name[0], 'g');
+    std::vector<char> larger((size_t)size + 1);
+    ASSERT_EQ(extractFastq(path.c_str(), larger.data(), size + 1), 2);
+    larger[1] = 'Q';
+    ASSERT_EQ(decodeFastq(path.c_str(), &count, &total, larger.data(), size, recs), recs);
+    EXPECT_EQ(recs[0].name[0], 'g');
+    ASSERT_EQ(extractFastq(path.c_str(), block.data(), size), 2);
+    decodeFastqText("mem", &count, &total, block.data(), size - 1, recs);
+    block[0] = '>';
+    block[1] = 'Q';
+    ASSERT_EQ(decodeFastq(path.c_str(), &count, &total, block.data(), size, recs), recs);
+    EXPECT_EQ(recs[0].name[0], 'g');
 }
 
 // Short qualities: the missing values are zeros, and the record's quality
