@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/bigalloc.h"
 #include "common/infile.h"
 
 int loadSequenceSet(const char *path, int spare, SeqSet *set)
@@ -11,7 +12,7 @@ int loadSequenceSet(const char *path, int spare, SeqSet *set)
         printf("Cannot open file\n");
         return -1;
     }
-    set->block = (char *)calloc((size_t)size + 1, 1);
+    set->block = (char *)callocTable((size_t)size + 1, 1);
     if (set->block == nullptr) {
         printf("calloc pdata\n");
         return -1;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/bigalloc.h"
 #include "common/cmdline.h"
 #include "common/infile.h"
 
@@ -159,13 +160,13 @@ static int run(int argc, char **argv)
         return 1;
     }
     int64_t size = length + 1;
-    char *block = (char *)calloc((size_t)size, 1);
+    char *block = (char *)callocTable((size_t)size, 1);
     if (block == nullptr) {
         printf("calloc pdata\n");
         return 1;
     }
     int first_count = extractFastq(in_path, block, size);
-    SeqRecord *records = (SeqRecord *)calloc((size_t)first_count + 1, sizeof(SeqRecord));
+    SeqRecord *records = (SeqRecord *)callocTable((size_t)first_count + 1, sizeof(SeqRecord));
     if (records == nullptr) {
         printf("calloc segg\n");
         free(block);
