@@ -77,35 +77,72 @@ static void writeHeader(OutBuf *o, const SeqRecord *r, int k, const TagSettings 
     }
 }
 
-// "!" and then one character per base from the second on.  A record without
-// quality values (read as FASTA) gets drawn characters, "#" under N and X.
+// Eight interleaved runs of the sequence, each jumping eight steps, so the
+// multiplications do not wait on one another.
+constexpr int DRAW_LANES = 8;
+constexpr Drand48Jump DRAW_JUMP = drand48JumpOf(DRAW_LANES);
+constexpr uint64_t STATE_MASK = (1ULL << 48) - 1;
+
+void drawQualities(char *dst, const char *bases, int64_t n, uint64_t *state)
+{
+    uint64_t x = *state;
+    int64_t i = 0;
+    if (n >= DRAW_LANES) {
+        uint64_t lane[DRAW_LANES];
+        for (int l = 0; l < DRAW_LANES; l++)
+            lane[l] = x = drand48Step(x);
+        for (;; i += DRAW_LANES) {
+            for (int l = 0; l < DRAW_LANES; l++) {
+                const char b = bases[i + l];
+                dst[i + l] = (b == 'N' || b == 'X') ? '#' : madeUpQuality(lane[l]);
+            }
+            x = lane[DRAW_LANES - 1];
+            if (n - i - DRAW_LANES < DRAW_LANES)
+                break;
+            for (uint64_t &v : lane)
+                v = (DRAW_JUMP.a * v + DRAW_JUMP.c) & STATE_MASK;
+        }
+        i += DRAW_LANES;
+    }
+    for (; i < n; i++) {
+        x = drand48Step(x);
+        const char b = bases[i];
+        dst[i] = (b == 'N' || b == 'X') ? '#' : madeUpQuality(x);
+    }
+    *state = x;
+}
+
+static void addPhredOffset(char *dst, const int8_t *quals, int64_t n)
+{
+    for (int64_t k = 0; k < n; k++)
+        dst[k] = (char)(quals[k] + 33);
+}
+
+// "!" and then one character per base from the second on, made in the
+// output buffer itself.  A record without quality values (read as FASTA)
+// gets drawn characters, "#" under N and X.
 static void writeQualityLine(OutBuf *o, const SeqRecord *r, uint64_t *draw_state)
 {
-    char chunk[16384];
-    size_t n = 0;
-    chunk[n++] = '!';
-    const int fasta = r->is_fasta != 0 || r->quals == nullptr;
-    uint64_t x = *draw_state;
-    for (int32_t j = 1; j < r->len; j++) {
-        if (n == sizeof chunk) {
-            outWrite(o, chunk, n);
-            n = 0;
+    outChar(o, '!');
+    const bool fasta = r->is_fasta != 0 || r->quals == nullptr;
+    int64_t done = 1;
+    while (done < r->len && !o->failed) {
+        if (o->len == o->cap) {
+            outFlushBuffer(o);
+            continue;
         }
-        if (fasta) {
-            x = drand48Step(x);
-            char b = r->bases[j];
-            chunk[n++] = (b == 'N' || b == 'X') ? '#' : madeUpQuality(x);
-        } else {
-            chunk[n++] = (char)(r->quals[j] + 33);
-        }
+        int64_t piece = (int64_t)(o->cap - o->len);
+        if (piece > r->len - done)
+            piece = r->len - done;
+        char *dst = o->buf + o->len;
+        if (fasta)
+            drawQualities(dst, r->bases + done, piece, draw_state);
+        else
+            addPhredOffset(dst, r->quals + done, piece);
+        o->len += (size_t)piece;
+        done += piece;
     }
-    if (n == sizeof chunk) {
-        outWrite(o, chunk, n);
-        n = 0;
-    }
-    chunk[n++] = '\n';
-    outWrite(o, chunk, n);
-    *draw_state = x;
+    outChar(o, '\n');
 }
 
 int writeRenamed(OutBuf *o, const SeqRecord *records, int count, const TagSettings *s,

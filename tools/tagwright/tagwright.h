@@ -39,6 +39,23 @@ inline char madeUpQuality(uint64_t x)
     return (char)(73 + (int)((x * 10) >> 48));
 }
 
+// k steps at once: X_{n+k} = a * X_n + c (mod 2^48).
+struct Drand48Jump {
+    uint64_t a, c;
+};
+
+constexpr Drand48Jump drand48JumpOf(int k)
+{
+    Drand48Jump j = {1, 0};
+    for (int i = 0; i < k; i++)
+        j = {(0x5DEECE66DULL * j.a) & ((1ULL << 48) - 1), (0x5DEECE66DULL * j.c + 0xB) & ((1ULL << 48) - 1)};
+    return j;
+}
+
+// Made-up quality characters for n bases, one step of *state per base:
+// "#" under N and X, the drawn character elsewhere.
+void drawQualities(char *dst, const char *bases, int64_t n, uint64_t *state);
+
 // printf("%0*d", width, v) by hand; returns the number of bytes written
 // (at most 20 + width).
 int formatZeroPadded(char *dst, int64_t v, int width);

@@ -246,6 +246,42 @@ TEST(WriteRenamed, LongQualityLinesCrossBufferBlocks)
                        "@Contig_1\n" + seq + "\n+\n!" + qchars.substr(1) + "\n");
 }
 
+// A jump of k steps lands where k single steps do.
+TEST(MadeUpQualities, JumpEqualsThatManySingleSteps)
+{
+    for (int k : {1, 2, 7, 8, 64}) {
+        const Drand48Jump j = drand48JumpOf(k);
+        for (uint64_t x : {0ULL, 1ULL, 0xFFFFFFFFFFFFULL, 0x123456789ABULL}) {
+            uint64_t y = x;
+            for (int i = 0; i < k; i++)
+                y = drand48Step(y);
+            EXPECT_EQ((j.a * x + j.c) & ((1ULL << 48) - 1), y) << "k " << k << " x " << x;
+        }
+    }
+}
+
+// Runs of every length around the lane width, one after another, give the
+// library's sequence and leave the state where the library's is.
+TEST(MadeUpQualities, DrawnRunsOfAnyLengthFollowTheLibrary)
+{
+    const std::string bases = repeatTo("ACNGTXAACGTTNNXA", 5000);
+    unsigned short xs[3] = {0, 0, 0};
+    uint64_t state = DRAND48_START;
+    size_t at = 0;
+    for (int64_t n : {0, 1, 7, 8, 9, 15, 16, 17, 24, 3, 1000, 2500}) {
+        std::string got((size_t)n, '?');
+        drawQualities(got.data(), bases.data() + at, n, &state);
+        // libraryQualities puts "!" for the first base and draws from the second
+        std::string run = "A";
+        run.append(bases, at, (size_t)n);
+        std::string want = libraryQualities(run, xs);
+        EXPECT_EQ("!" + got, want) << "run of " << n;
+        at += (size_t)n;
+    }
+    uint64_t lib = (uint64_t)xs[0] | (uint64_t)xs[1] << 16 | (uint64_t)xs[2] << 32;
+    EXPECT_EQ(state, lib);
+}
+
 // ---- the program --------------------------------------------------------------
 
 static const std::string SEQ150 = repeatTo("ACGTTGCA", 150);
