@@ -125,11 +125,13 @@ TEST(InFile, UnchangedOnlyWhenEverythingMatchesAndTheTimesHadSettled)
     InFileId id;
     ASSERT_EQ(inIdentify(&in, &id), 0);
     EXPECT_EQ(id.size, 5);
+    EXPECT_EQ(inLength(&in), 5);
     // written just now, so not yet settled
     EXPECT_FALSE(inUnchangedSince(&id, &id));
     inClose(&in);
-    inOpenMemory(&in, "x", 1);
+    inOpenMemory(&in, "xy", 2);
     EXPECT_EQ(inIdentify(&in, &id), -1);
+    EXPECT_EQ(inLength(&in), 2);
 }
 
 // Field conversions must give what sscanf gives for the same text.

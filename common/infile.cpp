@@ -90,6 +90,14 @@ void inClose(InFile *f)
     f->fd = -1;
 }
 
+int64_t inLength(const InFile *f)
+{
+    if (f->fd < 0)
+        return f->mem_len;
+    struct stat st;
+    return fstat(f->fd, &st) == 0 ? (int64_t)st.st_size : -1;
+}
+
 static int64_t nanoseconds(struct timespec t)
 {
     return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;

@@ -25,6 +25,11 @@ int64_t inRead(InFile *f, char *buf, int64_t n);
 
 void inClose(InFile *f);
 
+// Bytes the input holds in all (a file's size when looked at now); -1 when
+// that cannot be told.  A bound to size storage by, not a promise: a file
+// may still grow.
+int64_t inLength(const InFile *f);
+
 // What tells one state of an open file from another, so that a pass can tell
 // whether the bytes an earlier pass read are still the file's.
 struct InFileId {

@@ -11,7 +11,7 @@
 #include "common/lines.h"
 
 // resize() rather than reserve(): unconverted fields of a short link must read 0
-template <class T> static int sizeColumn(std::vector<T> *col, int64_t n, const char *msg)
+template <class T> static int sizeColumn(Column<T> *col, int64_t n, const char *msg)
 {
     try {
         col->resize((size_t)n);
@@ -67,6 +67,16 @@ int readLinks(InFile *in, LinkTable *t, int merge_width, int keep_names)
     t->long_name_row = -1;
     t->long_name_len = 0;
     t->names.clear();
+    if (keep_names) {
+        // the names with their zero bytes take at most the input's bytes and
+        // one more, so they are stored once and never moved; pages the
+        // names do not reach are never touched
+        try {
+            t->names.reserve((size_t)inLength(in) + 1);
+        } catch (const std::exception &) {
+            // without the room reserved the names still grow as they come
+        }
+    }
     char name[LINK_NAME_CAP];
     for (;;) {
         int64_t len = readText(&r, name, LINK_NAME_CAP);

@@ -11,25 +11,48 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
+#include "common/bigalloc.h"
 #include "common/infile.h"
+
+// Column storage from callocTable: a table of millions of links is filled
+// row by row into fresh memory, which costs one page fault per 2 MiB rather
+// than per 4 KiB.
+template <class T> struct TableAllocator {
+    using value_type = T;
+    TableAllocator() = default;
+    template <class U> TableAllocator(const TableAllocator<U> &) {}
+    T *allocate(size_t n)
+    {
+        T *p = (T *)callocTable(n, sizeof(T));
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return p;
+    }
+    void deallocate(T *p, size_t) { free(p); }
+    template <class U> bool operator==(const TableAllocator<U> &) const { return true; }
+};
+
+template <class T> using Column = std::vector<T, TableAllocator<T>>;
 
 // A link_name of this many characters or more is outside the format.
 constexpr int LINK_NAME_CAP = 100;
 
 struct LinkTable {
     // one element per link in file order; the vectors are at least `rows` long
-    std::vector<int32_t> col10;
-    std::vector<int32_t> ref_index;
-    std::vector<int32_t> strand;
-    std::vector<int64_t> merge_index;
-    std::vector<int32_t> ref_start;
-    std::vector<int32_t> ref_end;
-    std::vector<int32_t> merge_start;
-    std::vector<int32_t> merge_end;
-    std::vector<int32_t> col9;
-    std::vector<char> names;   // link names in row order, each ended by a zero byte (when kept)
+    Column<int32_t> col10;
+    Column<int32_t> ref_index;
+    Column<int32_t> strand;
+    Column<int64_t> merge_index;
+    Column<int32_t> ref_start;
+    Column<int32_t> ref_end;
+    Column<int32_t> merge_start;
+    Column<int32_t> merge_end;
+    Column<int32_t> col9;
+    Column<char> names;        // link names in row order, each ended by a zero byte (when kept)
     int64_t rows = 0;          // links read
     int64_t long_name_row = -1; // first link whose name has LINK_NAME_CAP or more characters
     int64_t long_name_len = 0;

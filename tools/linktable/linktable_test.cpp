@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "common/testutil.h"
 #include "tools/linktable/testtables.h"
@@ -107,6 +108,40 @@ TEST(LinkTableLoad, KeepsEveryLinkBeyondTheCountedLines)
         ASSERT_EQ(t.col9[i], i);
     }
     EXPECT_EQ(namesOf(t).back(), "l2999");
+}
+
+// The names are stored once, in room the table's own length bounds, so they
+// never move while the table is read; an input of unknown length (a pipe)
+// still keeps every name.
+TEST(LinkTableLoad, NamesStoredInRoomSizedByTheInput)
+{
+    std::string text;
+    for (int i = 0; i < 5000; i++)
+        text += "link" + std::to_string(i) + " 0 1 0 2 3 4 5 6 7\n";
+    text += "last 1";
+    std::string path = tempDir() + "/n.links";
+    writeFile(path, text);
+    LinkTable t;
+    ASSERT_EQ(loadLinkTable(path.c_str(), &t, MERGE_INDEX_32, 1), 0);
+    EXPECT_GE(t.names.capacity(), text.size() + 1);
+    std::vector<std::string> names = namesOf(t);
+    ASSERT_EQ(names.size(), 5001u);
+    EXPECT_EQ(names[4999], "link4999");
+    EXPECT_EQ(names[5000], "last");
+
+    // 1000 links fit the pipe's buffer, so one write fills it
+    const std::string piped = text.substr(0, text.find("link1000 "));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], piped.data(), piped.size()), (ssize_t)piped.size());
+    close(fds[1]);
+    InFile in = {fds[0], nullptr, 0, 0, 0};
+    LinkTable p;
+    ASSERT_EQ(allocateLinkColumns(&p, 1), 0);
+    ASSERT_EQ(readLinks(&in, &p, MERGE_INDEX_32, 1), 0);
+    inClose(&in);
+    names.resize(1000);
+    EXPECT_EQ(namesOf(p), names);
 }
 
 TEST(LinkTableLoad, UnopenableTableIsReportedAsTheTableFile)
