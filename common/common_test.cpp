@@ -139,7 +139,10 @@ TEST(Fields, IntegersConvertLikeScanf)
 {
     const char *texts[] = {"7", "+7", "007", "-12", "  \t42", "12abc", "2147483647", "2147483648",
                            "-2147483649", "99999999999999999999", "-99999999999999999999",
-                           "4294967297", "\r\n5"};
+                           "4294967297", "\r\n5", "9223372036854775807", "9223372036854775808",
+                           "-9223372036854775808", "-9223372036854775809", "922337203685477580",
+                           "922337203685477581", "9223372036854775799", "18446744073709551615",
+                           "000000000000000000000000000042"};
     for (const char *t : texts) {
         int expect32 = 0;
         long expect64 = 0;
@@ -157,6 +160,38 @@ TEST(Fields, IntegersConvertLikeScanf)
     EXPECT_FALSE(parseInt32("-", &v));
     EXPECT_FALSE(parseInt32("", &v));
     EXPECT_EQ(v, 99);
+}
+
+// A number longer than the reader's buffer converts across the refills.
+TEST(Fields, NumbersLongerThanTheBufferSaturate)
+{
+    const std::string text = std::string(9000, '9') + " -" + std::string(9000, '0') + "17 x";
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    char buf[4096];
+    FieldReader r;
+    fieldReaderInit(&r, &in, buf, sizeof buf);
+    int64_t v = 0;
+    EXPECT_EQ(readInt64(&r, &v), FIELD_OK);
+    EXPECT_EQ(v, INT64_MAX);
+    EXPECT_EQ(readInt64(&r, &v), FIELD_OK);
+    EXPECT_EQ(v, -17);
+    EXPECT_EQ(readInt64(&r, &v), FIELD_NONE);
+}
+
+TEST(OutBuf, FormatIntMatchesPrintf)
+{
+    std::vector<int64_t> values = {INT64_MIN, INT64_MAX, INT64_MIN + 1, 0};
+    for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
+        for (int64_t v : {p - 1, p, p + 1, 10 * p - 1})
+            for (int64_t sign : {1, -1})
+                values.push_back(sign * v);
+    for (int64_t v : values) {
+        char want[32], got[32];
+        snprintf(want, sizeof want, "%lld", (long long)v);
+        int n = formatInt(got, v);
+        EXPECT_EQ(std::string(got, (size_t)n), want);
+    }
 }
 
 TEST(Fields, RecordsRunAcrossLinesAndStopAtBadNumbers)

@@ -99,14 +99,23 @@ int readInt64(FieldReader *r, int64_t *value)
         return FIELD_NONE;
     // saturate like strtol: the magnitude is kept up to 2^63
     const uint64_t limit = (uint64_t)1 << 63;
+    const uint64_t always_fits = (limit - 9) / 10;
     uint64_t acc = 0;
-    while (c >= '0' && c <= '9') {
-        if (acc <= (limit - (uint64_t)(c - '0')) / 10)
-            acc = acc * 10 + (uint64_t)(c - '0');
-        else
-            acc = limit;
-        r->pos++;
-        c = peekByte(r);
+    for (;;) {
+        // the digits in the buffer convert in a local loop; a number that
+        // runs to the buffer's end goes on after a refill
+        const char *p = r->buf + r->pos;
+        const char *const e = r->buf + r->end;
+        for (; p < e && (unsigned)(*p - '0') <= 9; p++) {
+            const uint64_t d = (uint64_t)(*p - '0');
+            if (acc <= always_fits || acc <= (limit - d) / 10)
+                acc = acc * 10 + d;
+            else
+                acc = limit;
+        }
+        r->pos = p - r->buf;
+        if (p < e || fill(r) == 0)
+            break;
     }
     if (neg)
         *value = acc >= limit ? INT64_MIN : -(int64_t)acc;

@@ -99,21 +99,34 @@ void outPrintf(OutBuf *o, const char *fmt, ...)
     free(big);
 }
 
+static const char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                  "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                  "8081828384858687888990919293949596979899";
+
 int formatInt(char *dst, int64_t v)
 {
-    char tmp[24];
     uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
-    int n = 0;
-    do {
-        tmp[n++] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
     int k = 0;
     if (v < 0)
         dst[k++] = '-';
-    while (n > 0)
-        dst[k++] = tmp[--n];
-    return k;
+    int n = 1;
+    for (uint64_t t = u; t >= 10; t /= 10)
+        n++;
+    // two digits per division, from the last one back
+    char *p = dst + k + n;
+    while (u >= 100) {
+        const unsigned i = (unsigned)(u % 100) * 2;
+        u /= 100;
+        *--p = DIGIT_PAIRS[i + 1];
+        *--p = DIGIT_PAIRS[i];
+    }
+    if (u >= 10) {
+        *--p = DIGIT_PAIRS[u * 2 + 1];
+        *--p = DIGIT_PAIRS[u * 2];
+    } else {
+        *--p = (char)('0' + u);
+    }
+    return k + n;
 }
 
 int outFinishStdout(OutBuf *o, int status)
