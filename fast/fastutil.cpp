@@ -6,29 +6,28 @@
 #include "fast/fast.h"
 
 // The programs never change the locale, so the "C" case mapping is the ASCII
-// letters only; mapping them directly keeps the loop free of library calls.
+// letters only.  Without a branch per base the loops run over whole vector
+// registers: a sequence of hundreds of megabases is converted at memory speed.
+static void shiftLetters(char *b, int64_t n, unsigned char first, int shift)
+{
+    for (int64_t k = 0; k < n; k++) {
+        const unsigned char c = (unsigned char)b[k];
+        b[k] = (char)(c + ((unsigned char)(c - first) < 26 ? shift : 0));
+    }
+}
+
 void fastaUC(SeqRecord *records, int count)
 {
-    for (int i = 0; i < count; i++) {
-        char *b = records[i].bases;
-        if (b == nullptr)
-            continue;
-        for (int32_t k = 0; k < records[i].len; k++)
-            if (b[k] >= 'a' && b[k] <= 'z')
-                b[k] = (char)(b[k] - 'a' + 'A');
-    }
+    for (int i = 0; i < count; i++)
+        if (records[i].bases != nullptr)
+            shiftLetters(records[i].bases, records[i].len, 'a', 'A' - 'a');
 }
 
 void fastaLC(SeqRecord *records, int count)
 {
-    for (int i = 0; i < count; i++) {
-        char *b = records[i].bases;
-        if (b == nullptr)
-            continue;
-        for (int32_t k = 0; k < records[i].len; k++)
-            if (b[k] >= 'A' && b[k] <= 'Z')
-                b[k] = (char)(b[k] - 'A' + 'a');
-    }
+    for (int i = 0; i < count; i++)
+        if (records[i].bases != nullptr)
+            shiftLetters(records[i].bases, records[i].len, 'A', 'a' - 'A');
 }
 
 // One block for a copy: data_size bytes of bases and qualities, then the

@@ -1,6 +1,7 @@
 // Case conversion, record copies and quality counts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -190,6 +191,31 @@ TEST(Utilities, CaseConversionTouchesLettersOfTheBasesOnly)
     fastaUC(recs, 0);
     fastaLC(recs, -3);
     EXPECT_EQ(a.bases, "acgtnn-1.*\r");
+}
+
+// Every byte value, in runs long enough for the vector loop and its tail,
+// maps as toupper and tolower do in the "C" locale.
+TEST(Utilities, CaseConversionOfEveryByteMatchesTheCLocale)
+{
+    std::string all;
+    for (int rep = 0; rep < 3; rep++)
+        for (int c = 255; c >= 0; c--)
+            if (c != 0)
+                all += (char)c;
+    all += "xyz"; // a tail shorter than a vector register
+    OwnedRecord r("r", "", {}, 1);
+    r.bases = all;
+    r.rec.bases = r.bases.data();
+    r.rec.len = (int32_t)all.size();
+    std::string up = all, low = all;
+    for (char &c : up)
+        c = (char)toupper((unsigned char)c);
+    for (char &c : low)
+        c = (char)tolower((unsigned char)c);
+    fastaUC(&r.rec, 1);
+    EXPECT_EQ(r.bases, up);
+    fastaLC(&r.rec, 1);
+    EXPECT_EQ(r.bases, low);
 }
 
 } // namespace
