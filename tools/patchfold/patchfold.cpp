@@ -1,9 +1,9 @@
 #include "tools/patchfold/patchfold.h"
 
 #include <cstdio>
-#include <exception>
-#include <vector>
+#include <cstdlib>
 
+#include "common/bigalloc.h"
 #include "common/outbuf.h"
 #include "tools/linktable/linktable.h"
 #include "tools/patchfold/diagnostics.h"
@@ -28,7 +28,7 @@ static void message(OutBuf *diag, const char *line)
 
 // Writes every merged record, spliced or as loaded, to the output file.
 static int writeMerged(OutBuf *diag, const Inputs *in, const LinkTable *t, const LinkIndex *idx,
-                       const SeqSet *refs, const SeqSet *merged, std::vector<char> *chromo)
+                       const SeqSet *refs, const SeqSet *merged, char *chromo, int64_t chromo_cap)
 {
     OutBuf out;
     if (outOpenFile(&out, in->output) != 0) {
@@ -42,14 +42,14 @@ static int writeMerged(OutBuf *diag, const Inputs *in, const LinkTable *t, const
             continue;
         }
         int64_t len = spliceRecord(rec, t, idx->ctg_head[m], idx->ctg_list[m], refs->records,
-                                   chromo->data(), (int64_t)chromo->size());
+                                   chromo, chromo_cap);
         if (len < 0) {
             // checkLinks sized the buffer for every record; this is a safety net
             outPrintf(diag, "ERROR main:: spliced record %s does not fit its buffer\n", rec->name);
             outClose(&out);
             return 1;
         }
-        writeFastaRecord(&out, rec->name, chromo->data(), len);
+        writeFastaRecord(&out, rec->name, chromo, len);
     }
     if (outClose(&out) != 0) {
         outPrintf(diag, "ERROR main:: cannot write output file %s\n", in->output);
@@ -75,14 +75,15 @@ static int reportAndSplice(OutBuf *diag, const Inputs *in, const LinkTable *t, c
         message(diag, msg);
         return 1;
     }
-    std::vector<char> chromo;
-    try {
-        chromo.resize((size_t)longest);
-    } catch (const std::exception &) {
+    // one buffer for the longest spliced record, filled afresh for each
+    char *chromo = nullptr;
+    if (longest > 0 && (chromo = (char *)callocTable((size_t)longest, 1)) == nullptr) {
         message(diag, "calloc chromo");
         return 1;
     }
-    return writeMerged(diag, in, t, idx, refs, merged, &chromo);
+    int status = writeMerged(diag, in, t, idx, refs, merged, chromo, longest);
+    free(chromo);
+    return status;
 }
 
 int patchfoldRun(int argc, char **argv)
