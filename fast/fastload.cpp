@@ -10,6 +10,13 @@
 // that spare slot in an int.
 constexpr int64_t kMaxCount = INT_MAX - 1;
 
+// What the counting walk found: the count, and whether the text ended in a
+// way each pass reports with its own message.
+struct RecordCount {
+    int64_t count;
+    enum { kClean, kHeaderAtEnd, kPlusAtEnd } ending;
+};
+
 // The count extractFastq last gave, and for which block.  decodeFastq on the
 // same block refuses a file that now holds more records, which would run
 // past the caller's array of count + 1.
@@ -17,17 +24,18 @@ static const char *counted_block = nullptr;
 static int64_t counted_size = 0;
 static int64_t counted_records = -1;
 
-// The file whose text extractFastq left in counted_block.  decodeFastq reads
-// the file again only when it may have changed since; once it has packed the
-// block, the text is gone.
+// The file whose text extractFastq left in counted_block, and the counting
+// walk over that text.  decodeFastq reads the file again only when it may
+// have changed since; once it has packed the block, the text is gone.
 static InFileId read_id;
+static RecordCount read_count;
 static bool read_valid = false;
 
 // The record count both passes agree on: a walk over four states.  Every "@"
 // and ">" on a header line counts, and only a line feed moves between states.
-static int64_t countRecords(const char *text, int64_t length, const char *header_at_end,
-                            const char *plus_at_end)
+static RecordCount countRecords(const char *text, int64_t length)
 {
+    RecordCount rc = {0, RecordCount::kClean};
     enum { kHeader, kSequence, kPlus, kQuality } state = kHeader;
     int64_t count = 0;
     int64_t i = 0;
@@ -41,7 +49,7 @@ static int64_t countRecords(const char *text, int64_t length, const char *header
             if (i >= length)
                 break;
             if (i == length - 1) {
-                printf("%s\n", header_at_end);
+                rc.ending = RecordCount::kHeaderAtEnd;
                 break;
             }
             state = kSequence;
@@ -54,7 +62,7 @@ static int64_t countRecords(const char *text, int64_t length, const char *header
         i = nl - text;
         if (i == length - 1) {
             if (state == kPlus)
-                printf("%s\n", plus_at_end);
+                rc.ending = RecordCount::kPlusAtEnd;
             break;
         }
         const char next = text[i + 1];
@@ -66,15 +74,27 @@ static int64_t countRecords(const char *text, int64_t length, const char *header
             state = kPlus;
         i++;
     }
-    return count;
+    rc.count = count;
+    return rc;
 }
 
-int extractFastqText(const char *path, char *text, int64_t length)
+static int64_t reportCount(const RecordCount *rc, const char *header_at_end, const char *plus_at_end)
+{
+    if (rc->ending == RecordCount::kHeaderAtEnd)
+        printf("%s\n", header_at_end);
+    else if (rc->ending == RecordCount::kPlusAtEnd)
+        printf("%s\n", plus_at_end);
+    return rc->count;
+}
+
+// rc receives the walk's result, for decodeFastq on the same text.
+static int extractText(const char *path, const char *text, int64_t length, RecordCount *rc)
 {
     const char first = length > 0 ? text[0] : '\0';
     if (first != '>' && first != '@')
         fprintf(stderr, "Corrupt input file %s *dp=>%c< [1].\n", path, first);
-    int64_t count = countRecords(text, length, "Corrupt input file [2].", "Corrupt input file [3].");
+    *rc = countRecords(text, length);
+    const int64_t count = reportCount(rc, "Corrupt input file [2].", "Corrupt input file [3].");
     if (count > kMaxCount) {
         printf("error: more than %d segments in %s\n", (int)kMaxCount, path);
         return 0;
@@ -82,6 +102,12 @@ int extractFastqText(const char *path, char *text, int64_t length)
     if (count == 0)
         printf("error: no segments found\n");
     return (int)count;
+}
+
+int extractFastqText(const char *path, char *text, int64_t length)
+{
+    RecordCount rc;
+    return extractText(path, text, length, &rc);
 }
 
 static int rememberCount(const char *block, int64_t size, int count)
@@ -118,7 +144,7 @@ int extractFastq(const char *path, char *block, int64_t size)
         inClose(&f);
         if (block != nullptr && size > 0)
             memset(block, 0, (size_t)size);
-        return rememberCount(block, size, extractFastqText(path, block, 0));
+        return rememberCount(block, size, extractText(path, block, 0, &read_count));
     }
     // the text and its closing zero byte must fit; a file that grew since the
     // caller measured it is refused rather than read past the block
@@ -136,8 +162,9 @@ int extractFastq(const char *path, char *block, int64_t size)
     }
     inClose(&f);
     read_id = id;
+    const int count = extractText(path, block, length, &read_count);
     read_valid = identified && id.size == length;
-    return rememberCount(block, size, extractFastqText(path, block, length));
+    return rememberCount(block, size, count);
 }
 
 // One quality line in character form: a value per byte (byte - 33) up to
@@ -208,16 +235,18 @@ static int64_t completeQualities(char *text, SeqRecord *rec, int64_t quals_off, 
 
 // limit: the most records the caller's array was sized for (plus its spare
 // slot), or -1 when only this text's own count is known.
+// known: the counting walk's result for this very text, when extractFastq
+// made it, or null.
 static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char *text, int64_t length,
-                             SeqRecord *records, int64_t limit)
+                             SeqRecord *records, int64_t limit, const RecordCount *known)
 {
     bool fasta = false;
     if (length == 0 || (text[0] != '@' && text[0] != '>'))
         printf("Corrupt input file [5].\n");
     else
         fasta = text[0] == '>';
-    const int64_t counted =
-        countRecords(text, length, "Corrupt input file [6].", "Corrupt input file [7].");
+    const RecordCount rc = known != nullptr ? *known : countRecords(text, length);
+    const int64_t counted = reportCount(&rc, "Corrupt input file [6].", "Corrupt input file [7].");
     if (counted > kMaxCount) {
         printf("error decodeFastq: more than %d segments in %s\n", (int)kMaxCount, path);
         return nullptr;
@@ -309,7 +338,7 @@ SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *t
     if (read_valid && (uintptr_t)text < (uintptr_t)counted_block + (uintptr_t)counted_size &&
         (uintptr_t)counted_block < (uintptr_t)text + (uintptr_t)length)
         read_valid = false;
-    return decodeText(path, count, total, text, length, records, -1);
+    return decodeText(path, count, total, text, length, records, -1, nullptr);
 }
 
 SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block, int64_t size,
@@ -349,5 +378,5 @@ SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block
     }
     inClose(&f);
     const int64_t limit = block == counted_block && size == counted_size ? counted_records : -1;
-    return decodeText(path, count, total, block, length, records, limit);
+    return decodeText(path, count, total, block, length, records, limit, unchanged ? &read_count : nullptr);
 }
