@@ -18,10 +18,10 @@ struct ComplementTable {
     {
         for (int c = 0; c < 256; c++)
             to[c] = (char)c;
-        to['a'] = 't';
-        to['c'] = 'g';
-        to['g'] = 'c';
-        to['t'] = 'a';
+        to[(unsigned char)'a'] = 't';
+        to[(unsigned char)'c'] = 'g';
+        to[(unsigned char)'g'] = 'c';
+        to[(unsigned char)'t'] = 'a';
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 #include "common/bigalloc.h"
 #include "common/cmdline.h"
@@ -111,15 +111,15 @@ void freeRowArrays(const RowArray *arrays, int n)
 // Copies the whole input; the fast path when no row is withheld.
 static int copyBlocks(InFile *in, OutBuf *out)
 {
-    std::vector<char> buf(ECHO_BLOCK);
+    std::unique_ptr<char[]> buf(new char[ECHO_BLOCK]);
     char last = '\n';
     for (;;) {
-        int64_t n = inRead(in, buf.data(), (int64_t)buf.size());
+        int64_t n = inRead(in, buf.get(), ECHO_BLOCK);
         if (n < 0)
             return -1;
         if (n == 0)
             break;
-        outWrite(out, buf.data(), (size_t)n);
+        outWrite(out, buf.get(), (size_t)n);
         last = buf[(size_t)n - 1];
         if (out->failed)
             return 0;
@@ -137,9 +137,9 @@ int echoTable(InFile *in, const int *hit_mask, int64_t rows, OutBuf *out)
     if (masked == 0)
         return copyBlocks(in, out);
 
-    std::vector<char> buf(ECHO_BLOCK);
+    std::unique_ptr<char[]> buf(new char[ECHO_BLOCK]);
     LineReader r;
-    lineReaderInit(&r, in, buf.data(), (int64_t)buf.size());
+    lineReaderInit(&r, in, buf.get(), ECHO_BLOCK);
     int open_line = 0;   // the last piece written has no line feed
     for (int64_t row = 0;; row++) {
         const char *line;

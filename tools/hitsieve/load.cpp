@@ -1,4 +1,4 @@
-#include <vector>
+#include <memory>
 
 #include "common/fields.h"
 #include "tools/hitsieve/hitsieve_state.h"
@@ -36,9 +36,9 @@ static void convertRecord(FieldReader *r, HitRecord *h)
 
 int64_t loadHits(InFile *in)
 {
-    std::vector<char> buf(LOAD_BUFFER);
+    std::unique_ptr<char[]> buf(new char[LOAD_BUFFER]);
     FieldReader r;
-    fieldReaderInit(&r, in, buf.data(), (int64_t)buf.size());
+    fieldReaderInit(&r, in, buf.get(), LOAD_BUFFER);
     int64_t records = 0;
     for (;;) {
         char name[64];   // column 1, discarded: at most 63 characters

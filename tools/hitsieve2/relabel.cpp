@@ -1,6 +1,6 @@
 #include <cstring>
 #include <initializer_list>
-#include <vector>
+#include <memory>
 
 #include "common/fields.h"
 #include "tools/hitsieve2/hitsieve2_state.h"
@@ -113,9 +113,9 @@ static void printRecord(const char *tag, const Record &h, const char *read_name,
 
 int64_t relabelHits(InFile *in, int64_t *short_records)
 {
-    std::vector<char> buf(LOAD_BUFFER);
+    std::unique_ptr<char[]> buf(new char[LOAD_BUFFER]);
     FieldReader r;
-    fieldReaderInit(&r, in, buf.data(), (int64_t)buf.size());
+    fieldReaderInit(&r, in, buf.get(), LOAD_BUFFER);
     // records beyond the counted rows (lines of more than 13 columns) are
     // printed from these instead of rows that do not exist
     char spare[4][NAME_CAP];

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "common/cmdline.h"
 #include "common/fields.h"
 #include "common/lines.h"
+
+enum { LINK_READ_BUFFER = 1 << 20 };
 
 // resize() rather than reserve(): unconverted fields of a short link must read 0
 template <class T> static int sizeColumn(Column<T> *col, int64_t n, const char *msg)
@@ -60,9 +63,9 @@ static void readNumbers(FieldReader *r, LinkTable *t, int64_t row, int merge_wid
 
 int readLinks(InFile *in, LinkTable *t, int merge_width, int keep_names)
 {
-    std::vector<char> buf(1 << 20);
+    std::unique_ptr<char[]> buf(new char[LINK_READ_BUFFER]);
     FieldReader r;
-    fieldReaderInit(&r, in, buf.data(), (int64_t)buf.size());
+    fieldReaderInit(&r, in, buf.get(), LINK_READ_BUFFER);
     t->rows = 0;
     t->long_name_row = -1;
     t->long_name_len = 0;
