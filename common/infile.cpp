@@ -7,15 +7,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Every program reads an input more than once (a measuring or counting pass,
+// then the reading pass), which a pipe cannot give: the second pass would
+// find it drained and the run would end as if the input were empty.  So a
+// named pipe counts as a file that cannot be opened, as a directory does.
+// O_NONBLOCK keeps open() from waiting for a writer on a pipe that has none;
+// it is cleared again on what is kept.
 static int openRegular(const char *path)
 {
     if (path == nullptr)
         return -1;
-    int fd = open(path, O_RDONLY);
+    int fd = open(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int flags = -1;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
+        (flags = fcntl(fd, F_GETFL)) < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return -1;
     }

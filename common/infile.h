@@ -12,10 +12,11 @@ struct InFile {
     int failed;          // a read error happened (directory, I/O error)
 };
 
-// Length in bytes of the file at path; -1 when it cannot be opened or is a directory.
+// Length in bytes of the file at path; -1 when it cannot be opened or is a
+// directory or a named pipe (which a second pass would find drained).
 int64_t inMeasure(const char *path);
 
-// 0 on success, -1 when the path cannot be opened or is a directory.
+// 0 on success, -1 when the path cannot be opened or is a directory or a named pipe.
 int inOpen(InFile *f, const char *path);
 void inOpenMemory(InFile *f, const char *data, int64_t len);
 

@@ -138,7 +138,9 @@ struct Unreadable {
     const char *message;   // the last line on standard output
 };
 
-TEST(UnreadableInput, MissingOrDirectoryIsRefusedWithTheProgramsMessage)
+// A pipe (process substitution, /dev/stdin on a pipe) is refused like a
+// folder: every program reads its input twice and would find it drained.
+TEST(UnreadableInput, MissingDirectoryOrPipeIsRefusedWithTheProgramsMessage)
 {
     const Unreadable cases[] = {
         {"tagwright", &Inputs::fastq, "Cannot open file"},
@@ -153,12 +155,13 @@ TEST(UnreadableInput, MissingOrDirectoryIsRefusedWithTheProgramsMessage)
         const Tool &t = tool(c.tool);
         if (t.bin.empty())
             continue;
-        for (const char *kind : {"missing", "directory"}) {
+        for (const char *kind : {"missing", "directory", "pipe"}) {
             Inputs in = makeInputs();
             std::string bad = in.dir + "/bad";
-            if (std::string(kind) == "directory") {
+            if (std::string(kind) == "directory")
                 ASSERT_EQ(system(("mkdir '" + bad + "'").c_str()), 0);
-            }
+            if (std::string(kind) == "pipe")   // no writer: opening must not wait for one
+                ASSERT_EQ(system(("mkfifo '" + bad + "'").c_str()), 0);
             in.*c.slot = bad;
             RunResult r = runProgram(t.bin, t.args(in));
             std::string what = std::string(c.tool) + " with a " + kind + " input";
