@@ -65,14 +65,21 @@ int countHitRows(const char *path, int64_t *rows, OutBuf *out)
     return 0;
 }
 
-int hitRunStart(int argc, char **argv, const HitSettings &settings, OutBuf *out, int *path_pos,
-                int64_t *rows)
+int hitRunStart(int argc, char **argv, const HitSettings &settings, int (*allocate)(int64_t rows),
+                OutBuf *out, int *path_pos, int64_t *rows, InFile *in)
 {
     outAttach(out, stdout);
     *path_pos = hitCommandLine(argc, argv, settings);
     if (*path_pos < 0)
         return -1;
-    return countHitRows(argumentAt(argc, argv, *path_pos), rows, out);
+    const char *path = argumentAt(argc, argv, *path_pos);
+    if (countHitRows(path, rows, out) != 0 || allocate(*rows) != 0)
+        return -1;
+    if (inOpen(in, path) != 0) {
+        outStr(out, "ERROR main:: reads group file \n");
+        return -1;
+    }
+    return 0;
 }
 
 int allocRowArrays(const RowArray *arrays, int n, int64_t rows, OutBuf *out)

@@ -34,12 +34,13 @@ int scanHitOptions(int argc, char **argv, const HitSettings &settings);
 // the path argument, or -1 when the run must end with status 1.
 int hitCommandLine(int argc, char **argv, const HitSettings &settings);
 
-// The start both tools share: attaches out to standard output, takes the
-// command line (hitCommandLine) and counts the rows of the table it names
-// (countHitRows).  0 with *path_pos and *rows set; -1 when the run ends with
-// status 1, its message printed.
-int hitRunStart(int argc, char **argv, const HitSettings &settings, OutBuf *out, int *path_pos,
-                int64_t *rows);
+// The start both tools share, up to the reading pass: attaches out to
+// standard output, takes the command line (hitCommandLine), counts the rows of
+// the table it names (countHitRows), lets the tool allocate its per-row arrays
+// and opens the table for reading.  0 with *path_pos, *rows and *in set; -1
+// when the run ends with status 1, its message printed.
+int hitRunStart(int argc, char **argv, const HitSettings &settings, int (*allocate)(int64_t rows),
+                OutBuf *out, int *path_pos, int64_t *rows, InFile *in);
 
 // First pass: opens path and counts its rows: every line piece the 2000-byte
 // line loop counts, plus a last line without a line feed, which the tools keep

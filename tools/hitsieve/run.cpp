@@ -22,15 +22,10 @@ int runHitsieve(int argc, char **argv)
     hit_out = &stdout_buf;
     int path_pos = 0;
     int64_t rows = 0;
-    if (hitRunStart(argc, argv, settings, hit_out, &path_pos, &rows) != 0 || allocateRows(rows) != 0)
+    InFile in;
+    if (hitRunStart(argc, argv, settings, allocateRows, hit_out, &path_pos, &rows, &in) != 0)
         return finishOutput(hit_out, 1);
     const char *path = argv[path_pos];
-
-    InFile in;
-    if (inOpen(&in, path) != 0) {
-        outStr(hit_out, "ERROR main:: reads group file \n");
-        return finishOutput(hit_out, 1);
-    }
     printCountLine("name: ", rows, path);
     const int64_t records = loadHits(&in);
     inClose(&in);
