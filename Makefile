@@ -20,8 +20,12 @@ asan:
 example: release
 	sh examples/run.sh $(RELEASE) out
 
+# The files-beyond-2-GiB tests (label slow) run in the normal build only, one
+# at a time after the rest: each needs a few GiB of memory and a minute; the
+# sanitizer build skips them.
 test-release: release
-	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS) -LE slow
+	cd $(RELEASE) && SUITE_SLOW_TESTS=1 ctest --output-on-failure -L slow
 
 test-asan: asan
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

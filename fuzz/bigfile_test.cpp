@@ -4,7 +4,8 @@
 // message instead of wrapping.  The sequence files are written sparse (holes
 // of zero bytes, which the loader takes as bases), so they cost no disk space;
 // the count and row tests write 2 GiB for real.  Each test needs a few GiB of
-// memory and some seconds, so they run only with SUITE_SLOW_TESTS=1.
+// memory and some seconds, so they run only with SUITE_SLOW_TESTS=1, which
+// `make test` sets for the normal build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
