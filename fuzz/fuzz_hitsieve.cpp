@@ -102,17 +102,14 @@ static bool expectedReport(int N, std::string *out)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    MemFile table, report;
+    MemFile table;
     memFileOpen(&table, data, size);
-    memFileOpen(&report, "", 0);
-    FILE *fp = fdopen(dup(report.fd), "w");
-    FUZZ_CHECK(fp != nullptr);
-    OutBuf out;
-    outAttach(&out, fp);
-    hit_out = &out;
+    OutputCapture report;
+    outputStart(&report);
+    hit_out = &report.out;
 
     int64_t rows = 0;
-    FUZZ_CHECK(countHitRows(table.path, &rows, &out) == 0);
+    FUZZ_CHECK(countHitRows(table.path, &rows, hit_out) == 0);
     FUZZ_CHECK(allocateRows(rows) == 0);
     InFile in;
     inOpenMemory(&in, (const char *)data, (int64_t)size);
@@ -120,23 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(records >= 0);
     const int N = (int)(records < rows ? records : rows);
     Indel_Process(nullptr, 0, N);
-    FUZZ_CHECK(outClose(&out) == 0);
-    fclose(fp);
-    std::string said = memFileRead(&report);
+    std::string said = outputEnd(&report);
     std::string expected;
     if (expectedReport(N, &expected))
         FUZZ_CHECK(said == expected);
 
     // the echo, into a fresh file
-    memFileClose(&report);
-    memFileOpen(&report, "", 0);
-    fp = fdopen(dup(report.fd), "w");
-    outAttach(&out, fp);
+    outputStart(&report);
     inOpenMemory(&in, (const char *)data, (int64_t)size);
-    FUZZ_CHECK(echoTable(&in, hit_mask, rows, &out) == 0);
-    FUZZ_CHECK(outClose(&out) == 0);
-    fclose(fp);
-    std::string echo = memFileRead(&report);
+    FUZZ_CHECK(echoTable(&in, hit_mask, rows, &report.out) == 0);
+    std::string echo = outputEnd(&report);
     std::string table_text((const char *)data, size);
     if (!table_text.empty() && table_text.back() != '\n')
         table_text += '\n';
@@ -145,6 +135,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     releaseRows();
     hit_out = nullptr;
     memFileClose(&table);
-    memFileClose(&report);
     return 0;
 }

@@ -72,26 +72,21 @@ static std::vector<Expected> expectedLines(const std::string &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    MemFile table, lines;
+    MemFile table;
     memFileOpen(&table, data, size);
-    memFileOpen(&lines, "", 0);
-    FILE *fp = fdopen(dup(lines.fd), "w");
-    FUZZ_CHECK(fp != nullptr);
-    OutBuf out;
-    outAttach(&out, fp);
-    hit_out = &out;
+    OutputCapture lines;
+    outputStart(&lines);
+    hit_out = &lines.out;
 
     int64_t rows = 0;
-    FUZZ_CHECK(countHitRows(table.path, &rows, &out) == 0);
+    FUZZ_CHECK(countHitRows(table.path, &rows, hit_out) == 0);
     FUZZ_CHECK(allocateRows(rows) == 0);
     InFile in;
     inOpenMemory(&in, (const char *)data, (int64_t)size);
     int64_t short_records = 0;
     const int64_t records = relabelHits(&in, &short_records);
     FUZZ_CHECK(records >= 0 && short_records <= records);
-    FUZZ_CHECK(outClose(&out) == 0);
-    fclose(fp);
-    std::string said = memFileRead(&lines);
+    std::string said = outputEnd(&lines);
 
     std::vector<Expected> expected = expectedLines(std::string((const char *)data, size));
     FUZZ_CHECK((int64_t)expected.size() == records);
@@ -108,6 +103,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     releaseRows();
     hit_out = nullptr;
     memFileClose(&table);
-    memFileClose(&lines);
     return 0;
 }

@@ -31,27 +31,22 @@ static std::string key(const char *name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::vector<std::string> parts = splitInput(data, size, 2);
-    MemFile table, group, sink;
+    MemFile table, group;
     memFileOpen(&table, parts[0].data(), parts[0].size());
     memFileOpen(&group, parts[1].data(), parts[1].size());
-    memFileOpen(&sink, "", 0);
-    FILE *fp = fdopen(dup(sink.fd), "w");
-    FUZZ_CHECK(fp != nullptr);
-    OutBuf out;
-    outAttach(&out, fp);
-    hitsieve2::hit_out = &out;
+    OutputCapture sink;
+    outputStart(&sink);
+    hitsieve2::hit_out = &sink.out;
 
     int64_t rows = 0;
-    FUZZ_CHECK(countHitRows(table.path, &rows, &out) == 0);
+    FUZZ_CHECK(countHitRows(table.path, &rows, hitsieve2::hit_out) == 0);
     FUZZ_CHECK(hitsieve2::allocateRows(rows) == 0);
     InFile in;
     inOpenMemory(&in, parts[0].data(), (int64_t)parts[0].size());
     int64_t short_records = 0;
     const int64_t records = hitsieve2::relabelHits(&in, &short_records);
     FUZZ_CHECK(records >= 0);
-    outClose(&out);
-    fclose(fp);
-    memFileClose(&sink);
+    outputEnd(&sink);
     const int N = (int)std::min(records, rows);
     int M = (int)std::count(parts[1].begin(), parts[1].end(), '\n') + (size > 0 ? data[0] % 5 : 0) - 2;
     if (M < 0)

@@ -72,3 +72,21 @@ std::string captureEnd(StdoutCapture *c)
     memFileClose(&c->file);
     return s;
 }
+
+void outputStart(OutputCapture *c)
+{
+    memFileOpen(&c->file, "", 0);
+    FILE *fp = fdopen(dup(c->file.fd), "w");
+    FUZZ_CHECK(fp != nullptr);
+    outAttach(&c->out, fp);
+}
+
+std::string outputEnd(OutputCapture *c)
+{
+    FILE *fp = c->out.fp;
+    FUZZ_CHECK(outClose(&c->out) == 0);
+    FUZZ_CHECK(fclose(fp) == 0);
+    std::string text = memFileRead(&c->file);
+    memFileClose(&c->file);
+    return text;
+}

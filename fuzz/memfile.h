@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/outbuf.h"
+
 struct MemFile {
     int fd;
     char path[40];   // "/proc/self/fd/N": open() reaches the same file
@@ -30,3 +32,12 @@ struct StdoutCapture {
 };
 void captureStart(StdoutCapture *c);
 std::string captureEnd(StdoutCapture *c);
+
+// An OutBuf writing into a fresh in-memory file, for code that takes the
+// buffer it prints to; outputEnd checks the close and returns what was written.
+struct OutputCapture {
+    MemFile file;
+    OutBuf out;
+};
+void outputStart(OutputCapture *c);
+std::string outputEnd(OutputCapture *c);
