@@ -142,12 +142,10 @@ TEST(BeyondTwoGiB, SequenceLongerThanA32BitLengthIsRefused)
     int64_t total = -1;
     EXPECT_EQ(decodeFastq2(path.c_str(), &n, &total, 20), nullptr);
 
-#ifdef TAGWRIGHT_BIN
     RunResult r = runProgram(TAGWRIGHT_BIN, {path, dir + "/out.fq"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("r has more than 2147483647 bases"), std::string::npos) << r.out;
     EXPECT_FALSE(fileExists(dir + "/out.fq"));
-#endif
 }
 
 TEST(BeyondTwoGiB, RecordCountBeyondAnIntIsRefused)
@@ -168,7 +166,6 @@ TEST(BeyondTwoGiB, RecordCountBeyondAnIntIsRefused)
     free(block);
 }
 
-#if defined(HITSIEVE_BIN) && defined(HITSIEVE2_BIN)
 TEST(BeyondTwoGiB, HitTableWithMoreRowsThanAnIntIsRefused)
 {
     REQUIRE_SLOW();
@@ -181,6 +178,5 @@ TEST(BeyondTwoGiB, HitTableWithMoreRowsThanAnIntIsRefused)
         EXPECT_EQ(r.out.find("Job finished"), std::string::npos) << bin;
     }
 }
-#endif
 
 }  // namespace

@@ -14,22 +14,6 @@
 
 namespace {
 
-#ifndef TAGWRIGHT_BIN
-#define TAGWRIGHT_BIN ""
-#endif
-#ifndef PATCHFOLD_BIN
-#define PATCHFOLD_BIN ""
-#endif
-#ifndef LINKPRUNE_BIN
-#define LINKPRUNE_BIN ""
-#endif
-#ifndef HITSIEVE_BIN
-#define HITSIEVE_BIN ""
-#endif
-#ifndef HITSIEVE2_BIN
-#define HITSIEVE2_BIN ""
-#endif
-
 // Small valid inputs of every kind, in one folder per test.
 struct Inputs {
     std::string dir, fastq, ref, merged, links, hits14, hits13, out;
@@ -87,12 +71,6 @@ const Tool &tool(const char *name)
             return t;
     throw std::runtime_error(name);
 }
-
-#define REQUIRE_BUILT(t)                                     \
-    do {                                                     \
-        if ((t).bin.empty())                                 \
-            GTEST_SKIP() << (t).name << " is not built yet"; \
-    } while (0)
 
 // The last line of a text, without its line feed.
 std::string lastLine(const std::string &s)
@@ -153,8 +131,6 @@ TEST(UnreadableInput, MissingDirectoryOrPipeIsRefusedWithTheProgramsMessage)
     };
     for (const Unreadable &c : cases) {
         const Tool &t = tool(c.tool);
-        if (t.bin.empty())
-            continue;
         for (const char *kind : {"missing", "directory", "pipe"}) {
             Inputs in = makeInputs();
             std::string bad = in.dir + "/bad";
@@ -178,7 +154,6 @@ TEST(UnreadableInput, MissingDirectoryOrPipeIsRefusedWithTheProgramsMessage)
 TEST(EmptyInput, TagwrightWritesAnEmptyFileAndCountsNothing)
 {
     const Tool &t = tool("tagwright");
-    REQUIRE_BUILT(t);
     Inputs in = makeInputs();
     writeFile(in.fastq, "");
     RunResult r = runProgram(t.bin, t.args(in));
@@ -192,7 +167,6 @@ TEST(EmptyInput, TagwrightWritesAnEmptyFileAndCountsNothing)
 TEST(EmptyInput, PatchfoldWithAnEmptyTableWritesTheMergedRecordsAsLoaded)
 {
     const Tool &t = tool("patchfold");
-    REQUIRE_BUILT(t);
     Inputs in = makeInputs();
     writeFile(in.links, "");
     RunResult r = runProgram(t.bin, t.args(in));
@@ -204,7 +178,6 @@ TEST(EmptyInput, PatchfoldWithAnEmptyTableWritesTheMergedRecordsAsLoaded)
 TEST(EmptyInput, PatchfoldWithEmptyMergedFileWritesNothing)
 {
     const Tool &t = tool("patchfold");
-    REQUIRE_BUILT(t);
     Inputs in = makeInputs();
     writeFile(in.merged, "");
     writeFile(in.links, "");
@@ -217,7 +190,6 @@ TEST(EmptyInput, PatchfoldWithEmptyMergedFileWritesNothing)
 TEST(EmptyInput, PatchfoldRefusesALinkIntoAnEmptyReferenceFile)
 {
     const Tool &t = tool("patchfold");
-    REQUIRE_BUILT(t);
     Inputs in = makeInputs();
     writeFile(in.ref, "");
     RunResult r = runProgram(t.bin, t.args(in));
@@ -243,8 +215,6 @@ TEST(EmptyInput, TableToolsPrintOnlyTheirFrameLines)
     };
     for (const Case &c : cases) {
         const Tool &t = tool(c.tool);
-        if (t.bin.empty())
-            continue;
         Inputs in = makeInputs();
         writeFile(in.*c.slot, "");
         RunResult r = runProgram(t.bin, t.args(in));
@@ -261,8 +231,6 @@ TEST(FullDisk, OutputFileOnDevFullEndsWithStatusOneAndAMessage)
 {
     for (const char *name : {"tagwright", "patchfold"}) {
         const Tool &t = tool(name);
-        if (t.bin.empty())
-            continue;
         Inputs in = makeInputs();
         in.out = "/dev/full";
         RunResult r = runProgram(t.bin, t.args(in));
@@ -289,31 +257,26 @@ void expectStdoutFailureReported(const char *name)
 
 TEST(StandardOutputFails, Tagwright)
 {
-    REQUIRE_BUILT(tool("tagwright"));
     expectStdoutFailureReported("tagwright");
 }
 
 TEST(StandardOutputFails, Patchfold)
 {
-    REQUIRE_BUILT(tool("patchfold"));
     expectStdoutFailureReported("patchfold");
 }
 
 TEST(StandardOutputFails, Linkprune)
 {
-    REQUIRE_BUILT(tool("linkprune"));
     expectStdoutFailureReported("linkprune");
 }
 
 TEST(StandardOutputFails, Hitsieve)
 {
-    REQUIRE_BUILT(tool("hitsieve"));
     expectStdoutFailureReported("hitsieve");
 }
 
 TEST(StandardOutputFails, Hitsieve2)
 {
-    REQUIRE_BUILT(tool("hitsieve2"));
     expectStdoutFailureReported("hitsieve2");
 }
 
@@ -323,8 +286,6 @@ TEST(ClosedPipe, ReaderThatStopsEarlyEndsTheProgramWithStatusOne)
 {
     const int rows = 200000;
     for (const Tool &t : tools()) {
-        if (t.bin.empty())
-            continue;
         Inputs in = makeInputs();
         std::string big;
         if (std::string(t.name) == "tagwright") {
@@ -470,8 +431,6 @@ TEST(HostileTables, ZeroBytesLongLinesAndLongTokensEndInOutputOrARefusal)
 {
     for (const Hostile &c : hostileCases()) {
         const Tool &t = tool(c.tool);
-        if (t.bin.empty())
-            continue;
         Inputs in = makeInputs();
         writeFile(in.*c.slot, c.content);
         RunResult r = runProgram(t.bin, t.args(in));
