@@ -49,6 +49,11 @@ int inOpen(InFile *f, const char *path)
     return f->fd < 0 ? -1 : 0;
 }
 
+int inOpenStream(InFile *f, const char *path)
+{
+    return inOpen(f, path);
+}
+
 void inOpenMemory(InFile *f, const char *data, int64_t len)
 {
     f->fd = -1;

@@ -20,6 +20,11 @@ int64_t inMeasure(const char *path);
 int inOpen(InFile *f, const char *path);
 void inOpenMemory(InFile *f, const char *data, int64_t len);
 
+// Opens path (or "-" for standard input) for one sequential pass, for readers
+// that never come back to an input: nothing is kept aside for a second look.
+// 0 on success, -1 when the path cannot be opened.
+int inOpenStream(InFile *f, const char *path);
+
 // Reads up to n bytes; returns the number read, 0 at the end of the input,
 // -1 on a read error (and sets failed).
 int64_t inRead(InFile *f, char *buf, int64_t n);
