@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/fields.h"
+#include "suite_version.h"
 
 static void setWord(char *text, int cap, const char *value)
 {
@@ -92,4 +93,18 @@ void runDiagnostic(const char *command)
     fflush(stdout);
     int rc = system(command);
     (void)rc;
+}
+
+int helpOrVersion(int argc, char **argv, const char *name, const char *help)
+{
+    if (argc != 2 || argv[1] == nullptr)
+        return -1;
+    const char *a = argv[1];
+    if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0)
+        fputs(help, stdout);
+    else if (strcmp(a, "--version") == 0)
+        printf("%s %s\n", name, SUITE_VERSION);
+    else
+        return -1;
+    return finishStdout(0);
 }

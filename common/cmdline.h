@@ -36,3 +36,14 @@ int finishStdout(int status);
 // Flushes standard output and runs a fixed diagnostic shell command, ignoring
 // its result, so that its listing lands after what was printed so far.
 void runDiagnostic(const char *command);
+
+// Every program's help text, defined in its own help.cpp.
+extern const char toolHelp[];
+
+// The conventions every program keeps: "--help" or "-h" as the only argument
+// prints help on standard output, "--version" as the only argument prints one
+// line "name version".  Called before anything else in main, so that neither
+// runs the diagnostic command.  Returns the exit status (0, or 1 when standard
+// output could not be written), or -1 for any other command line, which the
+// program then takes as it always has.
+int helpOrVersion(int argc, char **argv, const char *name, const char *help);

@@ -1,8 +1,12 @@
 // hitsieve: reports the co-linear blocks and indel candidates of a hit table,
 // then writes the table back.
+#include "common/cmdline.h"
 #include "tools/hitsieve/hitsieve_state.h"
 
 int main(int argc, char **argv)
 {
+    int status = helpOrVersion(argc, argv, "hitsieve", toolHelp);
+    if (status >= 0)
+        return status;
     return hitsieve::runHitsieve(argc, argv);
 }

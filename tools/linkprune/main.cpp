@@ -1,6 +1,10 @@
+#include "common/cmdline.h"
 #include "tools/linkprune/linkprune.h"
 
 int main(int argc, char **argv)
 {
+    int status = helpOrVersion(argc, argv, "linkprune", toolHelp);
+    if (status >= 0)
+        return status;
     return linkpruneRun(argc, argv);
 }

@@ -1,6 +1,10 @@
+#include "common/cmdline.h"
 #include "tools/tagwright/tagwright.h"
 
 int main(int argc, char **argv)
 {
+    int status = helpOrVersion(argc, argv, "tagwright", toolHelp);
+    if (status >= 0)
+        return status;
     return tagwrightRun(argc, argv);
 }

@@ -1,0 +1,187 @@
+// The command-line conventions of every program: --help or -h alone prints the
+// help text and ends with 0, --version alone prints "name version", neither
+// runs the diagnostic command, and every other command line (no arguments,
+// or --help beside something else) is taken as it always was.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/testutil.h"
+
+namespace {
+
+struct Program {
+    const char *name;
+    std::string bin;
+    std::vector<std::string> options;   // every option word its code knows
+    std::string usage;                  // what it prints without arguments, after "Usage: " and its path
+    bool diagnostic;                    // runs the diagnostic command first
+    bool writes_gz;                     // writes BGZF when the output name ends in .gz
+};
+
+const char *const kLinkUsage =
+    " <merge_link_file> <input_ref_fastq_file> <input_merge_fastq_file> <output_fastq_file\n";
+const char *const kHitUsage = " [-edge 2000] <duomap_ouput file>\n";
+
+std::vector<Program> programs()
+{
+    const std::vector<std::string> hit_options = {"-edge", "-mod", "-type", "-tile", "-map", "-max", "-file"};
+    std::vector<Program> p = {
+        {"tagwright", TAGWRIGHT_BIN, {"-name", "-len", "-num", "-mod"},
+         " <-name contigs> <-len 10> <input fastq file> <output fastq file>>\n", true, true},
+        {"patchfold", PATCHFOLD_BIN, {"-fastq", "-name"}, kLinkUsage, false, true},
+        // linkprune has always printed patchfold's usage line
+        {"linkprune", LINKPRUNE_BIN, {"-fastq", "-name"}, kLinkUsage, false, false},
+        {"hitsieve", HITSIEVE_BIN, hit_options, kHitUsage, true, false},
+        {"hitsieve2", HITSIEVE2_BIN, hit_options, kHitUsage, true, false},
+    };
+#ifdef PAF2HITS_BIN
+    p.push_back({"paf2hits", PAF2HITS_BIN, {"--allow-long-names", "hits14", "hits13", "links"}, "", false, false});
+#endif
+    return p;
+}
+
+// A folder whose `date` prints a marker, so that a run of the diagnostic
+// command ("ps ... | grep ...; date") shows in the output.
+const std::string &loudStubs()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = tempDir();
+        writeFile(dir + "/ps", "#!/bin/sh\nexit 0\n");
+        writeFile(dir + "/date", "#!/bin/sh\necho DIAGNOSTIC-RAN\n");
+        chmod((dir + "/ps").c_str(), 0755);
+        chmod((dir + "/date").c_str(), 0755);
+    }
+    return dir;
+}
+const char *const kMarker = "DIAGNOSTIC-RAN\n";
+
+// Runs the program with the loud stubs first on PATH; stdout_path, when
+// given, takes its standard output instead of the captured file.
+RunResult run(const Program &p, const std::vector<std::string> &args, const char *stdout_path = nullptr)
+{
+    std::string path = loudStubs() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    return runInChild([&] {
+        setenv("PATH", path.c_str(), 1);
+        if (stdout_path != nullptr) {
+            int fd = open(stdout_path, O_WRONLY);
+            if (fd < 0 || dup2(fd, 1) < 0)
+                _exit(126);
+            close(fd);
+        }
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(p.bin.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(p.bin.c_str(), argv.data());
+        _exit(127);
+    });
+}
+
+bool has(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The text with every run of blanks and line ends made one space, so that a
+// phrase is found wherever the lines happen to break.
+std::string flowed(const std::string &text)
+{
+    std::string s;
+    for (char c : text)
+        if (c != ' ' && c != '\n')
+            s += c;
+        else if (!s.empty() && s.back() != ' ')
+            s += ' ';
+    return s;
+}
+
+TEST(CliConventions, HelpAloneDescribesTheProgramAndSucceeds)
+{
+    for (const Program &p : programs()) {
+        RunResult help = run(p, {"--help"});
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind(std::string("Usage: ") + p.name + " ", 0), 0u) << help.out;
+        EXPECT_FALSE(has(help.out, kMarker)) << "--help ran the diagnostic command";
+        for (const std::string &o : p.options)
+            EXPECT_TRUE(has(help.out, o + " ")) << o;
+        const std::string text = flowed(help.out);
+        for (const char *part : {"--help", "--version", "gzip", "BGZF", "zstd", "- for standard input",
+                                 "Exit status", " 0 ", " 1 "})
+            EXPECT_TRUE(has(text, part)) << part;
+        EXPECT_EQ(has(help.out, ".gz"), p.writes_gz);
+        EXPECT_EQ(help.out.back(), '\n');
+
+        RunResult short_help = run(p, {"-h"});
+        EXPECT_EQ(short_help.status, 0);
+        EXPECT_EQ(short_help.out, help.out);
+        EXPECT_EQ(short_help.err, "");
+    }
+}
+
+TEST(CliConventions, VersionAloneIsOneLine)
+{
+    for (const Program &p : programs()) {
+        RunResult r = run(p, {"--version"});
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, std::string(p.name) + " " + SUITE_VERSION_TEXT + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CliConventions, NoArgumentsPrintsTheUsageLineAsBefore)
+{
+    for (const Program &p : programs()) {
+        if (p.usage.empty())
+            continue;
+        RunResult r = run(p, {});
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, std::string(p.diagnostic ? kMarker : "") + "Usage: " + p.bin + p.usage);
+    }
+}
+
+// Only the word alone is a request for help or the version: next to anything
+// else, or spelled differently, it is an argument like any other and the
+// program fails on it as it always did.
+TEST(CliConventions, AnythingButTheWordAloneIsAnOrdinaryCommandLine)
+{
+    const std::vector<std::vector<std::string>> lines = {
+        {"--help", "x"}, {"-h", "x"}, {"x", "--help"}, {"--help", "--help"}, {"--version", "x"},
+        {"--version", "--help"}, {"-help"}, {"--HELP"}, {"--versions"}, {"-v"}, {"--help="},
+    };
+    for (const Program &p : programs())
+        for (const std::vector<std::string> &line : lines) {
+            RunResult r = run(p, line);
+            SCOPED_TRACE(std::string(p.name) + " " + line[0] + (line.size() > 1 ? " " + line[1] : ""));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_FALSE(has(r.out, "Exit status"));
+            EXPECT_FALSE(has(r.out, std::string(p.name) + " " + SUITE_VERSION_TEXT));
+            if (p.diagnostic) {
+                EXPECT_EQ(r.out.rfind(kMarker, 0), 0u) << r.out;
+            }
+        }
+}
+
+TEST(CliConventions, HelpAndVersionFailWhenStandardOutputCannotBeWritten)
+{
+    for (const Program &p : programs())
+        for (const char *word : {"--help", "--version"}) {
+            RunResult r = run(p, {word}, "/dev/full");
+            SCOPED_TRACE(std::string(p.name) + " " + word);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "ERROR main:: cannot write standard output\n");
+        }
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+// What `hitsieve --help` prints.
+#include "common/cmdline.h"
+
+const char toolHelp[] = R"(Usage: hitsieve [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N] [-file N] HITS
+       hitsieve --help | -h | --version
+
+Reports the co-linear blocks and the indel candidate of every query of a
+14-column hit table, then writes the table back unchanged.
+
+Options come before the file; each takes the next argument as its value.
+They are recorded and do not change the output.
+  -edge N       [2000]
+  -mod N        [0]
+  -type N       [0]
+  -tile N       [0]
+  -map N        [2]
+  -max N        [100000]
+  -file N       [2]
+  -h, --help    print this help and exit
+  --version     print the program's version and exit
+
+Input: HITS has 14 whitespace-separated columns per line: query name,
+reference name, query index, query offset, reference index, query start,
+query end, reference start, reference end, direction (F or R), length,
+identity, read length, reference length.  The hits of one query stand on
+consecutive lines.  It is plain or compressed with gzip, BGZF or zstd (told
+from the content, not the name); a file, a pipe, or - for standard input.
+
+Output, all on standard output: the output of a diagnostic command (a
+process listing and the date); "name:" and "reads:" lines; per query a
+"www" line for every block larger than the largest before it and one indel
+candidate line, "hit:-1" (mostly forward) or "hit:-2"; the table echoed
+byte for byte; "Job finished for N reads!".
+
+Exit status: 0 after a complete run; 1 on any error.
+)";

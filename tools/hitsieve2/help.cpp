@@ -1,0 +1,40 @@
+// What `hitsieve2 --help` prints.
+#include "common/cmdline.h"
+
+const char toolHelp[] = R"(Usage: hitsieve2 [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N] [-file N] HITS
+       hitsieve2 --help | -h | --version
+
+Relabels a 13-column hit table: every row is written as a 14-column line
+with the read name and the locus split out of the combined query name and
+the reference name replaced by its trailing number.
+
+Options come before the file; each takes the next argument as its value.
+They are recorded and do not change the output.
+  -edge N       [2]
+  -mod N        [0]
+  -type N       [0]
+  -tile N       [0]
+  -map N        [2]
+  -max N        [100000]
+  -file N       [2]
+  -h, --help    print this help and exit
+  --version     print the program's version and exit
+
+Input: HITS has 13 whitespace-separated columns per line: tag, score,
+combined query name (read name, '_', a marker character, locus, e.g.
+SRR059298.2.2_x7868), reference name ending in '_' and a number, query
+start, query end, reference start, reference end, direction, length,
+identity, read length, reference length.  It is plain or compressed with
+gzip, BGZF or zstd (told from the content, not the name); a file, a pipe,
+or - for standard input.
+
+Output, all on standard output: the output of a diagnostic command (a
+process listing and the date), then one line per row: tag, score, read
+name, locus, reference number, the four coordinates, direction, length,
+identity, read length, reference length.  Integers are printed from their
+values; direction and identity are copied as written.  Rows with missing
+columns are printed with 0 or empty text and counted in a warning on
+standard error.
+
+Exit status: 0 after a complete run; 1 on any error.
+)";

@@ -1,0 +1,35 @@
+// What `patchfold --help` prints.
+#include "common/cmdline.h"
+
+const char toolHelp[] = R"(Usage: patchfold [-fastq N] [-name N] LINKS REF MERGED OUT
+       patchfold --help | -h | --version
+
+Splices reference segments into merged (assembled) sequences as a merge-link
+table says, and writes every merged sequence as FASTA, 60 bases per line.
+
+Options come before the files; each takes the next argument as its value.
+  -fastq N      accepted, no effect [1]
+  -name N       accepted, no effect [0]
+  -h, --help    print this help and exit
+  --version     print the program's version and exit
+
+Input:
+  LINKS   merge-link table: ten whitespace-separated fields per link (a link
+          may span lines): link_name ref_index merge_index strand ref_start
+          ref_end merge_start merge_end col9 col10.  Strand 0 inserts
+          ref[ref_start .. ref_end-1]; any other strand inserts the reverse
+          complement of ref[ref_start+1 .. ref_end].  The links of one merged
+          sequence stand together, in order of merge_start.
+  REF     reference sequences, FASTA or FASTQ
+  MERGED  merged sequences, FASTA or FASTQ
+Each input is plain or compressed with gzip, BGZF or zstd (told from the
+content, not the name); a file, a pipe, or - for standard input.
+
+Output: OUT gets the merged sequences as FASTA, BGZF-compressed when its
+name ends in .gz.  Standard output gets "prob:" lines (a link that starts
+before the previous link's merge_end), then "list:" and "reads:" lines.
+
+Exit status: 0 when every sequence was written; 1 on any error.  A link
+outside its records is refused before the output is opened, with one line
+"ERROR link N: ..." (links numbered from 0), and no output file is written.
+)";

@@ -1,0 +1,40 @@
+// What `tagwright --help` prints.
+#include "common/cmdline.h"
+
+const char toolHelp[] = R"(Usage: tagwright [-name PREFIX] [-len MIN] [-num STYLE] [-mod N] IN OUT
+       tagwright --help | -h | --version
+
+Renames the reads of a FASTQ or FASTA file to PREFIX and a running number
+(from 0, without gaps), drops reads shorter than MIN bases and writes the
+rest as FASTQ.  Reads that came without qualities (FASTA) get made-up
+quality characters, the same on every run; the first quality character of
+every read is '!'.
+
+Options come before the files; each takes the next argument as its value.
+An integer value that does not start with a decimal number leaves the default.
+  -name PREFIX  name prefix: the value's first word, cut to 29 characters
+                [Contig]
+  -len MIN      drop reads shorter than MIN bases [10]
+  -num STYLE    header line of each read [1]:
+                  1  @PREFIX_00000000_0000072 (number, length)
+                  2  @PREFIX_0
+                  3  @PREFIX_0 original-name
+                  any other value: no header line
+  -mod N        accepted, no effect [0]
+  -h, --help    print this help and exit
+  --version     print the program's version and exit
+
+Input: IN is FASTQ or FASTA, plain or compressed with gzip, BGZF or zstd
+(told from the content, not the name); a file, a pipe, or - for standard
+input.
+
+Output: OUT gets the renamed reads as FASTQ, BGZF-compressed when its name
+ends in .gz.  Standard output gets the output of a diagnostic command (a
+process listing and the date), then the lines "name:  PREFIX", "Number of
+shotgun reads  N " and "Job finished for N contigs!", or one line saying
+why the run stopped.
+
+Exit status: 0 when every read was written; 1 on any error (unreadable
+input, bad or oversized records, an output that cannot be written), with
+no output file left behind.
+)";
