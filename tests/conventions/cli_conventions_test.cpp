@@ -4,6 +4,7 @@
 // or --help beside something else) is taken as it always was.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -182,6 +183,30 @@ TEST(CliConventions, HelpAndVersionFailWhenStandardOutputCannotBeWritten)
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, "ERROR main:: cannot write standard output\n");
         }
+}
+
+// The manual page says what --help says: every option word, in the sections
+// a reader looks for.
+TEST(CliConventions, ManualPageCoversEveryOption)
+{
+    for (const Program &p : programs()) {
+        SCOPED_TRACE(p.name);
+        const std::string page = readFile(std::string(MAN_DIR) + "/" + p.name + ".1");
+        std::string title = p.name;
+        for (char &c : title)
+            c = (char)toupper((unsigned char)c);
+        EXPECT_EQ(page.rfind(".TH " + title + " 1 ", 0), 0u);
+        for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES"})
+            EXPECT_TRUE(has(page, std::string("\n.SH ") + section + "\n")) << section;
+        for (std::string word : p.options) {
+            std::string escaped;
+            for (char c : word)
+                escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_TRUE(has(page, escaped)) << escaped;
+        }
+        for (const char *word : {"\\-\\-help", "\\-\\-version"})
+            EXPECT_TRUE(has(page, word)) << word;
+    }
 }
 
 } // namespace
