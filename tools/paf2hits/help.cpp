@@ -1,4 +1,6 @@
-// What `paf2hits --help` prints.
+// What `paf2hits --help` prints.  Like every program, paf2hits's main starts
+// with helpOrVersion(argc, argv, "paf2hits", toolHelp), and this file is
+// listed with main.cpp in its add_executable.
 #include "common/cmdline.h"
 
 const char toolHelp[] = R"(Usage: paf2hits [--allow-long-names] hits14 IN.paf
