@@ -121,6 +121,10 @@ TEST(CliConventions, HelpAloneDescribesTheProgramAndSucceeds)
             EXPECT_TRUE(has(text, part)) << part;
         EXPECT_EQ(has(help.out, ".gz"), p.writes_gz);
         EXPECT_EQ(help.out.back(), '\n');
+        // fits a terminal of 80 columns
+        size_t start = 0;
+        for (size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_LE(end - start, 79u) << help.out.substr(start, end - start);
 
         RunResult short_help = run(p, {"-h"});
         EXPECT_EQ(short_help.status, 0);

@@ -1,7 +1,8 @@
 // What `hitsieve --help` prints.
 #include "common/cmdline.h"
 
-const char toolHelp[] = R"(Usage: hitsieve [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N] [-file N] HITS
+const char toolHelp[] = R"(Usage: hitsieve [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N]
+                [-file N] HITS
        hitsieve --help | -h | --version
 
 Reports the co-linear blocks and the indel candidate of every query of a

@@ -1,7 +1,8 @@
 // What `hitsieve2 --help` prints.
 #include "common/cmdline.h"
 
-const char toolHelp[] = R"(Usage: hitsieve2 [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N] [-file N] HITS
+const char toolHelp[] = R"(Usage: hitsieve2 [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N]
+                 [-file N] HITS
        hitsieve2 --help | -h | --version
 
 Relabels a 13-column hit table: every row is written as a 14-column line
