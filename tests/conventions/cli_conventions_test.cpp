@@ -111,6 +111,7 @@ TEST(CliConventions, HelpAloneDescribesTheProgramAndSucceeds)
         SCOPED_TRACE(p.name);
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
+        ASSERT_FALSE(help.out.empty());
         EXPECT_EQ(help.out.rfind(std::string("Usage: ") + p.name + " ", 0), 0u) << help.out;
         EXPECT_FALSE(has(help.out, kMarker)) << "--help ran the diagnostic command";
         for (const std::string &o : p.options)
