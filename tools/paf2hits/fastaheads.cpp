@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/window.h"
+#include "tools/paf2hits/pafread.h"
 
 void fastaHeadsInit(FastaHeads *f)
 {
@@ -84,7 +85,7 @@ static int readHeader(InWindow *w, FastaHeads *f, int64_t line, const char *path
         if (n < have || w->eof)
             break;
         if (w->end - w->pos == w->cap)
-            return refuse(why, path, line, "a record name longer than %lld bytes", (long long)FASTA_NAME_WINDOW);
+            return refuse(why, path, line, "a record name longer than %lld bytes", (long long)w->cap);
         if (winMore(w) < 0)
             return refuse(why, path, 0, "cannot read");
     }
@@ -98,11 +99,12 @@ static int readHeader(InWindow *w, FastaHeads *f, int64_t line, const char *path
 
 int scanFastaHeads(InFile *in, const char *path, FastaHeads *f, Refusal *why)
 {
-    char *buf = (char *)malloc((size_t)FASTA_NAME_WINDOW);
+    const int64_t cap = windowFor(in, FASTA_NAME_WINDOW);
+    char *buf = (char *)malloc((size_t)cap);
     if (buf == nullptr)
         return refuse(why, path, 0, "out of memory");
     InWindow w;
-    winInit(&w, in, buf, FASTA_NAME_WINDOW);
+    winInit(&w, in, buf, cap);
     int status = 0;
     bool in_sequence = false; // false after a "+" line: skipping to the next record
     int32_t record = -1;

@@ -219,13 +219,24 @@ static int storeRow(const Field *f, int ncols, const char *path, int64_t line, P
     return 0;
 }
 
+int64_t windowFor(const InFile *in, int64_t most)
+{
+    // a small file needs no more than itself; most runs convert small PAFs,
+    // and a fixed window of megabytes would cost more than the reading
+    const int64_t len = inLength(in);
+    if (len < 0 || len >= most)
+        return most;
+    return len < 4096 ? 4096 : len + 1;
+}
+
 int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
 {
-    char *buf = (char *)malloc((size_t)PAF_WINDOW);
+    const int64_t cap = windowFor(in, PAF_WINDOW);
+    char *buf = (char *)malloc((size_t)cap);
     if (buf == nullptr)
         return refuse(why, path, 0, "out of memory");
     InWindow w;
-    winInit(&w, in, buf, PAF_WINDOW);
+    winInit(&w, in, buf, cap);
     int status = 0;
     for (int64_t line = 1;; line++) {
         LineSpan span;
@@ -234,7 +245,7 @@ int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
             break;
         if (found == -2) {
             status = refuse(why, path, line, "the first %d columns are longer than %lld bytes", COLUMNS,
-                            (long long)PAF_WINDOW);
+                            (long long)cap);
             break;
         }
         if (found < 0) {

@@ -35,6 +35,10 @@ void pafFree(PafRows *p);
 // The first 12 columns of a line must fit in this many bytes.
 constexpr int64_t PAF_WINDOW = 4 << 20;
 
+// Bytes of window for reading in: the input's length when it is known and
+// smaller than `most`, but at least 4096.
+int64_t windowFor(const InFile *in, int64_t most);
+
 // Reads every line of in; path names it in messages.  0 on success; -1 with
 // the reason in *why for the first line that is not a well-formed PAF row
 // (fewer than 12 columns, an empty name or one with white space, a number
