@@ -23,6 +23,12 @@ struct PafRow {
 };
 
 // Row i comes from line i + 1: every line is a row (a blank line is refused).
+//
+// Memory: sizeof(PafRow), 88 bytes, per row, in an array that doubles as it
+// fills (so at most twice that); every distinct name's bytes once, plus
+// about 40 bytes of id and hash tables per name; and the read window.  The
+// hit order adds 8 bytes per row and 8 per name, the merge links 16 per row
+// and the FASTA files' names and lengths.  Nothing is allocated per row.
 struct PafRows {
     PafRow *rows;
     int64_t count, cap;

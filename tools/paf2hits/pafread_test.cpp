@@ -97,3 +97,6 @@ TEST(ReadPaf, FirstColumnsBeyondTheWindowAreRefused)
     EXPECT_EQ(nameLen(&p.names, p.rows[1].qname), PAF_WINDOW - 40);
     pafFree(&p);
 }
+
+// The memory bound the header states rests on the row's size.
+static_assert(sizeof(PafRow) == 88, "update the memory bound in pafread.h");
