@@ -153,9 +153,9 @@ static int checkSpan(const char *what, int64_t start, int64_t end, int64_t len, 
 }
 
 // Checks one line's columns and fills row from them.
-static int parseRow(const Field *f, int ncols, const char *path, int64_t line, PafRow *row,
-                    int64_t *num, Refusal *why)
+static int parseRow(const Field *f, int ncols, const char *path, int64_t line, PafRow *row, Refusal *why)
 {
+    int64_t num[COLUMNS] = {0};
     if (ncols < COLUMNS)
         return refuse(why, path, line, "%d column%s; a PAF line has at least %d", ncols,
                       ncols == 1 ? "" : "s", COLUMNS);
@@ -206,8 +206,7 @@ static PafRow *newRow(PafRows *p)
 static int storeRow(const Field *f, int ncols, const char *path, int64_t line, PafRows *p, Refusal *why)
 {
     PafRow row;
-    int64_t num[COLUMNS] = {0};
-    if (parseRow(f, ncols, path, line, &row, num, why) != 0)
+    if (parseRow(f, ncols, path, line, &row, why) != 0)
         return -1;
     int added;
     row.qname = namesAdd(&p->names, f[QNAME].text, f[QNAME].len, &added);
@@ -258,10 +257,10 @@ int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
             status = -1;
             break;
         }
-        int skipped = span.skip_from >= 0 ? skipRest(&w, span.skip_from) : 0;
-        if (span.skip_from < 0)
+        if (span.skip_from < 0) {
+            // past the line feed, or to the end of a last line without one
             w.pos += span.core < w.end - w.pos ? span.core + 1 : span.core;
-        if (skipped < 0) {
+        } else if (skipRest(&w, span.skip_from) != 0) {
             status = refuse(why, path, 0, "cannot read");
             break;
         }
