@@ -1,7 +1,9 @@
 #!/bin/sh
-# The suite's main job on the example data: rename and filter reads, splice
-# reference segments into draft contigs (with and without the overlap clean-up),
-# and sieve the hit tables.  Usage: run.sh BUILD_DIR OUT_DIR
+# The suite's main job on the example data: rename and filter reads (plain and
+# gzip-compressed), turn minimap2's alignments into the suite's tables, splice
+# reference segments into draft contigs (with and without the overlap
+# clean-up), and sieve the hit tables.  Usage: run.sh BUILD_DIR OUT_DIR
+# Ends with status 1 when a table made here differs from the shipped one.
 set -eu
 build=${1:-build/release}
 out=${2:-out}
@@ -14,19 +16,55 @@ if [ -x "$(bin tagwright)" ]; then
   step "tagwright: 4,000 honey-bee sample reads, renamed, reads under 50 bases dropped"
   "$(bin tagwright)" -name bee -len 50 "$ex/bee_virus_reads_4k.fastq" "$out/bee_reads.fastq" > "$out/tagwright.log"
   tail -n 2 "$out/tagwright.log"
+  step "tagwright: the same reads, gzip-compressed"
+  gzip -c "$ex/bee_virus_reads_4k.fastq" > "$out/bee_virus_reads_4k.fastq.gz"
+  "$(bin tagwright)" -name bee -len 50 "$out/bee_virus_reads_4k.fastq.gz" "$out/bee_reads_gz.fastq" \
+    > "$out/tagwright_gz.log" 2>&1 || true
+  if cmp -s "$out/bee_reads_gz.fastq" "$out/bee_reads.fastq"; then
+    echo "same reads as from the plain file"
+  else
+    echo "differs from the reads of the plain file (log: $out/tagwright_gz.log)"
+  fi
   step "tagwright: two virus genomes (FASTA) written as FASTQ with made-up qualities"
   "$(bin tagwright)" -num 3 "$ex/bee_virus_parents.fa" "$out/bee_parents.fastq" > "$out/tagwright_fasta.log"
   tail -n 1 "$out/tagwright_fasta.log"
 fi
 
+# The tables below are paf2hits's conversions when it is built, else the shipped copies.
+hits14="$ex/bee_reads_on_parents.hits14"
+hits13="$ex/bee_reads_on_parents.hits13"
+mglinks="$ex/mg1655_contigs_on_dh1.links"
+differ=0
+if [ -x "$(bin paf2hits)" ]; then
+  step "paf2hits: minimap2 alignments (PAF) of reads, recombinants and contigs turned into the suite's tables"
+  "$(bin paf2hits)" hits14 "$ex/bee_reads_on_parents.paf" > "$out/bee_reads_on_parents.hits14"
+  "$(bin paf2hits)" hits13 "$ex/bee_reads_on_parents.paf" > "$out/bee_reads_on_parents.hits13"
+  "$(bin paf2hits)" links "$ex/bee_virus_parents.fa" "$ex/bee_virus_recombinants.fa" \
+    "$ex/recombinants_on_parents.paf" > "$out/recombinants_on_parents.links"
+  "$(bin paf2hits)" links "$ex/ecoli_dh1.fa" "$ex/ecoli_mg1655_contigs.fa" \
+    "$ex/mg1655_contigs_on_dh1.paf" > "$out/mg1655_contigs_on_dh1.links"
+  for t in bee_reads_on_parents.hits14 bee_reads_on_parents.hits13 recombinants_on_parents.links \
+           mg1655_contigs_on_dh1.links; do
+    if cmp -s "$out/$t" "$ex/$t"; then
+      echo "$(wc -l < "$out/$t") rows in $out/$t, the same as $ex/$t"
+    else
+      echo "$out/$t differs from $ex/$t"
+      differ=1
+    fi
+  done
+  hits14="$out/bee_reads_on_parents.hits14"
+  hits13="$out/bee_reads_on_parents.hits13"
+  mglinks="$out/mg1655_contigs_on_dh1.links"
+fi
+
 if [ -x "$(bin linkprune)" ]; then
   step "linkprune: E. coli MG1655 contigs on DH1, links overlapping the previous link of the same contig dropped"
-  "$(bin linkprune)" "$ex/mg1655_contigs_on_dh1.links" > "$out/mg1655_on_dh1.clean.links"
-  echo "$(wc -l < "$ex/mg1655_contigs_on_dh1.links") links in, $(wc -l < "$out/mg1655_on_dh1.clean.links") links out"
+  "$(bin linkprune)" "$mglinks" > "$out/mg1655_on_dh1.clean.links"
+  echo "$(wc -l < "$mglinks") links in, $(wc -l < "$out/mg1655_on_dh1.clean.links") links out"
 fi
 
 if [ -x "$(bin patchfold)" ]; then
-  links="$ex/mg1655_contigs_on_dh1.links"
+  links="$mglinks"
   [ -f "$out/mg1655_on_dh1.clean.links" ] && links="$out/mg1655_on_dh1.clean.links"
   step "patchfold: DH1 segments spliced into the MG1655 draft contigs"
   "$(bin patchfold)" "$links" "$ex/ecoli_dh1.fa" "$ex/ecoli_mg1655_contigs.fa" "$out/mg1655_patched.fa" > "$out/patchfold.log"
@@ -35,13 +73,14 @@ fi
 
 if [ -x "$(bin hitsieve)" ]; then
   step "hitsieve: co-linear blocks and indel candidates of reads on the two virus genomes"
-  "$(bin hitsieve)" "$ex/bee_reads_on_parents.hits14" > "$out/hitsieve.txt"
+  "$(bin hitsieve)" "$hits14" > "$out/hitsieve.txt"
   echo "$(grep -c '^www ' "$out/hitsieve.txt" || true) block lines, $(grep -c '^hit:-' "$out/hitsieve.txt" || true) indel candidate lines; $(tail -n 1 "$out/hitsieve.txt")"
 fi
 
 if [ -x "$(bin hitsieve2)" ]; then
   step "hitsieve2: 13-column hits relabelled"
-  "$(bin hitsieve2)" "$ex/bee_reads_on_parents.hits13" > "$out/hitsieve2.txt"
+  "$(bin hitsieve2)" "$hits13" > "$out/hitsieve2.txt"
   echo "$(grep -c '^hit ' "$out/hitsieve2.txt") relabelled rows written to $out/hitsieve2.txt"
 fi
 echo "outputs in $out/"
+exit $differ

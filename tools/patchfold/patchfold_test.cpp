@@ -268,9 +268,10 @@ TEST(PatchfoldExample, EcoliContigsOnDh1)
     const std::string &g = dh1[0].second;
     EXPECT_EQ(patched[0].second, contigs[0].second.substr(0, 55) + g.substr(2005438, 2226984 - 2005438) +
                                      contigs[0].second.substr(221601));
-    // seq3: reverse, DH1 1157646..1355506 complemented, replaces contig bases 0..204559
+    // seq3: reverse, link 1157644..1355505, so DH1 1157645..1355505 (the aligned
+    // span [1157645, 1355506)) complemented, replaces contig bases 0..204559
     EXPECT_EQ(patched[2].second,
-              reverseComplement(g.substr(1157646, 1355506 - 1157645)) + contigs[2].second.substr(204560));
+              reverseComplement(g.substr(1157645, 1355506 - 1157645)) + contigs[2].second.substr(204560));
     // records past the last linked one are written as loaded
     EXPECT_EQ(patched[155].second, contigs[155].second);
     std::string text = readFile(out);

@@ -1,0 +1,132 @@
+# Sample sheet, program lookup and resource sizing for the Snakefile.
+import csv
+import os
+import re
+
+from snakemake.exceptions import WorkflowError
+
+REPO = os.path.dirname(os.path.abspath(workflow.basedir))
+RES = config["results"]
+LOGS = config["logs"]
+SUITE = ("tagwright", "paf2hits", "hitsieve", "hitsieve2", "linkprune", "patchfold")
+COMPRESSED = (".gz", ".bgz", ".bz2", ".xz", ".zst")
+DECOMPRESSOR = {".gz": "gzip", ".bgz": "gzip", ".bz2": "bzip2", ".xz": "xz", ".zst": "zstd"}
+SAMPLE_NAME = "[A-Za-z0-9][A-Za-z0-9._-]*"
+
+
+def fail(msg):
+    raise WorkflowError(msg)
+
+
+def read_sheet(path):
+    """Rows of the sample sheet as dicts, checked before any job starts."""
+    known = ("sample", "reference", "reads", "read_type", "contigs", "asm_preset", "name", "min_len")
+    try:
+        with open(path, newline="") as f:
+            lines = [l for l in f if l.strip() and not l.startswith("#")]
+    except OSError as e:
+        fail(f"sample sheet {path}: {e.strerror}")
+    rows = list(csv.reader(lines, delimiter="\t"))
+    if not rows:
+        fail(f"sample sheet {path}: no header line")
+    header = [h.strip() for h in rows[0]]
+    for need in ("sample", "reference"):
+        if need not in header:
+            fail(f"sample sheet {path}: no '{need}' column (columns: {', '.join(known)})")
+    for h in header:
+        if h not in known:
+            fail(f"sample sheet {path}: unknown column '{h}' (columns: {', '.join(known)})")
+    samples = {}
+    for n, cells in enumerate(rows[1:], start=2):
+        if len(cells) > len(header):
+            fail(f"sample sheet {path}, row {n}: {len(cells)} cells, the header has {len(header)}")
+        s = {k: "" for k in known}
+        s.update({h: c.strip() for h, c in zip(header, cells)})
+        where = f"sample sheet {path}, row {n}"
+        name = s["sample"]
+        if not re.fullmatch(SAMPLE_NAME, name):
+            fail(f"{where}: sample name '{name}' must be letters, digits, '.', '_' or '-'")
+        if name in samples:
+            fail(f"{where}: sample '{name}' appears twice")
+        if not s["reference"]:
+            fail(f"{where}: sample '{name}' has no reference")
+        if not s["reads"] and not s["contigs"]:
+            fail(f"{where}: sample '{name}' has neither reads nor contigs")
+        s["read_type"] = s["read_type"] or config["read_type"]
+        if s["read_type"] not in config["read_presets"]:
+            fail(f"{where}: read_type '{s['read_type']}' is none of {', '.join(config['read_presets'])}")
+        s["asm_preset"] = s["asm_preset"] or config["asm_preset"]
+        s["name"] = s["name"] or name
+        if len(s["name"]) > 29 or not re.fullmatch(r"\S+", s["name"]):
+            fail(f"{where}: read name prefix '{s['name']}' must be 1 to 29 characters without spaces")
+        s["min_len"] = s["min_len"] or str(config["min_len"])
+        if not re.fullmatch(r"[0-9]+", s["min_len"]):
+            fail(f"{where}: min_len '{s['min_len']}' is not a whole number")
+        samples[name] = s
+    return samples
+
+
+def find_program(name):
+    """The suite's program, from an installed folder or a build tree."""
+    folder = os.path.abspath(config["bin"] or os.path.join(REPO, "build", "release"))
+    tried = [os.path.join(folder, name), os.path.join(folder, "tools", name, name)]
+    for p in tried:
+        if os.path.isfile(p) and os.access(p, os.X_OK):
+            return p
+    fail(f"{name} is not in {folder} (looked for {' and '.join(tried)}); "
+         "build the suite (make release) or set bin in the config")
+
+
+SAMPLES = read_sheet(config["samples"])
+NEEDED = set()
+for s in SAMPLES.values():
+    if s["reads"]:
+        NEEDED |= {"tagwright", "paf2hits", "hitsieve", "hitsieve2"}
+    if s["contigs"]:
+        NEEDED |= {"paf2hits", "linkprune", "patchfold"}
+PROG = {name: find_program(name) for name in SUITE if name in NEEDED}
+
+
+def compression(path):
+    ext = os.path.splitext(path)[1]
+    return ext if config["unpack_compressed"] and ext in COMPRESSED else ""
+
+
+def plain(what):
+    """Input function: the sample's file, or its decompressed copy."""
+    def f(wc):
+        path = SAMPLES[wc.sample][what]
+        return f"{RES}/{wc.sample}/{what}.unpacked" if compression(path) else path
+    return f
+
+
+def sample_outputs(name):
+    s = SAMPLES[name]
+    out = []
+    if s["reads"]:
+        out += [f"{RES}/{name}/{f}" for f in ("reads.fastq", "tagwright.txt", "reads.paf",
+                                              "hitsieve.txt", "hitsieve2.txt")]
+    if s["contigs"]:
+        out += [f"{RES}/{name}/{f}" for f in ("contigs.paf", "contigs.links",
+                                              "contigs.pruned.links", "patched.fa", "patchfold.txt")]
+    return out
+
+
+def threads(step):
+    return config["resources"][step]["threads"]
+
+
+def mem_mb(step, sized_by=None):
+    """Memory of a step: a base plus a share of its input size (of the named
+    inputs only, when given), times the attempt.  An input not made yet
+    raises FileNotFoundError, which has Snakemake ask again once it is."""
+    r = config["resources"][step]
+    def f(wc, input, attempt):
+        files = [input[k] for k in sized_by] if sized_by else list(input)
+        mb = sum(os.path.getsize(p) for p in files) / 1048576
+        return int((r["mem_mb"] + r.get("mem_mb_per_input_mb", 0) * mb) * attempt)
+    return f
+
+
+def runtime(step):
+    return config["resources"][step]["runtime"]
