@@ -2,8 +2,8 @@
 # needs.sh [build|test]: the one list of what the suite needs from the system.
 # Finds what is missing; as root installs it with apt-get (one update first),
 # otherwise stops with one line naming the packages and the command to run.
-# `build` is what compiling the programs takes; `test` adds what the tests,
-# the fuzzers and the manual-page check use.  Quick when nothing is missing.
+# `build` is what compiling the programs and running the example job take;
+# `test` adds what the tests, the fuzzers and the manual-page check use.  Quick when nothing is missing.
 set -eu
 what=${1:-build}
 case $what in
@@ -23,6 +23,7 @@ header gtest/gtest.h || need libgtest-dev
 header isa-l.h || need libisal-dev
 header libdeflate.h || need libdeflate-dev
 header zstd.h || need libzstd-dev
+tool gzip || need gzip
 
 if [ "$what" = test ]; then
   tool clang++ || need clang
@@ -38,7 +39,6 @@ if [ "$what" = test ]; then
   tool groff || need groff-base
   tool bgzip || need tabix
   tool zstd || need zstd
-  tool gzip || need gzip
 fi
 
 [ -z "$missing" ] && exit 0
