@@ -1,10 +1,13 @@
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -237,6 +240,25 @@ TEST(Bgzf, WriteFailureIsReported)
     }
 }
 
+// A file-size limit stands in for a disk that fills up part way: the write
+// that crosses it comes back short, the next one fails.
+TEST(Bgzf, DiskFillingUpFailsTheClose)
+{
+    std::string path = tempDir() + "/limited.gz";
+    std::string data = randomBytes(3 << 20, 3);
+    RunResult r = runInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {200000, 200000};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        OutBuf o;
+        if (outOpenFile(&o, path.c_str()) != 0)
+            exit(2);
+        writeThrough(&o, data, IN_CHUNKS);
+        exit(outClose(&o) == -1 ? 0 : 1);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(Bgzf, ProgramOutputMatchesThePlainRun)
 {
     std::string dir = tempDir();
@@ -251,4 +273,21 @@ TEST(Bgzf, ProgramOutputMatchesThePlainRun)
     EXPECT_GT(expect.size(), BGZF_BUFFER);
     EXPECT_TRUE(commandOutput("gzip -dc '" + dir + "/out.fq.gz'") == expect);
     EXPECT_TRUE(commandOutput("bgzip -dc '" + dir + "/out.fq.gz'") == expect);
+}
+
+TEST(Bgzf, ProgramReportsAFailedWriteAsForAPlainFile)
+{
+    std::string dir = tempDir();
+    std::string in = std::string(EXAMPLES_DIR) + "/bee_virus_reads_4k.fastq";
+    // a file-size limit of a few kilobytes, far below either output
+    const char *limited = "ulimit -f 16; trap '' XFSZ; exec \"$0\" \"$@\"";
+    RunResult plain = runProgram("/bin/sh", {"-c", limited, TAGWRIGHT_BIN, in, dir + "/out.fq"});
+    RunResult packed = runProgram("/bin/sh", {"-c", limited, TAGWRIGHT_BIN, in, dir + "/out.fq.gz"});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(packed.status, plain.status);
+    std::string expect = plain.out;
+    size_t at = expect.find(dir + "/out.fq");
+    ASSERT_NE(at, std::string::npos) << plain.out;
+    expect.insert(at + dir.size() + 7, ".gz");
+    EXPECT_EQ(packed.out, expect);
 }
