@@ -13,8 +13,9 @@
 
 // WORKERS threads compress buffers in turn; SLOTS buffers let the caller fill
 // one while every worker holds one.  Compressing costs about five times what
-// producing the text does, so on two idle cores a second worker still cuts
-// the time by a third; when the cores are busy it costs nothing measurable.
+// producing the text does, so even on two cores a second worker cuts the
+// time by about 40% when they are idle (and loses nothing measurable when
+// other work holds them).
 constexpr int WORKERS = 2;
 constexpr int SLOTS = WORKERS + 1;
 constexpr size_t HEADER = 18, FOOTER = 8;
