@@ -20,25 +20,38 @@ FIXED = 16 * MIB
 # plus 4 name rows of 61 bytes and one of 7.
 ROW_BYTES = {"linkprune": 8 * 4, "hitsieve": 23 * 4, "hitsieve2": 20 * 4 + 4 * 61 + 7}
 RECORD_BYTES = 64  # one SeqRecord
+# The compressed-output writer's buffers and compressors.
+GZOUT_BYTES = 4 * MIB
 
+# group, title, input file, the plain file it was made from (its .meta
+# holds the record count and uncompressed size)
 GROUPS = [
-    ("short", "tagwright, short-read FASTQ", "short.fq"),
-    ("long", "tagwright, long-read FASTQ", "long.fq"),
-    ("fasta", "tagwright, FASTA input", "contigs.fa"),
-    ("asm", "patchfold, assembly + reference + links", "asm.fa"),
-    ("links", "linkprune, merge-link table", "big.links"),
-    ("hits14", "hitsieve, 14-column hit table", "hits.14"),
-    ("hits13", "hitsieve2, 13-column hit table", "hits.13"),
+    ("short", "tagwright, short-read FASTQ", "short.fq", "short.fq"),
+    ("long", "tagwright, long-read FASTQ", "long.fq", "long.fq"),
+    ("fasta", "tagwright, FASTA input", "contigs.fa", "contigs.fa"),
+    ("asm", "patchfold, assembly + reference + links", "asm.fa", "asm.fa"),
+    ("links", "linkprune, merge-link table", "big.links", "big.links"),
+    ("hits14", "hitsieve, 14-column hit table", "hits.14", "hits.14"),
+    ("hits13", "hitsieve2, 13-column hit table", "hits.13", "hits.13"),
+    ("short-gz", "tagwright, short-read FASTQ, gzip-compressed", "short.fq.gz", "short.fq"),
+    ("short-zst", "tagwright, short-read FASTQ, zstd-compressed", "short.fq.zst", "short.fq"),
+    ("links-gz", "linkprune, merge-link table, gzip-compressed", "big.links.gz", "big.links"),
+    ("hits14-gz", "hitsieve, 14-column hit table, gzip-compressed", "hits.14.gz", "hits.14"),
+    ("hits13-gz", "hitsieve2, 13-column hit table, gzip-compressed", "hits.13.gz", "hits.13"),
+    ("short-gzout", "tagwright, short-read FASTQ, writing gzip (BGZF) output", "short.fq", "short.fq"),
 ]
+TABLE_GROUPS = ("links", "hits14", "hits13", "links-gz", "hits14-gz", "hits13-gz")
+READ_GROUPS = ("short", "long", "fasta", "short-gz", "short-zst", "short-gzout")
 # group, program, comparator, largest allowed ratio of medians
 TIME_TARGETS = [
-    ("short", "tagwright", "seqtk rename", 0.5),
-    ("long", "tagwright", "seqtk rename", 0.7),
-    ("fasta", "tagwright", "seqtk seq -F I", 1.0),
-    ("asm", "patchfold", "seqtk seq -l 60", 1.0),
-    ("links", "linkprune", "mawk print", 2.0),
-    ("hits14", "hitsieve", "mawk print", 3.0),
-    ("hits13", "hitsieve2", "mawk print", 2.0),
+    ("short", "tagwright", "seqtk rename", 0.30),
+    ("long", "tagwright", "seqtk rename", 0.30),
+    ("fasta", "tagwright", "seqtk seq -F I", 0.25),
+    ("short-gz", "tagwright", "seqtk rename", 0.35),
+    ("asm", "patchfold", "seqtk seq -l 60", 0.25),
+    ("links", "linkprune", "mawk print", 1.5),
+    ("hits14", "hitsieve", "mawk print", 2.0),
+    ("hits13", "hitsieve2", "mawk print", 1.5),
 ]
 
 
@@ -86,16 +99,28 @@ def fmt_mb(b):
     return "%.1f" % (b / 1e6)
 
 
+def cell(text):
+    """Text for a markdown table cell: a '|' would end the cell."""
+    return text.replace("|", "\\|")
+
+
+def file_size(d, name):
+    try:
+        return os.path.getsize(os.path.join(d, name))
+    except OSError:
+        return 0
+
+
 def main():
     d, scale, runs, warmup = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
     build_note = sys.argv[5] if len(sys.argv) > 5 else ""
     raw = os.path.join(d, "raw")
     rows = {}  # group -> list of dicts in manifest order
     for line in open(os.path.join(raw, "manifest")):
-        g, label, role, cmd = line.rstrip("\n").split("|", 3)
+        g, label, role, cmd = line.rstrip("\n").split("\t", 3)
         rows.setdefault(g, []).append({"label": label, "role": role, "cmd": cmd})
     for g, entries in rows.items():
-        timed = [e for e in entries if e["role"] != "missing"]
+        timed = [e for e in entries if e["role"] not in ("missing", "unreadable")]
         try:
             results = json.load(open(os.path.join(raw, g + ".json")))["results"]
         except (OSError, ValueError, KeyError):
@@ -130,6 +155,9 @@ def main():
     missing = sorted({e["label"] for es in rows.values() for e in es if e["role"] == "missing"})
     if missing:
         p("- Not built, so not measured: %s" % ", ".join(missing))
+    unreadable = sorted("%s (%s)" % (e["label"], g) for g, es in rows.items() for e in es if e["role"] == "unreadable")
+    if unreadable:
+        p("- Not measured, cannot read that compressed input yet (its output on a compressed sample differs from the plain one): %s" % ", ".join(unreadable))
     p("")
 
     p("## Targets")
@@ -140,25 +168,35 @@ def main():
         es = {e["label"]: e for e in rows.get(g, [])}
         pe, ce = es.get(prog), es.get(comp)
         if not pe or "median" not in pe or not ce or "median" not in ce:
-            p("| %s | %s | %s | %.1f × | not run | - |" % (g, prog, comp, limit))
+            p("| %s | %s | %s | %.2f × | not run | - |" % (g, prog, cell(comp), limit))
             continue
         r = pe["median"] / ce["median"]
-        p("| %s | %s | %s | %.1f × | %.2f × | %s |" % (g, prog, comp, limit, r, "yes" if r <= limit else "**no**"))
+        p("| %s | %s | %s | %.2f × | %.2f × | %s |" % (g, prog, cell(comp), limit, r, "yes" if r <= limit else "**no**"))
     p("")
 
     p("## Times and memory")
-    for g, title, infile in GROUPS:
+    for g, title, infile, plain in GROUPS:
         es = rows.get(g)
         if not es:
             continue
-        m = meta(d, infile + ".meta")
+        m = meta(d, plain + ".meta")
         p("")
         p("### %s" % title)
         p("")
-        p("Input `%s`: %s MB, %s %s." % (infile, fmt_mb(m.get("bytes", 0)), "{:,}".format(m.get("records", 0)),
-                                         "rows" if g in ("links", "hits14", "hits13") else "records"))
+        unit = "rows" if g in TABLE_GROUPS else "records"
+        if infile != plain:
+            p("Input `%s`: %s MB compressed; %s MB and %s %s uncompressed." % (
+                infile, fmt_mb(file_size(d, infile)), fmt_mb(m.get("bytes", 0)), "{:,}".format(m.get("records", 0)), unit))
+        else:
+            p("Input `%s`: %s MB, %s %s." % (infile, fmt_mb(m.get("bytes", 0)), "{:,}".format(m.get("records", 0)), unit))
+        if g == "short-gzout":
+            p("")
+            p("tagwright writes its compressed file to the scratch folder; the comparators' output goes to /dev/null.")
+        if any(" | " in e["label"] for e in es):
+            p("")
+            p("For a pipeline, peak memory is that of its largest process.")
         p("")
-        prog = next((e for e in es if e["role"] in ("program", "missing")), None)
+        prog = next((e for e in es if e["role"] in ("program", "missing", "unreadable")), None)
         pm = prog.get("median") if prog else None
         p("| command | median s | ± s | program ÷ this | peak MB | status |")
         p("|---|---|---|---|---|---|")
@@ -166,12 +204,15 @@ def main():
             if e["role"] == "missing":
                 p("| %s | not built | | | | |" % e["label"])
                 continue
+            if e["role"] == "unreadable":
+                p("| %s | cannot read this input yet | | | | |" % e["label"])
+                continue
             med = e.get("median")
             ratio = "%.2f" % (pm / med) if pm and med and e is not prog else ""
             status = e.get("status", "?")
             flag = "" if status == 0 else " (!)"
             p("| %s%s | %s | %s | %s | %s | %s%s |" % (
-                "**%s**" % e["label"] if e is prog else e["label"],
+                "**%s**" % cell(e["label"]) if e is prog else cell(e["label"]),
                 "" if e is prog else " (%s)" % e["role"],
                 fmt_s(med) if med is not None else "failed", fmt_s(e.get("stddev", 0)), ratio,
                 fmt_mb(e["peak"]) if "peak" in e else "?", status, flag))
@@ -179,19 +220,22 @@ def main():
     p("")
     p("## Peak memory against its bound")
     p("")
-    p("Bounds: tagwright: input size × 1.1 + %d bytes per record; patchfold: both sequence files + the longest spliced sequence + 40 bytes per link + %d bytes per record; table programs: the per-row storage of their columns (linkprune %d, hitsieve %d, hitsieve2 %d bytes per row, the last with its name rows). Each bound includes a fixed %d MiB for program image, C library and buffers." % (
-        RECORD_BYTES, RECORD_BYTES, ROW_BYTES["linkprune"], ROW_BYTES["hitsieve"], ROW_BYTES["hitsieve2"], FIXED // MIB))
+    p("Bounds: tagwright: input size × 1.1 + %d bytes per record; patchfold: both sequence files + the longest spliced sequence + 40 bytes per link + %d bytes per record; table programs: the per-row storage of their columns (linkprune %d, hitsieve %d, hitsieve2 %d bytes per row, the last with its name rows). Each bound includes a fixed %d MiB for program image, C library and buffers, and %d MiB more when writing compressed output. Compressed inputs are held to the bound of their uncompressed content." % (
+        RECORD_BYTES, RECORD_BYTES, ROW_BYTES["linkprune"], ROW_BYTES["hitsieve"], ROW_BYTES["hitsieve2"], FIXED // MIB,
+        GZOUT_BYTES // MIB))
     p("")
-    p("| input | program | peak MB | bound MB | peak ÷ input size | met |")
+    p("| input | program | peak MB | bound MB | peak ÷ uncompressed input | met |")
     p("|---|---|---|---|---|---|")
-    for g, _title, infile in GROUPS:
+    for g, _title, _infile, plain in GROUPS:
         es = rows.get(g, [])
         prog = next((e for e in es if e["role"] == "program"), None)
         if not prog or "peak" not in prog:
             continue
-        m = meta(d, infile + ".meta")
-        if g in ("short", "long", "fasta"):
+        m = meta(d, plain + ".meta")
+        if g in READ_GROUPS:
             bound = m.get("bytes", 0) * 1.1 + m.get("records", 0) * RECORD_BYTES
+            if g == "short-gzout":
+                bound += GZOUT_BYTES
         elif g == "asm":
             ref, links, a = meta(d, "ref.fa.meta"), meta(d, "asm.links.meta"), meta(d, "asm.meta")
             bound = (m.get("bytes", 0) + ref.get("bytes", 0) + a.get("longest_spliced", 0)
@@ -205,7 +249,7 @@ def main():
                                               "yes" if prog["peak"] <= bound else "**no**"))
     print("\n".join(out))
     problems = ["%s: %s %s" % (g, e["label"], "has no timing" if "median" not in e else "ended with status %s" % e.get("status"))
-                for g, es in rows.items() for e in es if e["role"] != "missing"
+                for g, es in rows.items() for e in es if e["role"] not in ("missing", "unreadable")
                 and ("median" not in e or e.get("status") != 0)]
     for line in problems:
         print("bench: " + line, file=sys.stderr)

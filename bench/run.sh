@@ -1,6 +1,7 @@
 #!/bin/sh
 # Speed and peak memory of the five programs beside the floor (wc -l) and the
-# tools a user would reach for instead (seqtk, mawk).  One command:
+# tools a user would reach for instead (seqtk, mawk), on plain and compressed
+# (gzip, zstd) input, and writing compressed output.  One command:
 #
 #   sh bench/run.sh            (or: make bench)
 #
@@ -43,6 +44,9 @@ need=""
 command -v hyperfine >/dev/null 2>&1 || need="$need hyperfine"
 command -v seqtk >/dev/null 2>&1 || need="$need seqtk"
 command -v mawk >/dev/null 2>&1 || need="$need mawk"
+command -v zstd >/dev/null 2>&1 || need="$need zstd"
+command -v igzip >/dev/null 2>&1 || need="$need isal"
+command -v bgzip >/dev/null 2>&1 || need="$need tabix"
 command -v python3 >/dev/null 2>&1 || need="$need python3"
 [ -x /usr/bin/time ] || need="$need time"
 if [ -n "$need" ]; then
@@ -90,14 +94,80 @@ dataset asm asm.fa ref.fa asm.links asm.meta
 dataset hits14 hits.14 hits.14.meta
 dataset hits13 hits.13 hits.13.meta
 dataset links big.links big.links.meta
+
+# Compressed copies, remade whenever their plain file is newer.  gzip at its
+# default level, as most .gz files are made; zstd at its default too.
+packed() { # file ext compressor...
+  f=$1 ext=$2
+  shift 2
+  if [ ! -f "$dir/$f.$ext" ] || [ "$dir/$f" -nt "$dir/$f.$ext" ]; then
+    echo "== compressing $f to .$ext"
+    "$@" <"$dir/$f" >"$dir/$f.$ext.tmp"
+    mv "$dir/$f.$ext.tmp" "$dir/$f.$ext"
+  fi
+}
+packed short.fq gz gzip -c
+packed short.fq zst zstd -q -c
+packed big.links gz gzip -c
+packed hits.14 gz gzip -c
+packed hits.13 gz gzip -c
 [ "${BENCH_GEN_ONLY:-0}" != 1 ] || { echo "== inputs ready in $dir"; exit 0; }
 
+# --- which programs read compressed input ----------------------------------
+# A program is timed on compressed input only once it gives the same results
+# on a compressed sample as on the plain one; until then its row says so and
+# the run goes on (reading the compressed bytes as text would time nonsense).
+probe=$dir/raw/probe
+rm -rf "$probe"
+mkdir -p "$probe/bin"
+for tool in ps date; do printf '#!/bin/sh\nexit 0\n' >"$probe/bin/$tool"; chmod +x "$probe/bin/$tool"; done
+sample() { # name plain-file: its first lines, plain and compressed
+  head -n 4000 "$dir/$2" >"$probe/$1"
+  gzip -c "$probe/$1" >"$probe/$1.gz"
+  zstd -q -c "$probe/$1" >"$probe/$1.zst"
+}
+sample sample_fq short.fq
+sample sample_links big.links
+sample sample_14 hits.14
+sample sample_13 hits.13
+run_sample() { # kind exe name [out]: status, output and output file of one run
+  kind=$1 exe=$2 name=$3 out=${4:-}
+  (
+    cd "$probe" || exit 1
+    rm -f "out.$kind"
+    if [ -n "$out" ]; then
+      PATH="$probe/bin:$PATH" "$exe" "$name" "out.$kind" >"stdout.$kind" 2>&1
+    else
+      PATH="$probe/bin:$PATH" "$exe" "$name" >"stdout.$kind" 2>&1
+    fi
+    echo "status $?" >>"stdout.$kind"
+  )
+}
+reads_packed() { # ext exe sample [out]
+  ext=$1 exe=$2 name=$3 out=${4:-}
+  case $exe in /*) ;; *) exe=$(pwd)/$exe ;; esac
+  run_sample plain "$exe" "$name" "$out"
+  if [ "$(tail -n 1 "$probe/stdout.plain")" != "status 0" ]; then
+    # no answer: time it, and let the run show what is wrong
+    echo "bench: $exe fails on the plain sample $probe/$name" >&2
+    return 0
+  fi
+  run_sample packed "$exe" "$name.$ext" "$out"
+  # the input's name may appear in the report lines
+  sed "s/$name\.$ext/$name/g" "$probe/stdout.packed" >"$probe/stdout.renamed"
+  cmp -s "$probe/stdout.plain" "$probe/stdout.renamed" || return 1
+  [ -z "$out" ] || cmp -s "$probe/out.plain" "$probe/out.packed"
+}
+
 # --- measuring -------------------------------------------------------------
-# The manifest tells report.py what was run: group|label|role|command.
+# The manifest tells report.py what was run: group, label, role and command,
+# separated by tabs (labels may hold a '|').
+tab=$(printf '\t')
 manifest="$dir/raw/manifest"
 : >"$manifest"
 cut -d' ' -f1-3 /proc/loadavg >"$dir/raw/load.start"
 skipped=""
+unreadable=""
 failed=""
 group=""
 start_group() { group=$1; }
@@ -105,18 +175,29 @@ add() { # role label command...
   role=$1; label=$2; shift 2
   if [ "$role" = program ] && [ ! -x "$1" ]; then
     skipped="$skipped $label"
-    echo "$group|$label|missing|$*" >>"$manifest"
+    role=missing
+  fi
+  echo "$group$tab$label$tab$role$tab$*" >>"$manifest"
+}
+# A program on compressed input: timed when the probe says it reads it.
+add_packed() { # ext sample out|- label command...
+  ext=$1 name=$2 out=$3 label=$4
+  shift 3
+  if [ -x "$2" ] && ! reads_packed "$ext" "$2" "$name" "${out#-}"; then
+    unreadable="$unreadable $label($group)"
+    echo "$group$tab$label${tab}unreadable$tab$*" >>"$manifest"
     return
   fi
-  echo "$group|$label|$role|$*" >>"$manifest"
+  add program "$@"
 }
 run_group() {
-  grep "^$group|" "$manifest" | grep -v '|missing|' >"$dir/raw/$group.cmds" || true
+  grep "^$group$tab" "$manifest" | grep -v -e "${tab}missing$tab" -e "${tab}unreadable$tab" \
+    >"$dir/raw/$group.cmds" || true
   [ -s "$dir/raw/$group.cmds" ] || return 0
   echo "== $group"
   i=0
   set --
-  while IFS='|' read -r _g label _role cmd; do
+  while IFS="$tab" read -r _g label _role cmd; do
     set -- "$@" -n "$label" "$cmd"
     # Peak resident memory and exit status of one run of its own.
     # shellcheck disable=SC2086
@@ -179,7 +260,52 @@ add comparator "mawk print" mawk "{print}" "$d/hits.13"
 add comparator "mawk relabel.awk" mawk -f bench/relabel.awk "$d/hits.13"
 run_group
 
+# Compressed input: the short reads and the tables as gzip (and zstd) files.
+pipe="bash bench/pipe.sh"
+start_group short-gz
+add floor "zcat | wc -l" $pipe zcat "$d/short.fq.gz" :: wc -l
+add floor "igzip -dc | wc -l" $pipe igzip -dc "$d/short.fq.gz" :: wc -l
+add_packed gz sample_fq out tagwright "$(bin tagwright)" "$d/short.fq.gz" /dev/null
+add comparator "seqtk rename" seqtk rename "$d/short.fq.gz" Contig_
+run_group
+
+start_group short-zst
+add floor "zstd -dc | wc -l" $pipe zstd -dc "$d/short.fq.zst" :: wc -l
+add_packed zst sample_fq out tagwright "$(bin tagwright)" "$d/short.fq.zst" /dev/null
+add comparator "zstd -dc | seqtk rename" $pipe zstd -dc "$d/short.fq.zst" :: seqtk rename - Contig_
+run_group
+
+start_group links-gz
+add floor "zcat | wc -l" $pipe zcat "$d/big.links.gz" :: wc -l
+add_packed gz sample_links - linkprune "$(bin linkprune)" "$d/big.links.gz"
+add comparator "zcat | mawk print" $pipe zcat "$d/big.links.gz" :: mawk "{print}"
+run_group
+
+start_group hits14-gz
+add floor "zcat | wc -l" $pipe zcat "$d/hits.14.gz" :: wc -l
+add_packed gz sample_14 - hitsieve "$(bin hitsieve)" "$d/hits.14.gz"
+add comparator "zcat | mawk print" $pipe zcat "$d/hits.14.gz" :: mawk "{print}"
+run_group
+
+start_group hits13-gz
+add floor "zcat | wc -l" $pipe zcat "$d/hits.13.gz" :: wc -l
+add_packed gz sample_13 - hitsieve2 "$(bin hitsieve2)" "$d/hits.13.gz"
+add comparator "zcat | mawk print" $pipe zcat "$d/hits.13.gz" :: mawk "{print}"
+run_group
+
+# Compressed output: tagwright writes BGZF itself; the comparators pipe
+# seqtk's plain FASTQ into a compressor.
+mkdir -p "$dir/out"
+start_group short-gzout
+add floor "wc -l" wc -l "$d/short.fq"
+add program tagwright "$(bin tagwright)" "$d/short.fq" "$d/out/short.fq.gz"
+add comparator "seqtk rename | gzip -1" $pipe seqtk rename "$d/short.fq" Contig_ :: gzip -1
+add comparator "seqtk rename | bgzip -@2 -l 4" $pipe seqtk rename "$d/short.fq" Contig_ :: bgzip -@2 -l 4
+run_group
+rm -rf "$dir/out"
+
 [ -z "$skipped" ] || echo "bench: not built, skipped:$skipped" >&2
+[ -z "$unreadable" ] || echo "bench: cannot read compressed input yet, not timed:$unreadable" >&2
 mkdir -p "$(dirname "$results")"
 status=0
 python3 bench/report.py "$dir" "$scale" "$runs" "$warmup" "$build_note" >"$results.tmp" || status=$?

@@ -2,12 +2,17 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/bgzf_writer.h"
 
 enum { OUT_BUFFER = 1 << 20 };
 
 static void init(OutBuf *o, FILE *fp, int owns)
 {
     o->fp = fp;
+    o->gz = nullptr;
     o->buf = (char *)malloc(OUT_BUFFER);
     o->len = 0;
     o->cap = OUT_BUFFER;
@@ -20,17 +25,47 @@ static void init(OutBuf *o, FILE *fp, int owns)
     }
 }
 
+static int notOpen(OutBuf *o)
+{
+    o->fp = nullptr;
+    o->gz = nullptr;
+    o->buf = nullptr;
+    o->len = o->cap = 0;
+    o->failed = 1;
+    o->owns_fp = 0;
+    return -1;
+}
+
+static int endsWith(const char *s, const char *tail)
+{
+    size_t n = strlen(s), k = strlen(tail);
+    return n >= k && memcmp(s + n - k, tail, k) == 0;
+}
+
+int outOpenCompressed(OutBuf *o, int fd)
+{
+    BgzfWriter *w = bgzfOpen(fd);
+    if (w == nullptr)
+        return notOpen(o);
+    o->fp = nullptr;
+    o->gz = w;
+    o->buf = bgzfBuffer(w);
+    o->len = 0;
+    o->cap = BGZF_BUFFER;
+    o->failed = 0;
+    o->owns_fp = 0;
+    return 0;
+}
+
 int outOpenFile(OutBuf *o, const char *path)
 {
-    FILE *fp = path != nullptr ? fopen(path, "w") : nullptr;
-    if (fp == nullptr) {
-        o->fp = nullptr;
-        o->buf = nullptr;
-        o->len = o->cap = 0;
-        o->failed = 1;
-        o->owns_fp = 0;
-        return -1;
+    if (path != nullptr && endsWith(path, ".gz")) {
+        int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        return fd < 0 ? notOpen(o) : outOpenCompressed(o, fd);
     }
+    FILE *fp = path != nullptr ? fopen(path, "w") : nullptr;
+    if (fp == nullptr)
+        return notOpen(o);
     init(o, fp, 1);
     return 0;
 }
@@ -42,6 +77,13 @@ void outAttach(OutBuf *o, FILE *fp)
 
 void outFlushBuffer(OutBuf *o)
 {
+    if (o->gz != nullptr) {
+        o->buf = bgzfNext(o->gz, o->len);
+        o->len = 0;
+        if (bgzfFailed(o->gz))
+            o->failed = 1;
+        return;
+    }
     if (o->len > 0 && o->fp != nullptr) {
         if (fwrite(o->buf, 1, o->len, o->fp) != o->len)
             o->failed = 1;
@@ -49,9 +91,36 @@ void outFlushBuffer(OutBuf *o)
     o->len = 0;
 }
 
+void outWriteSlow(OutBuf *o, const void *data, size_t n)
+{
+    if (o->gz == nullptr) {
+        outFlushBuffer(o);
+        if (n < o->cap) {
+            memcpy(o->buf + o->len, data, n);
+            o->len += n;
+        } else if (o->fp == nullptr || fwrite(data, 1, n, o->fp) != n) {
+            o->failed = 1;
+        }
+        return;
+    }
+    // compressed blocks come out best when every buffer is full
+    const char *p = (const char *)data;
+    while (n > 0) {
+        size_t k = o->cap - o->len < n ? o->cap - o->len : n;
+        memcpy(o->buf + o->len, p, k);
+        o->len += k;
+        p += k;
+        n -= k;
+        if (o->len == o->cap)
+            outFlushBuffer(o);
+    }
+}
+
 int outFlush(OutBuf *o)
 {
     outFlushBuffer(o);
+    if (o->gz != nullptr && bgzfFlush(o->gz) != 0)
+        o->failed = 1;
     if (o->fp != nullptr && fflush(o->fp) != 0)
         o->failed = 1;
     return o->failed ? -1 : 0;
@@ -59,6 +128,15 @@ int outFlush(OutBuf *o)
 
 int outClose(OutBuf *o)
 {
+    if (o->gz != nullptr) {
+        outFlushBuffer(o);
+        if (bgzfClose(o->gz) != 0)
+            o->failed = 1;
+        o->gz = nullptr;
+        o->buf = nullptr;
+        o->len = o->cap = 0;
+        return o->failed ? -1 : 0;
+    }
     outFlush(o);
     if (o->fp != nullptr) {
         if (ferror(o->fp))

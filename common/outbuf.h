@@ -2,14 +2,20 @@
 // Bytes collect in a large buffer and go to the stream in big blocks; a full
 // disk or a closed pipe shows up as a failure of outClose (or outFlush),
 // never as a silent success with a short file.
+//
+// A file whose name ends in ".gz" is written compressed (BGZF, see
+// common/bgzf_writer.h) by a second thread; the calls stay the same.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+struct BgzfWriter;
+
 struct OutBuf {
-    FILE *fp;
+    FILE *fp;          // plain output; nullptr when compressed
+    BgzfWriter *gz;    // compressed output, which owns buf
     char *buf;
     size_t len;
     size_t cap;
@@ -19,11 +25,16 @@ struct OutBuf {
 };
 
 // Opens path for writing (created or truncated); -1 when it cannot be opened.
+// A name ending in ".gz" gets compressed output.
 int outOpenFile(OutBuf *o, const char *path);
+// Compressed output to a descriptor opened for writing, which the OutBuf
+// owns from now on; -1 when out of memory (fd is then closed).
+int outOpenCompressed(OutBuf *o, int fd);
 // Writes to an open stream (standard output) without taking it over.
 void outAttach(OutBuf *o, FILE *fp);
 
 void outFlushBuffer(OutBuf *o);          // buffer -> stream
+void outWriteSlow(OutBuf *o, const void *data, size_t n); // more than the buffer has room for
 int outFlush(OutBuf *o);                 // buffer -> stream -> system; -1 on failure
 // Flushes and closes (a file) or flushes (an attached stream); -1 when any
 // write or the close failed.  Frees the buffer.
@@ -38,12 +49,8 @@ void outPrintf(OutBuf *o, const char *fmt, ...) __attribute__((format(printf, 2,
 inline void outWrite(OutBuf *o, const void *data, size_t n)
 {
     if (o->cap - o->len < n) {
-        outFlushBuffer(o);
-        if (n >= o->cap) {
-            if (fwrite(data, 1, n, o->fp) != n)
-                o->failed = 1;
-            return;
-        }
+        outWriteSlow(o, data, n);
+        return;
     }
     memcpy(o->buf + o->len, data, n);
     o->len += n;
