@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/bigalloc.h"
 #include "common/cmdline.h"
 #include "common/infile.h"
+#include "fast/faststream.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void tagDefaults(TagSettings *s)
 {
@@ -145,6 +149,15 @@ static void writeQualityLine(OutBuf *o, const SeqRecord *r, uint64_t *draw_state
     outChar(o, '\n');
 }
 
+void writeRenamedRecord(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state)
+{
+    writeHeader(o, r, k, s);
+    if (r->len > 0)
+        outWrite(o, r->bases, (size_t)r->len);
+    outWrite(o, "\n+\n", 3);
+    writeQualityLine(o, r, draw_state);
+}
+
 int writeRenamed(OutBuf *o, const SeqRecord *records, int count, const TagSettings *s,
                  uint64_t *draw_state)
 {
@@ -153,25 +166,106 @@ int writeRenamed(OutBuf *o, const SeqRecord *records, int count, const TagSettin
         const SeqRecord *r = &records[i];
         if (r->len < s->set_len)
             continue;
-        writeHeader(o, r, k, s);
-        if (r->len > 0)
-            outWrite(o, r->bases, (size_t)r->len);
-        outWrite(o, "\n+\n", 3);
-        writeQualityLine(o, r, draw_state);
+        writeRenamedRecord(o, r, k, s, draw_state);
         k++;
     }
     return k;
 }
 
-static void freeLoaded(char *block, SeqRecord *records, int count)
+// Every refusal adds one line naming the file and what was wrong with it.
+static void refuse(const char *path, const char *reason)
 {
-    // the packed data begin at the block's first byte, with record 0's name
-    if (count > 0 && records[0].name != nullptr)
-        free(records[0].name);
-    else
-        free(block);
-    free(records);
+    fprintf(stderr, "tagwright: %s: %s\n", path, reason);
 }
+
+// Why an input could not be opened, in the system's words.
+static const char *openFailure(const char *path, int err)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return strerror(EISDIR);
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe cannot be read here";
+    return strerror(err != 0 ? err : EIO);
+}
+
+// The output file, opened when the first record is to be written, so that
+// an input that fails before leaves a file of that name as it was.  When it
+// names the input itself (renaming a file in place), the records go to a
+// file beside it that replaces the input once every byte is read.
+struct Output {
+    const char *path;
+    OutBuf buf;
+    int state; // not yet opened, open, could not be opened
+    int err;   // errno of the failed open or of the first failed write
+    char *temp_path;
+};
+enum { kOutNotOpen, kOutOpen, kOutUnopenable };
+
+static bool sameFile(const InFile *in, const char *path)
+{
+    struct stat a, b;
+    return in->fd >= 0 && fstat(in->fd, &a) == 0 && stat(path, &b) == 0 && S_ISREG(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+static void openOutput(Output *out, const InFile *in)
+{
+    out->state = kOutUnopenable;
+    out->err = ENOENT;
+    if (out->path == nullptr)
+        return;
+    const char *open_path = out->path;
+    if (sameFile(in, out->path)) {
+        const size_t n = strlen(out->path);
+        out->temp_path = (char *)malloc(n + 8);
+        if (out->temp_path == nullptr) {
+            out->err = ENOMEM;
+            return;
+        }
+        memcpy(out->temp_path, out->path, n);
+        memcpy(out->temp_path + n, ".XXXXXX", 8);
+        int fd = mkstemp(out->temp_path);
+        if (fd < 0) {
+            out->err = errno;
+            return;
+        }
+        close(fd);
+        open_path = out->temp_path;
+    }
+    if (outOpenFile(&out->buf, open_path) != 0) {
+        out->err = errno;
+        return;
+    }
+    out->state = kOutOpen;
+}
+
+// A failed run leaves no half-written output behind (a device or a pipe
+// keeps what it was given).  The output is closed already.
+static void removeOutput(Output *out)
+{
+    const char *written = out->temp_path != nullptr ? out->temp_path : out->path;
+    struct stat st;
+    if (written != nullptr && stat(written, &st) == 0 && S_ISREG(st.st_mode))
+        unlink(written);
+    free(out->temp_path);
+    out->temp_path = nullptr;
+}
+
+static void discardOutput(Output *out)
+{
+    if (out->state == kOutOpen) {
+        outClose(&out->buf);
+        removeOutput(out);
+    }
+    free(out->temp_path);
+    out->temp_path = nullptr;
+}
+
+// Window the input is read through; a record larger than it makes it grow.
+constexpr int64_t kInputWindow = 1 << 20;
 
 static int run(int argc, char **argv)
 {
@@ -185,54 +279,91 @@ static int run(int argc, char **argv)
     TagSettings s;
     tagDefaults(&s);
     int pos = tagScanOptions(argc, argv, &s);
-    if (pos < 0)
+    if (pos < 0) {
+        refuse(argv[argc - 1], "option has no value");
         return 1;
+    }
     printf("name:  %s\n", s.prefix);
     const char *in_path = argumentAt(argc, argv, pos);
-    const char *out_path = argumentAt(argc, argv, pos + 1);
 
-    int64_t length = in_path != nullptr ? inMeasure(in_path) : -1;
-    if (length < 0) {
+    InFile in;
+    errno = 0;
+    if (in_path == nullptr || inOpenStream(&in, in_path) != 0) {
+        const int err = errno;
         printf("Cannot open file\n");
+        if (in_path == nullptr)
+            fprintf(stderr, "tagwright: no input file given\n");
+        else
+            refuse(in_path, openFailure(in_path, err));
         return 1;
     }
-    int64_t size = length + 1;
-    char *block = (char *)callocTable((size_t)size, 1);
-    if (block == nullptr) {
+    FastStream st;
+    if (fastStreamOpen(&st, &in, in_path, kInputWindow) != 0) {
         printf("calloc pdata\n");
+        refuse(in_path, strerror(ENOMEM));
+        inClose(&in);
         return 1;
     }
-    int first_count = extractFastq(in_path, block, size);
-    SeqRecord *records = (SeqRecord *)callocTable((size_t)first_count + 1, sizeof(SeqRecord));
-    if (records == nullptr) {
-        printf("calloc segg\n");
-        free(block);
-        return 1;
+
+    // one pass: each record is written as it is read; what the loader and
+    // the count lines say comes out at the end, as after a whole load
+    Output out = {};
+    out.path = argumentAt(argc, argv, pos + 1);
+    uint64_t draw_state = DRAND48_START;
+    int written = 0;
+    SeqRecord rec;
+    while (fastStreamNext(&st, &rec) == 1) {
+        if (rec.len < s.set_len)
+            continue;
+        if (out.state == kOutNotOpen)
+            openOutput(&out, &in);
+        if (out.state != kOutOpen || out.buf.failed)
+            continue;
+        writeRenamedRecord(&out.buf, &rec, written, &s, &draw_state);
+        written++;
+        if (out.buf.failed)
+            out.err = errno;
     }
     int count = 0;
     int64_t total = 0;
-    if (decodeFastq(in_path, &count, &total, block, size, records) == nullptr) {
+    const int loaded = fastStreamReport(&st, &count, &total);
+    char why[256];
+    const char *reason = fastStreamWhy(&st, why, (int)sizeof why);
+    if (loaded != 0) {
         printf("no query data found.\n");
-        free(block);
-        free(records);
+        refuse(in_path, reason);
+        discardOutput(&out);
+        fastStreamClose(&st);
+        inClose(&in);
         return 1;
     }
     printf("Number of shotgun reads  %d \n", count);
-
-    OutBuf out;
-    if (out_path == nullptr || outOpenFile(&out, out_path) != 0) {
+    if (out.state == kOutNotOpen)
+        openOutput(&out, &in);
+    fastStreamClose(&st);
+    if (out.state == kOutUnopenable) {
+        inClose(&in);
         printf("ERROR main:: reads group file \n");
-        freeLoaded(block, records, count);
+        if (out.path == nullptr)
+            fprintf(stderr, "tagwright: no output file given\n");
+        else
+            refuse(out.path, strerror(out.err));
+        free(out.temp_path);
         return 1;
     }
-    uint64_t draw_state = DRAND48_START;
-    writeRenamed(&out, records, count, &s, &draw_state);
-    if (outClose(&out) != 0) {
-        printf("ERROR main:: cannot write output file %s\n", out_path);
-        freeLoaded(block, records, count);
+    errno = 0;
+    const bool write_failed = out.buf.failed != 0;
+    if (outClose(&out.buf) != 0 ||
+        (out.temp_path != nullptr && rename(out.temp_path, out.path) != 0)) {
+        const int err = write_failed ? out.err : errno;
+        inClose(&in);
+        printf("ERROR main:: cannot write output file %s\n", out.path);
+        refuse(out.path, strerror(err != 0 ? err : EIO));
+        removeOutput(&out);
         return 1;
     }
-    freeLoaded(block, records, count);
+    inClose(&in);
+    free(out.temp_path);
     printf("Job finished for %d contigs!\n", count);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/testutil.h"
+#include "fast/testsupport.h"
 #include "tools/tagwright/tagwright.h"
 
 // ---- made-up quality sequence -------------------------------------------
@@ -308,6 +309,7 @@ struct CliCase {
     int status;
     std::string out;
     const char *file; // expected output file; null: it must not have been written
+    std::string err = ""; // standard error; DIR stands for the test's folder
 };
 
 TEST(TagwrightCli, MessagesStatusAndOutputFile)
@@ -337,15 +339,24 @@ TEST(TagwrightCli, MessagesStatusAndOutputFile)
         {"mod shifts only", {"-mod", "7", "IN", "OUT"}, 0, "name:  Contig\n" + DONE4, f_default.c_str()},
         {"empty name", {"-name", "", "IN", "OUT"}, 0, "name:  \n" + DONE4, f_noname.c_str()},
         {"long name cut", {"-name", long35, "-num", "2", "IN", "OUT"}, 0, "name:  " + cut29 + "\n" + DONE4, f_long.c_str()},
-        {"options after files", {"IN", "OUT", "-len", "5"}, 1, "name:  Contig\nCannot open file\n", nullptr},
-        {"options, no files", {"-len", "5", "-num", "2"}, 1, "name:  Contig\nCannot open file\n", nullptr},
-        {"input only", {"IN"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: reads group file \n", nullptr},
-        {"input missing", {"NOFILE", "OUT"}, 1, "name:  Contig\nCannot open file\n", nullptr},
-        {"input a folder", {"DIR", "OUT"}, 1, "name:  Contig\nCannot open file\n", nullptr},
-        {"output not openable", {"IN", "DIR/no/such/out"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: reads group file \n", nullptr},
-        {"output disk full", {"IN", "/dev/full"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: cannot write output file /dev/full\n", nullptr},
-        {"option as last argument", {"IN", "OUT", "-len"}, 1, "ERROR main:: option -len has no value\n", nullptr},
-        {"name as last argument", {"-name"}, 1, "ERROR main:: option -name has no value\n", nullptr},
+        {"options after files", {"IN", "OUT", "-len", "5"}, 1, "name:  Contig\nCannot open file\n", nullptr,
+         "tagwright: -len: No such file or directory\n"},
+        {"options, no files", {"-len", "5", "-num", "2"}, 1, "name:  Contig\nCannot open file\n", nullptr,
+         "tagwright: no input file given\n"},
+        {"input only", {"IN"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: reads group file \n", nullptr,
+         "tagwright: no output file given\n"},
+        {"input missing", {"NOFILE", "OUT"}, 1, "name:  Contig\nCannot open file\n", nullptr,
+         "tagwright: DIR/missing.fastq: No such file or directory\n"},
+        {"input a folder", {"DIR", "OUT"}, 1, "name:  Contig\nCannot open file\n", nullptr,
+         "tagwright: DIR: Is a directory\n"},
+        {"output not openable", {"IN", "DIR/no/such/out"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: reads group file \n", nullptr,
+         "tagwright: DIR/no/such/out: No such file or directory\n"},
+        {"output disk full", {"IN", "/dev/full"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: cannot write output file /dev/full\n", nullptr,
+         "tagwright: /dev/full: No space left on device\n"},
+        {"option as last argument", {"IN", "OUT", "-len"}, 1, "ERROR main:: option -len has no value\n", nullptr,
+         "tagwright: -len: option has no value\n"},
+        {"name as last argument", {"-name"}, 1, "ERROR main:: option -name has no value\n", nullptr,
+         "tagwright: -name: option has no value\n"},
     };
     for (const CliCase &c : cases) {
         const std::string dir = tempDir();
@@ -368,7 +379,7 @@ TEST(TagwrightCli, MessagesStatusAndOutputFile)
         RunResult r = runProgram(TAGWRIGHT_BIN, args);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.out, want_out) << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.err, replaceAll(c.err, "DIR", dir)) << c.what;
         if (c.file != nullptr)
             EXPECT_EQ(readFile(out), c.file) << c.what;
         else
