@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstring>
 
+#include "common/infile.h"
 #include "common/testutil.h"
 #include "fast/testsupport.h"
 #include "tools/tagwright/tagwright.h"
@@ -539,4 +543,93 @@ TEST(TagwrightCli, ExampleGenomesAsFastqWithOwnNames)
             EXPECT_TRUE((b == 'N' || b == 'X') ? c == '#' : (c >= 'I' && c <= 'R')) << j;
         }
     }
+}
+
+// Whether the input layer takes standard input and named pipes as one-pass
+// inputs; until it does, the runs below have nothing to compare.
+static bool streamsPipes()
+{
+    InFile f;
+    if (inOpenStream(&f, "-") != 0)
+        return false;
+    inClose(&f);
+    return true;
+}
+
+// A FASTA and a FASTQ input, each run from a file, from standard input
+// redirected from that file, and from a named pipe: the same lines, the same
+// file, the same made-up qualities.
+TEST(TagwrightCli, StandardInputAndNamedPipeGiveTheFileRun)
+{
+    if (!streamsPipes())
+        GTEST_SKIP() << "the input layer does not open standard input for one pass yet";
+    const std::string fastq = std::string(EXAMPLES_DIR) + "/bee_virus_reads_4k.fastq";
+    const std::string fasta = std::string(EXAMPLES_DIR) + "/bee_virus_parents.fa";
+    for (const std::string &in : {fastq, fasta}) {
+        const std::string dir = tempDir();
+        RunResult file = runProgram(TAGWRIGHT_BIN, {"-num", "3", in, dir + "/file.fq"});
+        ASSERT_EQ(file.status, 0) << file.out;
+        const std::string want = readFile(dir + "/file.fq");
+
+        const std::string tw = TAGWRIGHT_BIN;
+        RunResult piped = runProgram("/bin/sh", {"-c", "exec \"$0\" -num 3 - \"$1\" < \"$2\"", tw, dir + "/stdin.fq", in});
+        EXPECT_EQ(piped.status, 0) << in;
+        EXPECT_EQ(piped.out, file.out) << in;
+        EXPECT_EQ(piped.err, file.err) << in;
+        EXPECT_EQ(readFile(dir + "/stdin.fq"), want) << in;
+
+        const std::string fifo = dir + "/reads.pipe";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        RunResult named = runProgram("/bin/sh", {"-c", "cat \"$2\" > \"$3\" & exec \"$0\" -num 3 \"$3\" \"$1\"", tw,
+                                                 dir + "/fifo.fq", in, fifo});
+        EXPECT_EQ(named.status, 0) << in;
+        EXPECT_EQ(named.out, file.out) << in;
+        EXPECT_EQ(readFile(dir + "/fifo.fq"), want) << in;
+    }
+}
+
+// Failures that come after records were written: the output file goes, the
+// messages are those of the whole-load run, and one line names the cause.
+TEST(TagwrightCli, RefusalAfterWrittenRecordsLeavesNoOutput)
+{
+    const char *slow = getenv("SUITE_SLOW_TESTS");
+    if (slow == nullptr || strcmp(slow, "1") != 0)
+        GTEST_SKIP() << "reads 2 GiB and holds the record: SUITE_SLOW_TESTS=1";
+    const std::string dir = tempDir();
+    // a sequence over a 32-bit length after a few good records, written
+    // sparse: its bases are zero bytes
+    const std::string path = dir + "/long.fa";
+    std::string head;
+    for (int i = 0; i < 50; i++)
+        head += ">r" + std::to_string(i) + "\n" + repeatTo("ACGT", 300) + "\n";
+    head += ">big\n";
+    const int64_t bases = (1LL << 31) + 16;
+    FILE *fp = fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    ASSERT_EQ(fwrite(head.data(), 1, head.size(), fp), head.size());
+    ASSERT_EQ(fclose(fp), 0);
+    ASSERT_EQ(truncate(path.c_str(), (off_t)(head.size() + bases)), 0);
+    writeFile(dir + "/out.fq", "kept until the run starts writing");
+    RunResult r = runProgram(TAGWRIGHT_BIN, {path, dir + "/out.fq"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "name:  Contig\nerror decodeFastq: big has more than 2147483647 bases\nno query data found.\n");
+    EXPECT_EQ(r.err, "tagwright: " + path + ": record big has more than 2147483647 bases\n");
+    EXPECT_FALSE(fileExists(dir + "/out.fq"));
+}
+
+// A run whose output names its input renames the file in place, as the
+// whole-load run did: the input is read whole before it is replaced.
+TEST(TagwrightCli, OutputNamingTheInputReplacesItWhenDone)
+{
+    const std::string dir = tempDir();
+    std::string text;
+    for (int i = 0; i < 30000; i++)
+        text += "@r" + std::to_string(i) + "\n" + repeatTo("ACGT", 60) + "\n+\n" + repeatTo("I", 60) + "\n";
+    writeFile(dir + "/a.fq", text);
+    writeFile(dir + "/b.fq", text);
+    RunResult apart = runProgram(TAGWRIGHT_BIN, {dir + "/a.fq", dir + "/a.out"});
+    RunResult same = runProgram(TAGWRIGHT_BIN, {dir + "/b.fq", dir + "/b.fq"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, apart.out);
+    EXPECT_EQ(readFile(dir + "/b.fq"), readFile(dir + "/a.out"));
 }
