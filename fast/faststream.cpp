@@ -112,11 +112,12 @@ int fastStreamOpen(FastStream *s, InFile *in, const char *path, int64_t window)
 }
 
 // Reads on until the count of the whole input is known to reach n, or the
-// input ends (the count is then final).
-static int countAtLeast(FastStream *s, int64_t n)
+// input ends (the count is then final).  keep_record: the record the walk
+// just found stays in the window meanwhile.
+static int countAtLeast(FastStream *s, int64_t n, bool keep_record)
 {
     while (!s->w.eof && s->count.rc.count < n)
-        if (readMore(s, walkKeepFrom(&s->walk)) < 0)
+        if (readMore(s, keep_record ? s->walk.name_off : walkKeepFrom(&s->walk)) < 0)
             return -1;
     return 0;
 }
@@ -156,7 +157,7 @@ int fastStreamNext(FastStream *s, SeqRecord *rec)
     RecordWalk *k = &s->walk;
     // the walk stops once it kept more records than the input counts
     if (s->kept > 0) {
-        if (countAtLeast(s, s->kept) < 0)
+        if (countAtLeast(s, s->kept, false) < 0)
             return -1;
         if (pastTheCount(s->kept, s->count.rc.count)) {
             if (drain(s) < 0)
@@ -181,7 +182,7 @@ int fastStreamNext(FastStream *s, SeqRecord *rec)
             return fail(s, kStreamTooLong);
         }
         if (!k->fasta && !keptByQualities(k)) {
-            if (countAtLeast(s, s->kept + 2) < 0)
+            if (countAtLeast(s, s->kept + 2, true) < 0)
                 return -1;
             if (!keptAsLastCounted(s->kept, s->count.rc.count)) {
                 walkFill(k, s->w.buf, rec);

@@ -140,6 +140,7 @@ TEST(Stream, EdgeInputsMatchTheBlockLoad)
         {"short quality kept before @, no room in place", "@r\n" + long_seq + "\n+\nII\n@s\nA\n+\nI\n"},
         {"dropped records in a row", "@a\nACGT\n+\nI\nI\n@b\nACGT\n+\nI\nI\n@c\nACGT\n+\nI\nI\n@d\nA\n+\nI\n"},
         {"last counted record kept with a short line", "@a\nA\n+\nI\n@b\nACGT\n+\nII\nxx\nyy\n"},
+        {"record held while the count reads far ahead", "@a\nA\n+\nI\n@b\nACGTTGCA\n+\nII\n" + repeatTo("x\n", 3000)},
         {"numeric line longer than the window", "@r\nACGTACGT\n+\n" + repeatTo("40 ", 300) + "\n@s\nA\n+\nI\n"},
         {"count stops the walk (fasta mode)", ">s1\nA\n+\n@s2\nC\n+\n@s3\nG\n+\n@s4\nT\n+\n@s5\nA\n"},
         {"junk between records", "@a\nAC\n+\nII\njunk\nmore junk\n@b\nA\n+\nI\n"},
