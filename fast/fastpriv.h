@@ -63,17 +63,27 @@ inline int64_t packSequence(char *text, int64_t length, int64_t *r, int64_t *o)
 inline int64_t packHeader(char *text, int64_t length, int64_t *r, int64_t *o, bool tab_ends_name)
 {
     int64_t rd = *r, out = *o;
-    while (rd < length && text[rd] != ' ' && text[rd] != '\n' && !(tab_ends_name && text[rd] == '\t'))
-        text[out++] = text[rd++];
-    const bool has_comment = rd < length && text[rd] != '\n';
+    const char *nl = (const char *)memchr(text + rd, '\n', (size_t)(length - rd));
+    const int64_t line_end = nl ? nl - text : length;
+    int64_t name_end = line_end;
+    if (const char *sp = (const char *)memchr(text + rd, ' ', (size_t)(line_end - rd)))
+        name_end = sp - text;
+    if (tab_ends_name)
+        if (const char *tab = (const char *)memchr(text + rd, '\t', (size_t)(name_end - rd)))
+            name_end = tab - text;
+    memmove(text + out, text + rd, (size_t)(name_end - rd));
+    out += name_end - rd;
+    rd = name_end;
+    const bool has_comment = rd < line_end;
     text[out++] = '\0';
     if (rd < length)
         rd++;
     int64_t comment_off = -1;
     if (has_comment) {
         comment_off = out;
-        while (rd < length && text[rd] != '\n')
-            text[out++] = text[rd++];
+        memmove(text + out, text + rd, (size_t)(line_end - rd));
+        out += line_end - rd;
+        rd = line_end;
         text[out++] = '\0';
         if (rd < length)
             rd++;

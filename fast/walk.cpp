@@ -29,6 +29,16 @@ static int afterLineFeed(int state, char next)
     return state;
 }
 
+// Every "@" and ">" of a header line counts; a loop without branches,
+// which the compiler turns into vector code.
+static int64_t recordBytesIn(const char *p, int64_t n)
+{
+    int64_t k = 0;
+    for (int64_t j = 0; j < n; j++)
+        k += (p[j] == '@') + (p[j] == '>');
+    return k;
+}
+
 void countBytes(CountWalk *c, const char *text, int64_t n)
 {
     if (n <= 0)
@@ -42,12 +52,11 @@ void countBytes(CountWalk *c, const char *text, int64_t n)
     }
     while (i < n) {
         if (state == kHeader) {
-            while (i < n && text[i] != '\n') {
-                if (isRecordByte(text[i]))
-                    count++;
-                i++;
-            }
-            if (i >= n)
+            const char *nl = (const char *)memchr(text + i, '\n', (size_t)(n - i));
+            const int64_t end = nl ? nl - text : n;
+            count += recordBytesIn(text + i, end - i);
+            i = end;
+            if (nl == nullptr)
                 break;
         } else {
             const char *nl = (const char *)memchr(text + i, '\n', (size_t)(n - i));
