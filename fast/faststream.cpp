@@ -226,10 +226,9 @@ int fastStreamReport(FastStream *s, int *count, int64_t *total)
         return -1;
     }
     if (s->failure == kStreamNoMemory) {
-        if (s->failed_name != nullptr)
-            printf("error decodeFastq: no memory for the qualities of %s\n", s->failed_name);
-        else
-            printf("calloc pdata\n");
+        if (s->failed_name == nullptr)
+            return -2;
+        printf("error decodeFastq: no memory for the qualities of %s\n", s->failed_name);
         return -1;
     }
     *count = (int)s->kept;

@@ -57,7 +57,8 @@ int fastStreamNext(FastStream *s, SeqRecord *rec);
 // After fastStreamNext returned 0 or -1: prints on standard output what
 // extractFastq and then decodeFastq print for the same input, and returns 0
 // with the number of records and their bases, or -1 when the load fails
-// (decodeFastq would return null).
+// (decodeFastq would return null), -2 when the window could not grow to
+// hold a record (the caller's own allocation failure; nothing printed).
 int fastStreamReport(FastStream *s, int *count, int64_t *total);
 
 // Why the load failed, for a one-line message (system error text for a read

@@ -232,6 +232,10 @@ static void openOutput(Output *out, const InFile *in)
             out->err = errno;
             return;
         }
+        // the renamed file keeps the permissions the input had
+        struct stat st;
+        if (fstat(in->fd, &st) == 0)
+            fchmod(fd, st.st_mode & 07777);
         close(fd);
         open_path = out->temp_path;
     }
@@ -330,7 +334,7 @@ static int run(int argc, char **argv)
     char why[256];
     const char *reason = fastStreamWhy(&st, why, (int)sizeof why);
     if (loaded != 0) {
-        printf("no query data found.\n");
+        printf(loaded == -2 ? "calloc pdata\n" : "no query data found.\n");
         refuse(in_path, reason);
         discardOutput(&out);
         fastStreamClose(&st);

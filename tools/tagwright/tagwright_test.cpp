@@ -628,8 +628,12 @@ TEST(TagwrightCli, OutputNamingTheInputReplacesItWhenDone)
     writeFile(dir + "/a.fq", text);
     writeFile(dir + "/b.fq", text);
     RunResult apart = runProgram(TAGWRIGHT_BIN, {dir + "/a.fq", dir + "/a.out"});
+    ASSERT_EQ(chmod((dir + "/b.fq").c_str(), 0640), 0);
     RunResult same = runProgram(TAGWRIGHT_BIN, {dir + "/b.fq", dir + "/b.fq"});
     EXPECT_EQ(same.status, 0);
     EXPECT_EQ(same.out, apart.out);
     EXPECT_EQ(readFile(dir + "/b.fq"), readFile(dir + "/a.out"));
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/b.fq").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
