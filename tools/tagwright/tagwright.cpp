@@ -131,6 +131,7 @@ constexpr Drand48Jump WIDE_JUMP = drand48JumpOf(WIDE_LANES);
 // uninitialised-use check then reports
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 __attribute__((target("avx512f,avx512dq"))) static uint64_t drawBlocks512(char *dst, const char *bases,
                                                                            int64_t blocks, uint64_t x)
 {
