@@ -129,9 +129,11 @@ constexpr Drand48Jump WIDE_JUMP = drand48JumpOf(WIDE_LANES);
 
 // GCC 12's intrinsics start from an "undefined" register that its own
 // uninitialised-use check then reports
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f,avx512dq"))) static uint64_t drawBlocks512(char *dst, const char *bases,
                                                                            int64_t blocks, uint64_t x)
 {
@@ -167,7 +169,9 @@ __attribute__((target("avx512f,avx512dq"))) static uint64_t drawBlocks512(char *
     _mm512_store_si512(lane + 24, v[3]);
     return lane[WIDE_LANES - 1];
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 void drawQualities(char *dst, const char *bases, int64_t n, uint64_t *state)
