@@ -12,11 +12,11 @@ static int grow(FastStream *s)
 {
     InWindow *w = &s->w;
     const int64_t cap = w->cap * 2;
-    char *buf = (char *)malloc((size_t)cap);
+    // a large block is remapped rather than copied, so a growing window does
+    // not need its old and new sizes at once
+    char *buf = (char *)realloc(w->buf, (size_t)cap);
     if (buf == nullptr)
         return -1;
-    memcpy(buf, w->buf, (size_t)w->end);
-    free(w->buf);
     w->buf = buf;
     w->cap = cap;
     return 0;
