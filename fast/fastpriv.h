@@ -13,26 +13,45 @@ constexpr int64_t kReadChunk = 1024000000;
 // input ends early or a read fails.
 int readInChunks(InFile *f, char *block, int64_t length);
 
-// Copies the sequence lines that start at text[*r] to text[*o], line feeds
-// dropped, up to a line that begins with "+" or ">" or the end of the text.
-// *r must be at the start of a line (or at length).  Leaves *r at the start
-// of the line that ended the sequence and returns the number of bases.
-inline int64_t packSequence(char *text, int64_t length, int64_t *r, int64_t *o)
+// Copies whole sequence lines that start at text[*r] to text[*o], line
+// feeds dropped, up to a line that begins with "+" or ">" or the end of the
+// text.  *r must be at the start of a line.  The bytes may end before the
+// text does (final unset): false then, with *r at the start of a line not
+// yet seen and the lines before it packed.
+inline bool packSequenceLines(char *text, int64_t avail, bool final, int64_t *r, int64_t *o)
 {
     int64_t rd = *r, out = *o;
-    const int64_t start = out;
-    while (rd < length && text[rd] != '+' && text[rd] != '>') {
-        const char *nl = (const char *)memchr(text + rd, '\n', (size_t)(length - rd));
-        const int64_t end = nl ? nl - text : length;
+    bool ended = true;
+    for (;;) {
+        if (rd >= avail) {
+            ended = final;
+            break;
+        }
+        if (text[rd] == '+' || text[rd] == '>')
+            break;
+        const char *nl = (const char *)memchr(text + rd, '\n', (size_t)(avail - rd));
+        if (nl == nullptr && !final) {
+            ended = false;
+            break;
+        }
+        const int64_t end = nl ? nl - text : avail;
         // whole line runs move at once; out never passes rd, so memmove is exact
         if (out != rd)
             memmove(text + out, text + rd, (size_t)(end - rd));
         out += end - rd;
-        rd = nl ? end + 1 : length;
+        rd = nl ? end + 1 : avail;
     }
     *r = rd;
     *o = out;
-    return out - start;
+    return ended;
+}
+
+// The whole sequence of a text held in full; returns the number of bases.
+inline int64_t packSequence(char *text, int64_t length, int64_t *r, int64_t *o)
+{
+    const int64_t start = *o;
+    packSequenceLines(text, length, true, r, o);
+    return *o - start;
 }
 
 // Packs the header line whose name starts at text[*r] (just after the "@" or
@@ -44,17 +63,27 @@ inline int64_t packSequence(char *text, int64_t length, int64_t *r, int64_t *o)
 inline int64_t packHeader(char *text, int64_t length, int64_t *r, int64_t *o, bool tab_ends_name)
 {
     int64_t rd = *r, out = *o;
-    while (rd < length && text[rd] != ' ' && text[rd] != '\n' && !(tab_ends_name && text[rd] == '\t'))
-        text[out++] = text[rd++];
-    const bool has_comment = rd < length && text[rd] != '\n';
+    const char *nl = (const char *)memchr(text + rd, '\n', (size_t)(length - rd));
+    const int64_t line_end = nl ? nl - text : length;
+    int64_t name_end = line_end;
+    if (const char *sp = (const char *)memchr(text + rd, ' ', (size_t)(line_end - rd)))
+        name_end = sp - text;
+    if (tab_ends_name)
+        if (const char *tab = (const char *)memchr(text + rd, '\t', (size_t)(name_end - rd)))
+            name_end = tab - text;
+    memmove(text + out, text + rd, (size_t)(name_end - rd));
+    out += name_end - rd;
+    rd = name_end;
+    const bool has_comment = rd < line_end;
     text[out++] = '\0';
     if (rd < length)
         rd++;
     int64_t comment_off = -1;
     if (has_comment) {
         comment_off = out;
-        while (rd < length && text[rd] != '\n')
-            text[out++] = text[rd++];
+        memmove(text + out, text + rd, (size_t)(line_end - rd));
+        out += line_end - rd;
+        rd = line_end;
         text[out++] = '\0';
         if (rd < length)
             rd++;
@@ -77,26 +106,35 @@ inline bool isRecordByte(char c)
     return c == '@' || c == '>';
 }
 
-// Moves r to the next "@" or ">" that begins a line.  at_line_start says
-// whether text[r] begins a line: the bytes before r may already hold packed
-// output, so the state is carried rather than looked up.  Returns false at the
-// end of the text.
-inline bool findRecordStart(const char *text, int64_t length, int64_t *r, bool at_line_start)
+// Moves *r to the next "@" or ">" that begins a line.  *line_start says
+// whether text[*r] begins a line: the bytes before r may already hold packed
+// output, so the state is carried rather than looked up.  False when the
+// bytes end first, *line_start then telling whether text[avail] begins a line.
+inline bool searchRecord(const char *text, int64_t avail, int64_t *r, int *line_start)
 {
     int64_t rd = *r;
-    while (rd < length) {
+    int at_line_start = *line_start;
+    while (rd < avail) {
         if (at_line_start && isRecordByte(text[rd]))
             break;
-        const char *nl = (const char *)memchr(text + rd, '\n', (size_t)(length - rd));
+        const char *nl = (const char *)memchr(text + rd, '\n', (size_t)(avail - rd));
         if (nl == nullptr) {
-            rd = length;
+            rd = avail;
+            at_line_start = 0;
             break;
         }
         rd = nl - text + 1;
-        at_line_start = true;
+        at_line_start = 1;
     }
     *r = rd;
-    return rd < length;
+    *line_start = at_line_start;
+    return rd < avail;
+}
+
+inline bool findRecordStart(const char *text, int64_t length, int64_t *r, bool at_line_start)
+{
+    int ls = at_line_start;
+    return searchRecord(text, length, r, &ls);
 }
 
 // A zero-filled area of n quality values that stays put until the process

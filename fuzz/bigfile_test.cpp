@@ -11,12 +11,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "common/infile.h"
 #include "common/testutil.h"
 #include "fast/fast.h"
 
@@ -177,6 +182,80 @@ TEST(BeyondTwoGiB, HitTableWithMoreRowsThanAnIntIsRefused)
         EXPECT_FALSE(r.out.empty()) << bin;
         EXPECT_EQ(r.out.find("Job finished"), std::string::npos) << bin;
     }
+}
+
+// A long FASTQ stream (30 GB unless SUITE_STREAM_BYTES says otherwise) fed
+// through a pipe into `tagwright -`: every record is counted, and the
+// program's peak resident memory stays under 64 MiB however long the input.
+TEST(StreamThroughAPipe, ThirtyGigabytesOfReadsInBoundedMemory)
+{
+    REQUIRE_SLOW();
+    InFile probe;
+    if (inOpenStream(&probe, "-") != 0)
+        GTEST_SKIP() << "the input layer does not open standard input for one pass yet";
+    inClose(&probe);
+    int64_t want_bytes = 30000000000LL;
+    if (const char *v = getenv("SUITE_STREAM_BYTES"))
+        want_bytes = strtoll(v, nullptr, 10);
+
+    // one block of 150-base records, written again and again
+    std::string block;
+    int64_t per_block = 0;
+    const std::string seq(150, 'A'), qual(150, 'I');
+    while (block.size() < (1u << 20)) {
+        block += "@read" + std::to_string(per_block) + "\n" + seq + "\n+\n" + qual + "\n";
+        per_block++;
+    }
+    const int64_t blocks = (want_bytes + (int64_t)block.size() - 1) / (int64_t)block.size();
+
+    const std::string dir = tempDir();
+    // silent stand-ins for the diagnostic command's ps and date
+    for (const char *stub : {"/ps", "/date"}) {
+        writeFile(dir + stub, "#!/bin/sh\nexit 0\n");
+        ASSERT_EQ(chmod((dir + stub).c_str(), 0755), 0);
+    }
+    const std::string report = dir + "/stdout";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        close(fds[0]);
+        close(fds[1]);
+        int out = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        close(out);
+        const std::string path = dir + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+        setenv("PATH", path.c_str(), 1);
+        execl(TAGWRIGHT_BIN, TAGWRIGHT_BIN, "-", "/dev/null", (char *)nullptr);
+        _exit(127);
+    }
+    close(fds[0]);
+    signal(SIGPIPE, SIG_IGN);
+    bool wrote_all = true;
+    for (int64_t b = 0; b < blocks && wrote_all; b++) {
+        for (size_t done = 0; done < block.size();) {
+            ssize_t n = write(fds[1], block.data() + done, block.size() - done);
+            if (n <= 0) {
+                wrote_all = false;
+                break;
+            }
+            done += (size_t)n;
+        }
+    }
+    close(fds[1]);
+    int status = 0;
+    struct rusage ru;
+    ASSERT_EQ(wait4(pid, &status, 0, &ru), pid);
+    EXPECT_TRUE(wrote_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int64_t records = blocks * per_block;
+    const std::string out = readFile(report);
+    EXPECT_NE(out.find("Number of shotgun reads  " + std::to_string(records) + " \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Job finished for " + std::to_string(records) + " contigs!\n"), std::string::npos) << out;
+    EXPECT_LT(ru.ru_maxrss, 64L * 1024) << "peak resident memory in KiB";
 }
 
 }  // namespace

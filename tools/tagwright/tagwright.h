@@ -60,6 +60,9 @@ void drawQualities(char *dst, const char *bases, int64_t n, uint64_t *state);
 // (at most 20 + width).
 int formatZeroPadded(char *dst, int64_t v, int width);
 
+// Writes the four FASTQ lines of one record under the running number k.
+void writeRenamedRecord(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state);
+
 // Writes the four FASTQ lines of every record of at least set_len bases, in
 // input order, numbering the written ones from 0.  *draw_state carries the
 // made-up quality sequence across records.  Stops early once a write failed

@@ -5,8 +5,13 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstring>
 
+#include "common/infile.h"
 #include "common/testutil.h"
+#include "fast/testsupport.h"
 #include "tools/tagwright/tagwright.h"
 
 // ---- made-up quality sequence -------------------------------------------
@@ -308,6 +313,7 @@ struct CliCase {
     int status;
     std::string out;
     const char *file; // expected output file; null: it must not have been written
+    std::string err = ""; // standard error; DIR stands for the test's folder
 };
 
 TEST(TagwrightCli, MessagesStatusAndOutputFile)
@@ -337,15 +343,24 @@ TEST(TagwrightCli, MessagesStatusAndOutputFile)
         {"mod shifts only", {"-mod", "7", "IN", "OUT"}, 0, "name:  Contig\n" + DONE4, f_default.c_str()},
         {"empty name", {"-name", "", "IN", "OUT"}, 0, "name:  \n" + DONE4, f_noname.c_str()},
         {"long name cut", {"-name", long35, "-num", "2", "IN", "OUT"}, 0, "name:  " + cut29 + "\n" + DONE4, f_long.c_str()},
-        {"options after files", {"IN", "OUT", "-len", "5"}, 1, "name:  Contig\nCannot open file\n", nullptr},
-        {"options, no files", {"-len", "5", "-num", "2"}, 1, "name:  Contig\nCannot open file\n", nullptr},
-        {"input only", {"IN"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: reads group file \n", nullptr},
-        {"input missing", {"NOFILE", "OUT"}, 1, "name:  Contig\nCannot open file\n", nullptr},
-        {"input a folder", {"DIR", "OUT"}, 1, "name:  Contig\nCannot open file\n", nullptr},
-        {"output not openable", {"IN", "DIR/no/such/out"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: reads group file \n", nullptr},
-        {"output disk full", {"IN", "/dev/full"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: cannot write output file /dev/full\n", nullptr},
-        {"option as last argument", {"IN", "OUT", "-len"}, 1, "ERROR main:: option -len has no value\n", nullptr},
-        {"name as last argument", {"-name"}, 1, "ERROR main:: option -name has no value\n", nullptr},
+        {"options after files", {"IN", "OUT", "-len", "5"}, 1, "name:  Contig\nCannot open file\n", nullptr,
+         "tagwright: -len: No such file or directory\n"},
+        {"options, no files", {"-len", "5", "-num", "2"}, 1, "name:  Contig\nCannot open file\n", nullptr,
+         "tagwright: no input file given\n"},
+        {"input only", {"IN"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: reads group file \n", nullptr,
+         "tagwright: no output file given\n"},
+        {"input missing", {"NOFILE", "OUT"}, 1, "name:  Contig\nCannot open file\n", nullptr,
+         "tagwright: DIR/missing.fastq: No such file or directory\n"},
+        {"input a folder", {"DIR", "OUT"}, 1, "name:  Contig\nCannot open file\n", nullptr,
+         "tagwright: DIR: Is a directory\n"},
+        {"output not openable", {"IN", "DIR/no/such/out"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: reads group file \n", nullptr,
+         "tagwright: DIR/no/such/out: No such file or directory\n"},
+        {"output disk full", {"IN", "/dev/full"}, 1, "name:  Contig\nNumber of shotgun reads  4 \nERROR main:: cannot write output file /dev/full\n", nullptr,
+         "tagwright: /dev/full: No space left on device\n"},
+        {"option as last argument", {"IN", "OUT", "-len"}, 1, "ERROR main:: option -len has no value\n", nullptr,
+         "tagwright: -len: option has no value\n"},
+        {"name as last argument", {"-name"}, 1, "ERROR main:: option -name has no value\n", nullptr,
+         "tagwright: -name: option has no value\n"},
     };
     for (const CliCase &c : cases) {
         const std::string dir = tempDir();
@@ -368,7 +383,7 @@ TEST(TagwrightCli, MessagesStatusAndOutputFile)
         RunResult r = runProgram(TAGWRIGHT_BIN, args);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.out, want_out) << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.err, replaceAll(c.err, "DIR", dir)) << c.what;
         if (c.file != nullptr)
             EXPECT_EQ(readFile(out), c.file) << c.what;
         else
@@ -528,4 +543,97 @@ TEST(TagwrightCli, ExampleGenomesAsFastqWithOwnNames)
             EXPECT_TRUE((b == 'N' || b == 'X') ? c == '#' : (c >= 'I' && c <= 'R')) << j;
         }
     }
+}
+
+// Whether the input layer takes standard input and named pipes as one-pass
+// inputs; until it does, the runs below have nothing to compare.
+static bool streamsPipes()
+{
+    InFile f;
+    if (inOpenStream(&f, "-") != 0)
+        return false;
+    inClose(&f);
+    return true;
+}
+
+// A FASTA and a FASTQ input, each run from a file, from standard input
+// redirected from that file, and from a named pipe: the same lines, the same
+// file, the same made-up qualities.
+TEST(TagwrightCli, StandardInputAndNamedPipeGiveTheFileRun)
+{
+    if (!streamsPipes())
+        GTEST_SKIP() << "the input layer does not open standard input for one pass yet";
+    const std::string fastq = std::string(EXAMPLES_DIR) + "/bee_virus_reads_4k.fastq";
+    const std::string fasta = std::string(EXAMPLES_DIR) + "/bee_virus_parents.fa";
+    for (const std::string &in : {fastq, fasta}) {
+        const std::string dir = tempDir();
+        RunResult file = runProgram(TAGWRIGHT_BIN, {"-num", "3", in, dir + "/file.fq"});
+        ASSERT_EQ(file.status, 0) << file.out;
+        const std::string want = readFile(dir + "/file.fq");
+
+        const std::string tw = TAGWRIGHT_BIN;
+        RunResult piped = runProgram("/bin/sh", {"-c", "exec \"$0\" -num 3 - \"$1\" < \"$2\"", tw, dir + "/stdin.fq", in});
+        EXPECT_EQ(piped.status, 0) << in;
+        EXPECT_EQ(piped.out, file.out) << in;
+        EXPECT_EQ(piped.err, file.err) << in;
+        EXPECT_EQ(readFile(dir + "/stdin.fq"), want) << in;
+
+        const std::string fifo = dir + "/reads.pipe";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        RunResult named = runProgram("/bin/sh", {"-c", "cat \"$2\" > \"$3\" & exec \"$0\" -num 3 \"$3\" \"$1\"", tw,
+                                                 dir + "/fifo.fq", in, fifo});
+        EXPECT_EQ(named.status, 0) << in;
+        EXPECT_EQ(named.out, file.out) << in;
+        EXPECT_EQ(readFile(dir + "/fifo.fq"), want) << in;
+    }
+}
+
+// Failures that come after records were written: the output file goes, the
+// messages are those of the whole-load run, and one line names the cause.
+TEST(TagwrightCli, RefusalAfterWrittenRecordsLeavesNoOutput)
+{
+    const char *slow = getenv("SUITE_SLOW_TESTS");
+    if (slow == nullptr || strcmp(slow, "1") != 0)
+        GTEST_SKIP() << "reads 2 GiB and holds the record: SUITE_SLOW_TESTS=1";
+    const std::string dir = tempDir();
+    // a sequence over a 32-bit length after a few good records, written
+    // sparse: its bases are zero bytes
+    const std::string path = dir + "/long.fa";
+    std::string head;
+    for (int i = 0; i < 50; i++)
+        head += ">r" + std::to_string(i) + "\n" + repeatTo("ACGT", 300) + "\n";
+    head += ">big\n";
+    const int64_t bases = (1LL << 31) + 16;
+    FILE *fp = fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    ASSERT_EQ(fwrite(head.data(), 1, head.size(), fp), head.size());
+    ASSERT_EQ(fclose(fp), 0);
+    ASSERT_EQ(truncate(path.c_str(), (off_t)(head.size() + bases)), 0);
+    writeFile(dir + "/out.fq", "kept until the run starts writing");
+    RunResult r = runProgram(TAGWRIGHT_BIN, {path, dir + "/out.fq"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "name:  Contig\nerror decodeFastq: big has more than 2147483647 bases\nno query data found.\n");
+    EXPECT_EQ(r.err, "tagwright: " + path + ": record big has more than 2147483647 bases\n");
+    EXPECT_FALSE(fileExists(dir + "/out.fq"));
+}
+
+// A run whose output names its input renames the file in place, as the
+// whole-load run did: the input is read whole before it is replaced.
+TEST(TagwrightCli, OutputNamingTheInputReplacesItWhenDone)
+{
+    const std::string dir = tempDir();
+    std::string text;
+    for (int i = 0; i < 30000; i++)
+        text += "@r" + std::to_string(i) + "\n" + repeatTo("ACGT", 60) + "\n+\n" + repeatTo("I", 60) + "\n";
+    writeFile(dir + "/a.fq", text);
+    writeFile(dir + "/b.fq", text);
+    RunResult apart = runProgram(TAGWRIGHT_BIN, {dir + "/a.fq", dir + "/a.out"});
+    ASSERT_EQ(chmod((dir + "/b.fq").c_str(), 0640), 0);
+    RunResult same = runProgram(TAGWRIGHT_BIN, {dir + "/b.fq", dir + "/b.fq"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, apart.out);
+    EXPECT_EQ(readFile(dir + "/b.fq"), readFile(dir + "/a.out"));
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/b.fq").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }

@@ -1,0 +1,264 @@
+#include "fast/faststream.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+enum { kRunning, kEnded, kFailed };
+
+static int grow(FastStream *s)
+{
+    InWindow *w = &s->w;
+    const int64_t cap = w->cap * 2;
+    // a large block is remapped rather than copied, so a growing window does
+    // not need its old and new sizes at once
+    char *buf = (char *)realloc(w->buf, (size_t)cap);
+    if (buf == nullptr)
+        return -1;
+    w->buf = buf;
+    w->cap = cap;
+    return 0;
+}
+
+static int fail(FastStream *s, int failure);
+
+// Reads on behind the window, keeping buf[keep_from, end): what the walk still
+// needs, or nothing when draining.  Every new byte goes through the count
+// before the walk can pack over it.  1 after a read or at the end of the
+// input, -1 on a failure.
+static int readMore(FastStream *s, int64_t keep_from)
+{
+    InWindow *w = &s->w;
+    if (w->eof)
+        return 1;
+    w->pos = keep_from;
+    const int64_t base0 = w->base;
+    const int64_t seen = w->base + w->end;
+    if (w->pos == 0 && w->end == w->cap && grow(s) != 0)
+        return fail(s, kStreamNoMemory);
+    int64_t got = winMore(w);
+    if (got == 0 && !w->eof && !w->failed) {
+        // a record fills the window: it grows to hold the record
+        if (grow(s) != 0)
+            return fail(s, kStreamNoMemory);
+        got = winMore(w);
+    }
+    if (got < 0) {
+        s->read_errno = errno;
+        return fail(s, kStreamReadError);
+    }
+    if (!s->draining)
+        walkShift(&s->walk, w->base - base0);
+    const int64_t from = seen - w->base;
+    countBytes(&s->count, w->buf + from, w->end - from);
+    if (w->eof)
+        countFinish(&s->count);
+    if (s->count.rc.count > kMaxCount && !s->draining)
+        return fail(s, kStreamTooMany);
+    return 1;
+}
+
+// Reads the rest of the input for the count alone.
+static int drain(FastStream *s)
+{
+    s->draining = 1;
+    while (!s->w.eof)
+        if (readMore(s, s->w.end) < 0)
+            return -1;
+    return 0;
+}
+
+static int fail(FastStream *s, int failure)
+{
+    if (s->state == kFailed) {
+        // a read that fails while draining outweighs what went before, as it
+        // would have stopped the two-pass loader's first read
+        if (failure == kStreamReadError)
+            s->failure = failure;
+        return -1;
+    }
+    s->state = kFailed;
+    s->failure = failure;
+    // the messages need the count of the whole input, as the two-pass
+    // loader would have had it
+    if (failure != kStreamReadError && failure != kStreamNoMemory)
+        drain(s);
+    return -1;
+}
+
+int fastStreamOpen(FastStream *s, InFile *in, const char *path, int64_t window)
+{
+    memset(s, 0, sizeof *s);
+    if (window < 1)
+        window = 1;
+    char *buf = (char *)malloc((size_t)window);
+    if (buf == nullptr)
+        return -1;
+    winInit(&s->w, in, buf, window);
+    s->path = path;
+    countStart(&s->count);
+    walkStart(&s->walk, false);
+    s->state = kRunning;
+    while (s->w.end == 0 && !s->w.eof)
+        if (readMore(s, 0) < 0)
+            break;
+    s->first = s->w.end > 0 ? (unsigned char)s->w.buf[0] : -1;
+    if (s->state == kRunning)
+        reportFirstByte(path, s->first < 0 ? '\0' : (char)s->first);
+    s->walk.fasta = s->first == '>';
+    return 0;
+}
+
+// Reads on until the count of the whole input is known to reach n, or the
+// input ends (the count is then final).  keep_record: the record the walk
+// just found stays in the window meanwhile.
+static int countAtLeast(FastStream *s, int64_t n, bool keep_record)
+{
+    while (!s->w.eof && s->count.rc.count < n)
+        if (readMore(s, keep_record ? s->walk.name_off : walkKeepFrom(&s->walk)) < 0)
+            return -1;
+    return 0;
+}
+
+// A kept record with fewer values than bases gets zeros for the rest: in the
+// window when the bytes there are read already, otherwise in the pad.
+static int completeQualities(FastStream *s, SeqRecord *rec)
+{
+    const RecordWalk *k = &s->walk;
+    if (k->quals_off + k->len <= k->r) {
+        memset(s->w.buf + k->quals_off + k->nquals, 0, (size_t)(k->len - k->nquals));
+        return 0;
+    }
+    if (s->pad_cap < k->len) {
+        int8_t *pad = (int8_t *)realloc(s->pad, (size_t)k->len);
+        if (pad == nullptr)
+            return -1;
+        s->pad = pad;
+        s->pad_cap = k->len;
+    }
+    memcpy(s->pad, rec->quals, (size_t)k->nquals);
+    memset(s->pad + k->nquals, 0, (size_t)(k->len - k->nquals));
+    rec->quals = s->pad;
+    return 0;
+}
+
+static void nameFailure(FastStream *s, const char *name)
+{
+    free(s->failed_name);
+    s->failed_name = strdup(name);
+}
+
+int fastStreamNext(FastStream *s, SeqRecord *rec)
+{
+    if (s->state != kRunning)
+        return s->state == kEnded ? 0 : -1;
+    RecordWalk *k = &s->walk;
+    // the walk stops once it kept more records than the input counts
+    if (s->kept > 0) {
+        if (countAtLeast(s, s->kept, false) < 0)
+            return -1;
+        if (pastTheCount(s->kept, s->count.rc.count)) {
+            if (drain(s) < 0)
+                return -1;
+            s->state = kEnded;
+            return 0;
+        }
+    }
+    for (;;) {
+        const WalkResult res = walkRecord(k, s->w.buf, s->w.end, s->w.eof != 0, true);
+        if (res == kWalkMore) {
+            if (readMore(s, walkKeepFrom(k)) < 0)
+                return -1;
+            continue;
+        }
+        if (res == kWalkEnd) {
+            s->state = kEnded;
+            return 0;
+        }
+        if (res == kWalkTooLong) {
+            nameFailure(s, s->w.buf + k->name_off);
+            return fail(s, kStreamTooLong);
+        }
+        if (!k->fasta && !keptByQualities(k)) {
+            if (countAtLeast(s, s->kept + 2, true) < 0)
+                return -1;
+            if (!keptAsLastCounted(s->kept, s->count.rc.count)) {
+                walkFill(k, s->w.buf, rec);
+                warnDropped(rec, k->nquals);
+                continue;
+            }
+        }
+        walkFill(k, s->w.buf, rec);
+        if (!k->fasta && k->nquals < k->len && completeQualities(s, rec) != 0) {
+            nameFailure(s, rec->name);
+            return fail(s, kStreamNoMemory);
+        }
+        s->kept++;
+        s->total += k->len;
+        return 1;
+    }
+}
+
+int fastStreamReport(FastStream *s, int *count, int64_t *total)
+{
+    const char *path = s->path;
+    if (s->failure == kStreamReadError) {
+        // what extractFastq and then decodeFastq say when the read fails
+        printf("error: file is too small\n");
+        printf("%s\n", path);
+        printf("error: file is too small\n");
+        return -1;
+    }
+    const bool empty = s->first < 0;
+    if (empty)
+        printf("error: no data in file\n");
+    reportExtractCount(path, &s->count.rc);
+    if (empty)
+        printf("error decodeFastq: no data in file\n");
+    if (!reportDecodeCount(path, s->first == '@' || s->first == '>', &s->count.rc))
+        return -1;
+    if (s->count.rc.count == 0)
+        printf("no segments found\n");
+    if (s->failure == kStreamTooLong) {
+        printf("error decodeFastq: %s has more than %d bases\n", s->failed_name, INT32_MAX);
+        return -1;
+    }
+    if (s->failure == kStreamNoMemory) {
+        if (s->failed_name == nullptr)
+            return -2;
+        printf("error decodeFastq: no memory for the qualities of %s\n", s->failed_name);
+        return -1;
+    }
+    *count = (int)s->kept;
+    *total = s->total;
+    return 0;
+}
+
+const char *fastStreamWhy(const FastStream *s, char *buf, int cap)
+{
+    switch (s->failure) {
+    case kStreamReadError:
+        return strerror(s->read_errno);
+    case kStreamTooMany:
+        snprintf(buf, (size_t)cap, "more than %d records", (int)kMaxCount);
+        return buf;
+    case kStreamTooLong:
+        snprintf(buf, (size_t)cap, "record %.200s has more than %d bases", s->failed_name, INT32_MAX);
+        return buf;
+    case kStreamNoMemory:
+        return strerror(ENOMEM);
+    }
+    return "";
+}
+
+void fastStreamClose(FastStream *s)
+{
+    free(s->w.buf);
+    free(s->pad);
+    free(s->failed_name);
+    s->w.buf = nullptr;
+    s->pad = nullptr;
+    s->failed_name = nullptr;
+}

@@ -1,0 +1,68 @@
+// Streaming FASTQ/FASTA reader: the records of an input one at a time, in one
+// pass, in memory bounded by the largest record rather than by the input.
+//
+// It reads by exactly the rules of the two-pass loader (fast.h) and drives
+// the same record walk (fast/walk.h), so a stream and the whole-block load of
+// the same bytes give the same records, the same warnings and, through
+// fastStreamReport, the same messages.  The two-pass loader knows the whole
+// text's record count before it decides a record's fate; the stream counts
+// as it reads and, where a decision needs the count, reads ahead until the
+// count decides it (normally the next header), keeping what it read.
+#pragma once
+#include <cstdint>
+
+#include "common/infile.h"
+#include "common/window.h"
+#include "fast/fast.h"
+#include "fast/walk.h"
+
+enum FastStreamFailure {
+    kStreamOk = 0,
+    kStreamReadError, // the input could not be read (read_errno says why)
+    kStreamTooMany,   // more records than an int holds with a spare slot
+    kStreamTooLong,   // a sequence of more than INT32_MAX bases
+    kStreamNoMemory,  // the window or a record's values could not grow
+};
+
+struct FastStream {
+    InWindow w;
+    const char *path; // for messages
+    CountWalk count;  // over every byte read so far
+    RecordWalk walk;
+    int first;        // first byte of the input, -1 when it is empty
+    int state;        // running, ended or failed
+    int draining;     // reading on to the end for the count only
+    int failure;      // FastStreamFailure
+    int read_errno;
+    char *failed_name; // the record a failure names
+    int64_t kept, total;
+    int8_t *pad; // quality values of a short record that has no room in the window
+    int64_t pad_cap;
+};
+
+// Opens a stream over in, which the caller keeps open until fastStreamClose,
+// with a window of `window` bytes to begin with (it grows for a record that
+// does not fit).  Reads the first bytes and, as extractFastq does, reports a
+// first byte that is no record start on standard error.  -1 when the window
+// cannot be allocated (nothing printed); a read error shows on the first
+// fastStreamNext.
+int fastStreamOpen(FastStream *s, InFile *in, const char *path, int64_t window);
+
+// The next kept record: 1, with rec pointing into the stream's window (valid
+// until the next call); 0 at the end; -1 on a failure (s->failure).  Dropped
+// records draw the loader's warning on standard error as they are met.
+// After 0 or -1 the input has been read to its end (unless reading failed).
+int fastStreamNext(FastStream *s, SeqRecord *rec);
+
+// After fastStreamNext returned 0 or -1: prints on standard output what
+// extractFastq and then decodeFastq print for the same input, and returns 0
+// with the number of records and their bases, or -1 when the load fails
+// (decodeFastq would return null), -2 when the window could not grow to
+// hold a record (the caller's own allocation failure; nothing printed).
+int fastStreamReport(FastStream *s, int *count, int64_t *total);
+
+// Why the load failed, for a one-line message (system error text for a read
+// error); "" when it did not.
+const char *fastStreamWhy(const FastStream *s, char *buf, int cap);
+
+void fastStreamClose(FastStream *s);

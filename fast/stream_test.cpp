@@ -1,0 +1,202 @@
+// The streaming reader against the whole-block loader: the same records, the
+// same warnings and messages, whatever window the bytes come through.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/infile.h"
+#include "fast/fast.h"
+#include "fast/faststream.h"
+#include "fast/loadcases.h"
+#include "fast/testsupport.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+// Everything a load shows: records as text, counts, both output streams.
+struct Outcome {
+    bool ok = false;
+    int count = -1;
+    int64_t total = -1;
+    std::string records, out, err;
+};
+
+// The tools' two-pass protocol on a file holding text; *path receives it.
+Outcome blockLoad(const std::string &text, std::string *path)
+{
+    Outcome R;
+    *path = writeInput(text);
+    const int64_t size = (int64_t)text.size() + 1;
+    char *block = (char *)calloc((size_t)size, 1);
+    CaptureStdout();
+    CaptureStderr();
+    const int counted = extractFastq(path->c_str(), block, size);
+    SeqRecord *recs = (SeqRecord *)calloc((size_t)counted + 1, sizeof(SeqRecord));
+    R.ok = decodeFastq(path->c_str(), &R.count, &R.total, block, size, recs) == recs;
+    R.out = GetCapturedStdout();
+    R.err = GetCapturedStderr();
+    if (R.ok)
+        R.records = dumpRecords(recs, R.count);
+    else
+        R.count = -1, R.total = -1;
+    free(recs);
+    free(block);
+    releaseQualityPads();
+    return R;
+}
+
+Outcome streamLoad(InFile *in, const std::string &path, int64_t window)
+{
+    Outcome R;
+    FastStream s;
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_EQ(fastStreamOpen(&s, in, path.c_str(), window), 0);
+    SeqRecord rec;
+    int got;
+    int n = 0;
+    while ((got = fastStreamNext(&s, &rec)) == 1) {
+        if (n++ > 0)
+            R.records += " | ";
+        R.records += dumpRecord(rec);
+        EXPECT_EQ(rec.is_fasta == 1, rec.quals == nullptr);
+    }
+    R.ok = fastStreamReport(&s, &R.count, &R.total) == 0;
+    R.out = GetCapturedStdout();
+    R.err = GetCapturedStderr();
+    EXPECT_EQ(got == 0, R.ok);
+    if (!R.ok)
+        R.records.clear();
+    fastStreamClose(&s);
+    return R;
+}
+
+Outcome streamText(const std::string &text, const std::string &path, int64_t window)
+{
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    return streamLoad(&in, path, window);
+}
+
+void expectSame(const Outcome &a, const Outcome &b, const std::string &what)
+{
+    EXPECT_EQ(a.ok, b.ok) << what;
+    EXPECT_EQ(a.count, b.count) << what;
+    EXPECT_EQ(a.total, b.total) << what;
+    EXPECT_EQ(a.records, b.records) << what;
+    EXPECT_EQ(a.out, b.out) << what;
+    EXPECT_EQ(a.err, b.err) << what;
+}
+
+// Windows from one byte up: every record and every line crosses a window end
+// somewhere, and a look-ahead (the 20-byte quality form, the byte after a
+// line feed) runs off the window.
+const int64_t kWindows[] = {1, 2, 3, 5, 8, 13, 21, 64, 1 << 16};
+
+class StreamTable : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(StreamTable, SameRecordsAndMessagesAsTheBlockLoadInAnyWindow)
+{
+    const LoadCase &c = GetParam();
+    std::string path;
+    const Outcome block = blockLoad(c.text, &path);
+    ASSERT_TRUE(block.ok);
+    ASSERT_EQ(block.records, c.records);
+    for (int64_t window : kWindows)
+        expectSame(streamText(c.text, path, window), block, "window " + std::to_string(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stream, StreamTable, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<LoadCase> &info) { return caseName(info.param.what); });
+
+std::string repeatTo(const std::string &unit, size_t n)
+{
+    std::string s;
+    while (s.size() < n)
+        s += unit;
+    s.resize(n);
+    return s;
+}
+
+TEST(Stream, EdgeInputsMatchTheBlockLoad)
+{
+    const std::string long_seq = repeatTo("ACGTN", 5000);
+    const std::vector<std::pair<const char *, std::string>> inputs = {
+        {"empty", ""},
+        {"one line feed", "\n"},
+        {"zero byte first", std::string("\0@r\nA\n+\nI\n", 10)},
+        {"long record over many windows", "@long x\n" + long_seq + "\n+\n" + repeatTo("I", 5000) + "\n@b\nA\n+\nI\n"},
+        {"long wrapped fasta", ">a\n" + repeatTo("ACGT\n", 20000) + ">b\nCC\n"},
+        {"short quality kept before @, no room in place", "@r\n" + long_seq + "\n+\nII\n@s\nA\n+\nI\n"},
+        {"dropped records in a row", "@a\nACGT\n+\nI\nI\n@b\nACGT\n+\nI\nI\n@c\nACGT\n+\nI\nI\n@d\nA\n+\nI\n"},
+        {"last counted record kept with a short line", "@a\nA\n+\nI\n@b\nACGT\n+\nII\nxx\nyy\n"},
+        {"record held while the count reads far ahead", "@a\nA\n+\nI\n@b\nACGTTGCA\n+\nII\n" + repeatTo("x\n", 3000)},
+        {"numeric line longer than the window", "@r\nACGTACGT\n+\n" + repeatTo("40 ", 300) + "\n@s\nA\n+\nI\n"},
+        {"count stops the walk (fasta mode)", ">s1\nA\n+\n@s2\nC\n+\n@s3\nG\n+\n@s4\nT\n+\n@s5\nA\n"},
+        {"junk between records", "@a\nAC\n+\nII\njunk\nmore junk\n@b\nA\n+\nI\n"},
+        {"quality line at the very end without a line feed", "@a\nACGT\n+\nIIII"},
+        {"crlf file", "@a x\r\nACGT\r\n+\r\nIIII\r\n@b\r\nAC\r\n+\r\nII\r\n"},
+        {"no header, many lines", repeatTo("xyz\n", 3000)},
+    };
+    for (const auto &[what, text] : inputs) {
+        std::string path;
+        const Outcome block = blockLoad(text, &path);
+        for (int64_t window : kWindows)
+            expectSame(streamText(text, path, window), block, std::string(what) + ", window " + std::to_string(window));
+    }
+}
+
+TEST(Stream, ReadErrorFailsWithTheTwoPassMessages)
+{
+    // a descriptor open for writing only: every read fails
+    const std::string path = writeInput("@a\nACGT\n+\nIIII\n");
+    InFile in;
+    ASSERT_EQ(inOpen(&in, path.c_str()), 0);
+    close(in.fd);
+    in.fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(in.fd, 0);
+    FastStream s;
+    CaptureStdout();
+    ASSERT_EQ(fastStreamOpen(&s, &in, path.c_str(), 64), 0);
+    SeqRecord rec;
+    EXPECT_EQ(fastStreamNext(&s, &rec), -1);
+    int count = 0;
+    int64_t total = 0;
+    EXPECT_EQ(fastStreamReport(&s, &count, &total), -1);
+    const std::string out = GetCapturedStdout();
+    EXPECT_EQ(out, "error: file is too small\n" + path + "\nerror: file is too small\n");
+    char why[256];
+    EXPECT_STREQ(fastStreamWhy(&s, why, sizeof why), strerror(EBADF));
+    fastStreamClose(&s);
+    inClose(&in);
+}
+
+TEST(Stream, WindowGrowsForARecordAndTheRecordIsWhole)
+{
+    const std::string seq = repeatTo("ACGTTGCA", 70000);
+    const std::string text = "@r\n" + seq + "\n+\n" + repeatTo("5", seq.size()) + "\n";
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    FastStream s;
+    ASSERT_EQ(fastStreamOpen(&s, &in, "in", 4096), 0);
+    SeqRecord rec;
+    ASSERT_EQ(fastStreamNext(&s, &rec), 1);
+    EXPECT_EQ(std::string(rec.bases, (size_t)rec.len), seq);
+    EXPECT_EQ(rec.quals[0], 20);
+    EXPECT_EQ(rec.quals[rec.len - 1], 20);
+    EXPECT_LE(s.w.cap, 4 * (int64_t)text.size());
+    EXPECT_EQ(fastStreamNext(&s, &rec), 0);
+    fastStreamClose(&s);
+}
+
+}  // namespace

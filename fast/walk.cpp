@@ -1,0 +1,318 @@
+#include "fast/walk.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "fast/fastpriv.h"
+
+enum { kHeader, kSequence, kPlus, kQuality };
+
+void countStart(CountWalk *c)
+{
+    c->state = kHeader;
+    c->lf_pending = 0;
+    c->rc.count = 0;
+    c->rc.ending = RecordCount::kClean;
+}
+
+// Where a line feed leads, by the byte after it.
+static int afterLineFeed(int state, char next)
+{
+    if (state == kHeader)
+        return kSequence;
+    if (state == kPlus)
+        return kQuality;
+    if (isRecordByte(next))
+        return kHeader;
+    if (state == kSequence && next == '+')
+        return kPlus;
+    return state;
+}
+
+// Every "@" and ">" of a header line counts; a loop without branches,
+// which the compiler turns into vector code.
+static int64_t recordBytesIn(const char *p, int64_t n)
+{
+    int64_t k = 0;
+    for (int64_t j = 0; j < n; j++)
+        k += (p[j] == '@') + (p[j] == '>');
+    return k;
+}
+
+void countBytes(CountWalk *c, const char *text, int64_t n)
+{
+    if (n <= 0)
+        return;
+    int state = c->state;
+    int64_t count = c->rc.count;
+    int64_t i = 0;
+    if (c->lf_pending) {
+        c->lf_pending = 0;
+        state = afterLineFeed(state, text[0]);
+    }
+    while (i < n) {
+        if (state == kHeader) {
+            const char *nl = (const char *)memchr(text + i, '\n', (size_t)(n - i));
+            const int64_t end = nl ? nl - text : n;
+            count += recordBytesIn(text + i, end - i);
+            i = end;
+            if (nl == nullptr)
+                break;
+        } else {
+            const char *nl = (const char *)memchr(text + i, '\n', (size_t)(n - i));
+            if (nl == nullptr)
+                break;
+            i = nl - text;
+        }
+        // a line feed: the byte after it decides, and it may not be here yet
+        if (i == n - 1) {
+            c->lf_pending = 1;
+            break;
+        }
+        state = afterLineFeed(state, text[i + 1]);
+        i++;
+    }
+    c->state = state;
+    c->rc.count = count;
+}
+
+void countFinish(CountWalk *c)
+{
+    if (c->lf_pending) {
+        if (c->state == kHeader)
+            c->rc.ending = RecordCount::kHeaderAtEnd;
+        else if (c->state == kPlus)
+            c->rc.ending = RecordCount::kPlusAtEnd;
+    }
+    c->lf_pending = 0;
+}
+
+RecordCount countRecords(const char *text, int64_t length)
+{
+    CountWalk c;
+    countStart(&c);
+    countBytes(&c, text, length);
+    countFinish(&c);
+    return c.rc;
+}
+
+enum { kPhaseSearch = 0, kPhaseHeader, kPhaseSequence, kPhasePlus, kPhaseQuality };
+
+void walkStart(RecordWalk *w, bool fasta)
+{
+    memset(w, 0, sizeof *w);
+    w->fasta = fasta;
+    w->line_start = 1;
+    w->phase = kPhaseSearch;
+}
+
+void walkShift(RecordWalk *w, int64_t shift)
+{
+    w->r -= shift;
+    w->o -= shift;
+    w->name_off -= shift;
+    if (w->comment_off >= 0)
+        w->comment_off -= shift;
+    w->bases_off -= shift;
+    w->quals_off -= shift;
+    w->line_begin -= shift;
+}
+
+// Whether the bytes in view decide the quality line that begins at r: its
+// form (20 bytes), where reading stops and the two bytes there.
+static bool qualityLineInView(const char *text, int64_t avail, int64_t r, int64_t len)
+{
+    int64_t stop = r;
+    if (r < avail && text[r] != '\n' && len > 0) {
+        if (avail - r < 20)
+            return false;
+        const bool numeric = memchr(text + r, ' ', 20) != nullptr;
+        // numbers are written behind the reading position as they go, so the
+        // whole line must be here before the first one is
+        int64_t scan = avail - r;
+        if (!numeric && scan > len)
+            scan = len;
+        const char *nl = (const char *)memchr(text + r, '\n', (size_t)scan);
+        if (nl != nullptr)
+            stop = nl - text;
+        else if (!numeric && scan == len)
+            stop = r + len;
+        else
+            return false;
+    }
+    return stop + 2 <= avail;
+}
+
+// One quality line in character form: a value per byte (byte - 33) up to
+// the line feed, the end of the text or len values.  Returns the count.
+static int64_t readLineChars(char *text, int64_t length, int64_t *r, int64_t out, int64_t len)
+{
+    const int64_t rd = *r;
+    int64_t n = length - rd;
+    if (n > len)
+        n = len;
+    if (n <= 0)
+        return 0;
+    const char *nl = (const char *)memchr(text + rd, '\n', (size_t)n);
+    if (nl != nullptr)
+        n = nl - (text + rd);
+    for (int64_t k = 0; k < n; k++)
+        text[out + k] = (char)(unsigned char)(text[rd + k] - 33);
+    *r = rd + n;
+    return n;
+}
+
+// One quality line in numeric form: numbers between any non-digit bytes,
+// stored when a non-digit follows them, so a number right before the line
+// feed or the end of the text is lost.  Returns the count.
+static int64_t readLineNumbers(char *text, int64_t length, int64_t *r, int64_t out, int64_t len)
+{
+    int64_t rd = *r, n = 0;
+    int value = 0;
+    bool in_number = false;
+    while (n < len && rd < length && text[rd] != '\n') {
+        const unsigned char c = (unsigned char)text[rd];
+        if (c >= '0' && c <= '9') {
+            // only two digits count: 123 is stored as 12
+            if (value <= 9)
+                value = value * 10 + (c - '0');
+            in_number = true;
+        } else if (in_number) {
+            text[out + n++] = (char)value;
+            value = 0;
+            in_number = false;
+        }
+        rd++;
+    }
+    *r = rd;
+    return n;
+}
+
+WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool own_output)
+{
+    switch (w->phase) {
+    case kPhaseSearch:
+        if (!searchRecord(text, avail, &w->r, &w->line_start))
+            return final ? kWalkEnd : kWalkMore;
+        if (own_output)
+            w->o = w->r;
+        w->name_off = w->o;
+        w->comment_off = -1;
+        w->r++;
+        w->phase = kPhaseHeader;
+        [[fallthrough]];
+    case kPhaseHeader:
+        // the header is packed in one go: its bytes move by one
+        if (!final && memchr(text + w->r, '\n', (size_t)(avail - w->r)) == nullptr)
+            return kWalkMore;
+        w->comment_off = packHeader(text, avail, &w->r, &w->o, true);
+        w->bases_off = w->o;
+        w->phase = kPhaseSequence;
+        [[fallthrough]];
+    case kPhaseSequence: {
+        const bool ended = packSequenceLines(text, avail, final, &w->r, &w->o);
+        w->len = w->o - w->bases_off;
+        if (w->len > INT32_MAX)
+            return kWalkTooLong;
+        if (!ended)
+            return kWalkMore;
+        w->line_start = 1;
+        w->quals_off = w->o;
+        w->nquals = 0;
+        w->has_quals = 0;
+        w->at_lf_before_record = 0;
+        if (w->fasta || !(w->r < avail && text[w->r] == '+')) {
+            w->phase = kPhaseSearch;
+            return kWalkRecord;
+        }
+        w->phase = kPhasePlus;
+    }
+        [[fallthrough]];
+    case kPhasePlus: {
+        const char *nl = (const char *)memchr(text + w->r, '\n', (size_t)(avail - w->r));
+        if (nl == nullptr && !final)
+            return kWalkMore;
+        w->r = nl ? nl - text + 1 : avail;
+        if (w->o < avail)
+            text[w->o] = '\0';
+        w->has_quals = 1;
+        w->line_begin = w->r;
+        w->phase = kPhaseQuality;
+    }
+        [[fallthrough]];
+    case kPhaseQuality: {
+        if (!final && !qualityLineInView(text, avail, w->r, w->len))
+            return kWalkMore;
+        int64_t r = w->r;
+        const int64_t len = w->len;
+        if (r < avail && text[r] != '\n' && len > 0)
+            w->nquals = numericQualities(text, avail, r) ? readLineNumbers(text, avail, &r, w->o, len)
+                                                         : readLineChars(text, avail, &r, w->o, len);
+        w->at_lf_before_record = r < avail && text[r] == '\n' && r + 1 < avail && text[r + 1] == '@';
+        if (r < avail && text[r] == '\n')
+            r++;
+        else
+            w->line_start = r == w->line_begin;
+        w->r = r;
+        w->o = w->quals_off + w->nquals;
+        w->phase = kPhaseSearch;
+        return kWalkRecord;
+    }
+    }
+    return kWalkEnd;
+}
+
+void walkFill(const RecordWalk *w, char *text, SeqRecord *rec)
+{
+    memset(rec, 0, sizeof *rec);
+    rec->name = text + w->name_off;
+    rec->comment = w->comment_off >= 0 ? text + w->comment_off : nullptr;
+    rec->bases = text + w->bases_off;
+    rec->len = (int32_t)w->len;
+    rec->is_fasta = w->fasta ? 1 : 0;
+    rec->quals = w->fasta ? nullptr : (int8_t *)text + w->quals_off;
+}
+
+void warnDropped(const SeqRecord *rec, int64_t nquals)
+{
+    fprintf(stderr, "Warning: %-20.20s has %d bases and %d quals, skipping entry\n", rec->name, rec->len,
+            (int)nquals);
+}
+
+void reportFirstByte(const char *path, char first)
+{
+    if (first != '>' && first != '@')
+        fprintf(stderr, "Corrupt input file %s *dp=>%c< [1].\n", path, first);
+}
+
+static void reportEnding(const RecordCount *rc, const char *header_at_end, const char *plus_at_end)
+{
+    if (rc->ending == RecordCount::kHeaderAtEnd)
+        printf("%s\n", header_at_end);
+    else if (rc->ending == RecordCount::kPlusAtEnd)
+        printf("%s\n", plus_at_end);
+}
+
+int64_t reportExtractCount(const char *path, const RecordCount *rc)
+{
+    reportEnding(rc, "Corrupt input file [2].", "Corrupt input file [3].");
+    if (rc->count > kMaxCount) {
+        printf("error: more than %d segments in %s\n", (int)kMaxCount, path);
+        return 0;
+    }
+    if (rc->count == 0)
+        printf("error: no segments found\n");
+    return rc->count;
+}
+
+bool reportDecodeCount(const char *path, bool first_is_record_byte, const RecordCount *rc)
+{
+    if (!first_is_record_byte)
+        printf("Corrupt input file [5].\n");
+    reportEnding(rc, "Corrupt input file [6].", "Corrupt input file [7].");
+    if (rc->count > kMaxCount) {
+        printf("error decodeFastq: more than %d segments in %s\n", (int)kMaxCount, path);
+        return false;
+    }
+    return true;
+}

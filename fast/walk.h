@@ -1,0 +1,105 @@
+// The record walk both readers of the two-pass format drive: the whole-block
+// loader (decodeFastq, decodeFastqText) and the streaming reader
+// (fastStreamNext).  Every reading rule lives here once.
+//
+// Both walks work on text[0, avail) and can be fed in pieces: a walk that runs
+// out of bytes before a step can be decided says so (kWalkMore) and takes up
+// where it stopped once the caller has more bytes behind avail.  The block
+// loader passes the whole text with final set, so it never sees kWalkMore.
+// Only offsets are kept, so the caller may move the unread bytes (and the
+// current record's packed data) as long as it shifts the offsets with them.
+#pragma once
+#include <climits>
+#include <cstdint>
+
+#include "fast/fast.h"
+
+// The caller allocates count + 1 records, so the count must leave room for
+// that spare slot in an int.
+constexpr int64_t kMaxCount = INT_MAX - 1;
+
+// What the counting walk found: the count, and whether the text ended in a
+// way each pass reports with its own message.
+struct RecordCount {
+    int64_t count;
+    enum { kClean, kHeaderAtEnd, kPlusAtEnd } ending;
+};
+
+// The record count both passes agree on: a walk over four states.  Every "@"
+// and ">" on a header line counts, and only a line feed moves between states.
+struct CountWalk {
+    int state;
+    int lf_pending; // the last byte walked was a line feed; the next byte decides
+    RecordCount rc;
+};
+
+void countStart(CountWalk *c);
+void countBytes(CountWalk *c, const char *text, int64_t n);
+void countFinish(CountWalk *c); // the text ends here
+RecordCount countRecords(const char *text, int64_t length);
+
+// The packing walk: one record per call, packed in place (the output never
+// passes the reading position).
+struct RecordWalk {
+    int fasta;      // the whole text is read in one mode
+    int line_start; // text[r] begins a line
+    int64_t r;      // reading position
+    int64_t o;      // output position
+    int phase;
+    // the record in progress (offsets into text)
+    int64_t name_off, comment_off, bases_off, quals_off, line_begin;
+    int64_t len, nquals;
+    int has_quals;           // a "+" line came, so quals_off holds a zero byte
+    int at_lf_before_record; // quality reading stopped at a line feed with "@" after it
+};
+
+enum WalkResult { kWalkRecord, kWalkEnd, kWalkMore, kWalkTooLong };
+
+void walkStart(RecordWalk *w, bool fasta);
+
+// The next record of text[0, avail): kWalkRecord with the record's offsets
+// in w, kWalkEnd when no record start is left, kWalkMore when the bytes run
+// out before the end of the text (final unset), kWalkTooLong when the
+// sequence passes INT32_MAX bases (name_off holds its name).  With
+// own_output each record is packed from its own start byte, not behind the
+// record before it (a reader that hands out one record at a time).
+WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool own_output);
+
+// First offset the walk still needs: the record in progress, or the reading
+// position between records.
+inline int64_t walkKeepFrom(const RecordWalk *w)
+{
+    return w->phase == 0 ? w->r : w->name_off;
+}
+
+// Moves every offset back by shift, after the caller slid the text.
+void walkShift(RecordWalk *w, int64_t shift);
+
+// The record the walk just found, its pointers into text.  For a FASTQ-mode
+// record quals points at its values, of which nquals were read.
+void walkFill(const RecordWalk *w, char *text, SeqRecord *rec);
+
+// Keep rules of a FASTQ-mode record.  By its qualities: a full set, or a short
+// line cut before a "@" line.  By the count: the last counted record (its
+// position among the kept, from 1, reaches the count of the whole text).
+inline bool keptByQualities(const RecordWalk *w)
+{
+    return w->at_lf_before_record || w->nquals == w->len;
+}
+inline bool keptAsLastCounted(int64_t kept_before, int64_t counted)
+{
+    return kept_before + 1 >= counted;
+}
+// The walk stops once it has kept more records than the text counts.
+inline bool pastTheCount(int64_t kept, int64_t counted)
+{
+    return kept > counted;
+}
+
+void warnDropped(const SeqRecord *rec, int64_t nquals);
+
+// Messages of the two passes over a text's count, shared by the block loader
+// and the streaming reader so both report alike.
+void reportFirstByte(const char *path, char first);             // extractFastq's [1]
+int64_t reportExtractCount(const char *path, const RecordCount *rc); // 0 when refused
+bool reportDecodeCount(const char *path, bool first_is_record_byte, const RecordCount *rc);

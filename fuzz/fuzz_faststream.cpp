@@ -1,0 +1,91 @@
+// One input through the whole-block loader and through the streaming reader
+// in a small window (its size taken from the first byte): the same records
+// (names, comments, bases, quality values, mode), the same count and total,
+// the same refusal and the same messages on standard output.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/infile.h"
+#include "fast/fast.h"
+#include "fast/faststream.h"
+#include "fuzz/fuzzcheck.h"
+#include "fuzz/memfile.h"
+
+static bool sameText(const char *a, const char *b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return strcmp(a, b) == 0;
+}
+
+static void checkSame(const SeqRecord *a, const SeqRecord *b)
+{
+    FUZZ_CHECK(sameText(a->name, b->name));
+    FUZZ_CHECK(sameText(a->comment, b->comment));
+    FUZZ_CHECK(a->len == b->len);
+    FUZZ_CHECK(a->is_fasta == b->is_fasta);
+    FUZZ_CHECK(a->len == 0 || memcmp(a->bases, b->bases, (size_t)a->len) == 0);
+    FUZZ_CHECK((a->quals == nullptr) == (b->quals == nullptr));
+    if (a->quals != nullptr && a->len > 0)
+        FUZZ_CHECK(memcmp(a->quals, b->quals, (size_t)a->len) == 0);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int64_t window = 1 + data[0] % 48;
+    data++;
+    size--;
+    MemFile file;
+    memFileOpen(&file, data, size);
+
+    // the tools' two-pass protocol
+    const int64_t block_size = inMeasure(file.path) + 1;
+    FUZZ_CHECK(block_size == (int64_t)size + 1);
+    char *block = (char *)calloc((size_t)block_size, 1);
+    StdoutCapture cap;
+    captureStart(&cap);
+    const int counted = extractFastq(file.path, block, block_size);
+    SeqRecord *records = (SeqRecord *)calloc((size_t)counted + 1, sizeof(SeqRecord));
+    int n = -1;
+    int64_t total = -1;
+    const bool block_ok = decodeFastq(file.path, &n, &total, block, block_size, records) == records;
+    const std::string block_out = captureEnd(&cap);
+
+    // the stream, compared record by record as it goes
+    InFile in;
+    FUZZ_CHECK(inOpenStream(&in, file.path) == 0);
+    FastStream s;
+    captureStart(&cap);
+    FUZZ_CHECK(fastStreamOpen(&s, &in, file.path, window) == 0);
+    SeqRecord rec;
+    int got;
+    int i = 0;
+    while ((got = fastStreamNext(&s, &rec)) == 1) {
+        FUZZ_CHECK(block_ok && i < n);
+        checkSame(&records[i], &rec);
+        i++;
+    }
+    int sn = -1;
+    int64_t stotal = -1;
+    const bool stream_ok = fastStreamReport(&s, &sn, &stotal) == 0;
+    const std::string stream_out = captureEnd(&cap);
+    fastStreamClose(&s);
+    inClose(&in);
+
+    FUZZ_CHECK(stream_ok == block_ok);
+    FUZZ_CHECK((got == 0) == stream_ok);
+    FUZZ_CHECK(stream_out == block_out);
+    if (block_ok) {
+        FUZZ_CHECK(i == n && sn == n);
+        FUZZ_CHECK(stotal == total);
+    }
+    free(records);
+    free(block);
+    releaseQualityPads();
+    memFileClose(&file);
+    return 0;
+}
