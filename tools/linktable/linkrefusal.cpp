@@ -8,33 +8,38 @@
 #include <sys/stat.h>
 
 #include "common/lines.h"
+#include "common/window.h"
 
 int hasLongToken(InFile *in)
 {
     const int64_t cap = LINK_READ_BUFFER;
     std::unique_ptr<char[]> buf(new char[cap]);
-    LineReader r;
-    lineReaderInit(&r, in, buf.get(), cap);
-    // a token may run on over the pieces of a line longer than a piece
-    int64_t run = 0;
-    const char *line;
-    int64_t len;
+    InWindow w;
+    winInit(&w, in, buf.get(), cap);
+    const int64_t span = LINK_NAME_CAP;
     for (;;) {
-        int k = lineReaderNext(&r, &line, &len);
-        if (k == PIECE_ERROR)
+        int64_t have = winFill(&w, span);
+        if (have < 0)
             return -1;
-        if (k == PIECE_END)
-            return 0;
-        if (run == 0 && len < LINK_NAME_CAP)
-            continue;   // the common case: a short line holds only short tokens
-        for (int64_t i = 0; i < len; i++) {
-            unsigned char c = (unsigned char)line[i];
-            if (c == ' ' || (c >= '\t' && c <= '\r'))
-                run = 0;
-            else if (++run >= LINK_NAME_CAP)
+        if (have < span)
+            break;
+        // A long token fills some span of LINK_NAME_CAP bytes.  Looking at a
+        // span from its far end, the first blank met lets the next span start
+        // behind it, so short tokens are passed over by leaps.
+        const unsigned char *b = (const unsigned char *)w.buf;
+        int64_t p = w.pos;
+        const int64_t last = w.end - span;
+        while (p <= last) {
+            int64_t k = p + span - 1;
+            while (k >= p && !(b[k] == ' ' || (b[k] >= '\t' && b[k] <= '\r')))
+                k--;
+            if (k < p)
                 return 1;
+            p = k + 1;
         }
+        w.pos = p;
     }
+    return 0;
 }
 
 int64_t linkLineNumber(const char *path, int64_t row, int merge_width)
