@@ -139,8 +139,11 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
         return -1;
     }
     // a last line without a line end is not counted but holds a link
-    if (allocateLinkColumns(t, count.lines + count.lost_tail) != 0)
+    if (allocateLinkColumns(t, count.lines + count.lost_tail) != 0) {
+        refusal(program, path, "no memory for the columns of its %" PRId64 " lines",
+                count.lines + count.lost_tail);
         return -1;
+    }
     if (inOpen(&in, path) != 0) {
         const char *why = openFailureReason(path);
         printf("ERROR Memory_Allocate:: reads group file \n");
@@ -153,6 +156,8 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
     if (rc == -1) {
         printf("ERROR main:: cannot read merge-link table %s\n", path);
         refusal(program, path, "%s", readFailureReason(err));
+    } else if (rc == -2) {
+        refusal(program, path, "no memory for the columns of more than %" PRId64 " links", t->rows);
     }
     return rc == 0 ? 0 : -1;
 }

@@ -104,8 +104,10 @@ int patchfoldRun(int argc, char **argv)
     if (loadLinkTable(PROGRAM, in.table, &t, MERGE_INDEX_64) != 0)
         return 1;
     LinkIndex idx;
-    if (buildLinkIndex(&t, merged.count, &idx) != 0)
+    if (buildLinkIndex(&t, merged.count, &idx) != 0) {
+        refusal(PROGRAM, in.merged, "no memory to index the links of its %d records", merged.count);
         return 1;
+    }
     OutBuf diag;
     outAttach(&diag, stdout);
     int status = reportAndSplice(&diag, &in, &t, &idx, &refs, &merged);

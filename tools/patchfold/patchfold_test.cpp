@@ -320,6 +320,7 @@ TEST_F(PatchfoldRun, AllocationFailuresEndTheRunWithTheirMessage)
     r = runLimited(100000, {dir + "/lines.links", ref, merged, out});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lastLine(r.out), "ERROR Contig_Hist: calloc - hit_reflen");
+    EXPECT_EQ(r.err, "patchfold: " + dir + "/lines.links: no memory for the columns of its 30000000 lines\n");
 
     EXPECT_FALSE(fileExists(out));
 }
