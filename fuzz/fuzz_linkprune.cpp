@@ -1,7 +1,9 @@
 // linkprune end to end on an in-memory table.  The run must either refuse an
 // over-long link name (status 1, one message line, no rows) or write exactly
 // the links that survive the overlap rule, normalised, as the stream
-// conversion "%s %d %d %d %d %d %d %d %d %d" reads them.
+// conversion "%s %d %d %d %d %d %d %d %d %d" reads them.  The link reader
+// itself, through the smallest window it takes, must give every link as
+// that conversion does, whichever way it takes each line.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +15,14 @@
 #include "tools/linkprune/linkprune.h"
 #include "tools/linktable/linktable.h"
 
-// The expected standard output, or false when a name is over-long.
-static bool expectedRows(const std::string &text, std::string *out)
+struct Expected {
+    int64_t name_len;
+    int32_t v[9];
+};
+
+// The expected standard output, or false when a name is over-long; every
+// link as the conversion reads it in *links.
+static bool expectedRows(const std::string &text, std::string *out, std::vector<Expected> *links)
 {
     out->clear();
     if (text.empty())
@@ -33,6 +41,10 @@ static bool expectedRows(const std::string &text, std::string *out)
             break;
         if (to - from >= LINK_NAME_CAP)
             ok = false;
+        Expected e;
+        e.name_len = to - from;
+        memcpy(e.v, v, sizeof v);
+        links->push_back(e);
         // columns: ref_index merge_index strand ref_start ref_end merge_start merge_end 9 10
         bool keep = row == 0 || v[1] != prev_merge_index || prev_merge_end <= v[5];
         if (keep) {
@@ -64,7 +76,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memFileClose(&table);
 
     std::string expected;
-    if (expectedRows(text, &expected)) {
+    std::vector<Expected> links;
+    bool valid = expectedRows(text, &expected, &links);
+
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    std::vector<char> window(4096);
+    LinkReader r;
+    linkReaderInit(&r, &in, window.data(), (int64_t)window.size(), MERGE_INDEX_32);
+    Link l;
+    size_t n = 0;
+    while (readLink(&r, &l) == 1) {
+        FUZZ_CHECK(n < links.size());
+        const Expected &e = links[n++];
+        FUZZ_CHECK(l.name_len == e.name_len);
+        const int64_t got[9] = {l.ref_index, l.merge_index, l.strand, l.ref_start, l.ref_end,
+                                l.merge_start, l.merge_end, l.col9, l.col10};
+        for (int i = 0; i < 9; i++)
+            FUZZ_CHECK(got[i] == e.v[i]);
+    }
+    FUZZ_CHECK(n == links.size());
+
+    if (valid) {
         FUZZ_CHECK(status == 0);
         FUZZ_CHECK(said == expected);
     } else {

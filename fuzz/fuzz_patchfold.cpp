@@ -2,7 +2,8 @@
 // table, reference sequences, merged sequences; cut at bytes 0x1e).  The run
 // must either refuse the table cleanly (status 1, a message, an empty output
 // file) or write exactly the splice that the table describes; it refuses
-// exactly when a link lies outside the loaded records.
+// exactly when a link lies outside the loaded records.  Spliced records are
+// written piece by piece; the expected text is built whole, the slow way.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

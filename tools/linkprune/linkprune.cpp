@@ -1,10 +1,90 @@
 #include "tools/linkprune/linkprune.h"
 
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
+#include <memory>
 
 #include "common/outbuf.h"
 #include "tools/linkprune/prune.h"
 #include "tools/linktable/linktable.h"
+
+static const char PROGRAM[] = "linkprune";
+
+static void refuseLongName(OutBuf *o, const char *path, int64_t row, const Link *l)
+{
+    char msg[200];
+    longNameMessage(row, l->name_len, msg, sizeof msg);
+    outPrintf(o, "%s\n", msg);
+    int64_t line = l->offset >= 0 ? lineAtOffset(path, l->offset) : -1;
+    if (line > 0)
+        refusal(PROGRAM, path, "line %" PRId64 ": link %" PRId64 ": link_name of %" PRId64
+                " characters, the limit is %d", line, row, l->name_len, LINK_NAME_CAP - 1);
+    else
+        refusal(PROGRAM, path, "link %" PRId64 ": link_name of %" PRId64 " characters, the limit is %d",
+                row, l->name_len, LINK_NAME_CAP - 1);
+}
+
+static void refuseUnreadable(OutBuf *o, const char *path, int err)
+{
+    outPrintf(o, "ERROR main:: cannot read merge-link table %s\n", path);
+    refusal(PROGRAM, path, "%s", readFailureReason(err));
+}
+
+// Opens path for another pass; the first pass's failure has its own message.
+static int reopen(OutBuf *o, InFile *in, const char *path, const char *message)
+{
+    if (inOpen(in, path) == 0)
+        return 0;
+    const char *why = openFailureReason(path);
+    outPrintf(o, "%s\n", message);
+    refusal(PROGRAM, path, "%s", why);
+    return -1;
+}
+
+// Every link is checked before the first row goes out, so a refused table
+// writes a message and no row.  A table whose tokens are all shorter than a
+// name may be is clear at once; one that has a long token is read link by
+// link to find out whether that token is a name.  Returns 0 when the table
+// may be written, 1 after the refusal.
+static int checkTable(OutBuf *o, const char *path, char *buf)
+{
+    InFile in;
+    if (reopen(o, &in, path, "ERROR main:: reads group file ") != 0)
+        return 1;
+    int long_token = hasLongToken(&in);
+    int err = errno;
+    inClose(&in);
+    if (long_token < 0) {
+        refuseUnreadable(o, path, err);
+        return 1;
+    }
+    if (long_token == 0)
+        return 0;
+    if (reopen(o, &in, path, "ERROR Memory_Allocate:: reads group file ") != 0)
+        return 1;
+    LinkReader r;
+    linkReaderInit(&r, &in, buf, LINK_READ_BUFFER, MERGE_INDEX_32);
+    Link l, first{};
+    int64_t first_row = -1;
+    int k;
+    while ((k = readLink(&r, &l)) == 1)
+        if (l.name_len >= LINK_NAME_CAP && first_row < 0) {
+            first_row = r.links - 1;
+            first = l;   // its name is not looked at again
+        }
+    err = errno;
+    inClose(&in);
+    if (k < 0) {
+        refuseUnreadable(o, path, err);
+        return 1;
+    }
+    if (first_row >= 0) {
+        refuseLongName(o, path, first_row, &first);
+        return 1;
+    }
+    return 0;
+}
 
 int linkpruneRun(int argc, char **argv)
 {
@@ -12,18 +92,31 @@ int linkpruneRun(int argc, char **argv)
     if (p < 0)
         return 1;
     const char *table = argv[p];
-    // the whole table is read and checked before the first row goes out, so
-    // a run writes either an error message or rows, never both
-    LinkTable t;
-    if (loadLinkTable(table, &t, MERGE_INDEX_32, 1) != 0)
-        return 1;
-    char msg[200];
-    if (longNameMessage(&t, msg, sizeof msg)) {
-        printf("%s\n", msg);
-        return 1;
-    }
+    std::unique_ptr<char[]> buf(new char[LINK_READ_BUFFER]);
     OutBuf o;
     outAttach(&o, stdout);
-    writePrunedLinks(&o, &t);
-    return outFinishStdout(&o, 0);
+    if (checkTable(&o, table, buf.get()) != 0)
+        return outFinishStdout(&o, 1);
+
+    InFile in;
+    if (reopen(&o, &in, table, "ERROR Memory_Allocate:: reads group file ") != 0)
+        return outFinishStdout(&o, 1);
+    LinkReader r;
+    linkReaderInit(&r, &in, buf.get(), LINK_READ_BUFFER, MERGE_INDEX_32);
+    Link stop;
+    int64_t stop_row = 0;
+    int rc = writePrunedLinks(&o, &r, &stop, &stop_row);
+    int err = errno;
+    int status = 0;
+    // the table changed since it was checked: the rows so far are out
+    if (rc == PRUNE_LONG_NAME) {
+        refuseLongName(&o, table, stop_row, &stop);
+        refusal(PROGRAM, table, "changed while it was read");
+        status = 1;
+    } else if (rc == PRUNE_READ_FAILED) {
+        refuseUnreadable(&o, table, err);
+        status = 1;
+    }
+    inClose(&in);
+    return outFinishStdout(&o, status);
 }

@@ -12,8 +12,16 @@ static const std::string EXE = LINKPRUNE_BIN;
 
 static std::string prune(const std::string &table)
 {
-    LinkTable t = linksFromText(table, MERGE_INDEX_32, 1);
-    return captureOut([&](OutBuf *o) { writePrunedLinks(o, &t); });
+    InFile in;
+    inOpenMemory(&in, table.data(), (int64_t)table.size());
+    char buf[4096];
+    LinkReader r;
+    linkReaderInit(&r, &in, buf, sizeof buf, MERGE_INDEX_32);
+    return captureOut([&](OutBuf *o) {
+        Link stop;
+        int64_t row;
+        EXPECT_EQ(writePrunedLinks(o, &r, &stop, &row), PRUNE_DONE);
+    });
 }
 
 TEST(Prune, DropsLinksOverlappingTheirPredecessorInTheSameRecord)
@@ -94,19 +102,44 @@ TEST_F(LinkpruneRun, FailuresWriteOneMessageAndNoRows)
     struct {
         std::vector<std::string> args;
         std::string out;
+        std::string err;   // the refusal's reason on standard error
     } cases[] = {
-        {{}, usage},
-        {{"-name", "2"}, usage},
-        {{table, "-fastq"}, "ERROR main:: option -fastq has no value\n"},
-        {{dir + "/none.links"}, "ERROR main:: reads group file \n"},
-        {{dir}, "ERROR main:: reads group file \n"},
-        {{table}, "ERROR link 1: link_name of 100 characters, the limit is 99\n"},
+        {{}, usage, ""},
+        {{"-name", "2"}, usage, ""},
+        {{table, "-fastq"}, "ERROR main:: option -fastq has no value\n", ""},
+        {{dir + "/none.links"}, "ERROR main:: reads group file \n",
+         "linkprune: " + dir + "/none.links: No such file or directory\n"},
+        {{dir}, "ERROR main:: reads group file \n", "linkprune: " + dir + ": Is a directory\n"},
+        {{table}, "ERROR link 1: link_name of 100 characters, the limit is 99\n",
+         "linkprune: " + table + ": line 2: link 1: link_name of 100 characters, the limit is 99\n"},
     };
     for (const auto &c : cases) {
         RunResult r = runProgram(EXE, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
     }
+}
+
+// Long tokens that are not names (a long number, a name's tail cut off by
+// digits) pass; the first over-long name is refused wherever it stands,
+// numbered from 0 as a link and from 1 as a line.
+TEST_F(LinkpruneRun, OnlyOverLongNamesAreRefused)
+{
+    const std::string n99(99, 'n'), digits(150, '7');
+    RunResult r = run("a 0 0 0 1 2 0 10 5 " + digits + "\n" + n99 + " 1 0 0 1 2 0 10 5 6\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "a 0 0 0 1 2 0 10 5 -1\n");   // saturated, then cut to 32 bits
+    EXPECT_EQ(r.err, "");
+
+    std::string rows;
+    for (int i = 0; i < 50000; i++)
+        rows += std::string("l") + std::to_string(i) + " 0 0 0 1 2 " + std::to_string(10 * i) + " " +
+                std::to_string(10 * i + 5) + " 5 6\n";
+    r = run(rows + "\n\n  x 1\n2 3 " + std::string(120, 'q') + " 4\n" + rows);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "ERROR link 50001: link_name of 120 characters, the limit is 99\n");
+    EXPECT_EQ(r.err, "linkprune: " + table + ": line 50004: link 50001: link_name of 120 characters, the limit is 99\n");
 }
 
 TEST_F(LinkpruneRun, FullOrClosedStandardOutputIsAFailure)
@@ -129,14 +162,23 @@ constexpr bool UNDER_ASAN = true;
 constexpr bool UNDER_ASAN = false;
 #endif
 
-TEST_F(LinkpruneRun, ColumnThatCannotBeAllocatedEndsTheRun)
+// The table is streamed, never held: a table far larger than the memory the
+// run may have is written whole.
+TEST_F(LinkpruneRun, TableLargerThanTheMemoryLimitIsWrittenWhole)
 {
     if (UNDER_ASAN)
         GTEST_SKIP() << "a memory limit does not work with AddressSanitizer";
-    writeFile(table, std::string(30000000, '\n'));
-    RunResult r = runProgram("/bin/sh", {"-c", "ulimit -v 100000; exec \"$0\" \"$@\"", EXE, table});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "ERROR Contig_Hist: calloc - hit_reflen\n");
+    std::string rows;
+    for (int i = 0; i < 100000; i++)
+        rows += "link" + std::to_string(i) + " 0 " + std::to_string(i % 7) + " 0 1 2 0 10 5 6\n";
+    std::string big;
+    for (int copy = 0; copy < 20; copy++)
+        big += rows;   // about 60 MB
+    writeFile(table, big);
+    RunResult r = runProgram("/bin/sh", {"-c", "ulimit -v 40000; exec \"$0\" \"$@\" | md5sum", EXE, table});
+    EXPECT_EQ(r.err, "");
+    RunResult whole = runProgram("/bin/sh", {"-c", "md5sum < \"$0\"", table});
+    EXPECT_EQ(r.out, whole.out);
 }
 
 // The shipped example: its links of one merged record never overlap, so the

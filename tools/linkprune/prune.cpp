@@ -1,33 +1,46 @@
 #include "tools/linkprune/prune.h"
 
-#include <cstring>
-
-bool keepLink(const LinkTable *t, int64_t r)
+bool keepLink(PruneState *s, const Link *l)
 {
-    if (r == 0)
-        return true;
-    return t->merge_index[r] != t->merge_index[r - 1] || t->merge_end[r - 1] <= t->merge_start[r];
+    bool keep = s->links == 0 || l->merge_index != s->prev_merge_index ||
+                s->prev_merge_end <= l->merge_start;
+    s->links++;
+    s->prev_merge_index = l->merge_index;
+    s->prev_merge_end = l->merge_end;
+    return keep;
 }
 
-int64_t writePrunedLinks(OutBuf *o, const LinkTable *t)
+void writeLinkRow(OutBuf *o, const Link *l)
 {
-    const char *name = t->names.data();
-    int64_t written = 0;
-    for (int64_t r = 0; r < t->rows && !o->failed; r++) {
-        size_t name_len = strlen(name);
-        if (keepLink(t, r)) {
-            outWrite(o, name, name_len);
-            int64_t v[] = {t->ref_index[r],   t->merge_index[r], t->strand[r],
-                           t->ref_start[r],   t->ref_end[r],     t->merge_start[r],
-                           t->merge_end[r],   t->col9[r],        t->col10[r]};
-            for (int64_t x : v) {
-                outChar(o, ' ');
-                outInt(o, x);
-            }
-            outChar(o, '\n');
-            written++;
-        }
-        name += name_len + 1;
+    if (l->text != nullptr) {
+        outWrite(o, l->text, (size_t)l->text_len);
+        return;
     }
-    return written;
+    outWrite(o, l->name, (size_t)l->name_shown);
+    const int64_t v[] = {l->ref_index, l->merge_index, l->strand, l->ref_start, l->ref_end,
+                         l->merge_start, l->merge_end, l->col9, l->col10};
+    for (int64_t x : v) {
+        outChar(o, ' ');
+        outInt(o, x);
+    }
+    outChar(o, '\n');
+}
+
+int writePrunedLinks(OutBuf *o, LinkReader *r, Link *stop, int64_t *stop_row)
+{
+    PruneState s;
+    Link l;
+    int k = 0;
+    while (!o->failed && (k = readLink(r, &l)) == 1) {
+        if (l.name_len >= LINK_NAME_CAP) {
+            *stop = l;
+            *stop_row = s.links;
+            return PRUNE_LONG_NAME;
+        }
+        if (keepLink(&s, &l))
+            writeLinkRow(o, &l);
+    }
+    if (o->failed)
+        return PRUNE_DONE;
+    return k < 0 ? PRUNE_READ_FAILED : PRUNE_DONE;
 }

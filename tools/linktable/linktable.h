@@ -3,84 +3,129 @@
 // Columns: link_name, ref_index, merge_index, strand, ref_start, ref_end,
 // merge_start, merge_end, and two carried columns (9 and 10).
 //
-// Tables are read in two passes: the line count sizes the columns, then the
-// fields are converted.  A link that converts fewer than ten fields still
-// counts, its unconverted numbers 0.  A last line without a line end, or a
-// line with more than ten fields, yields links beyond the counted lines; the
-// columns grow for them, so no link is dropped.
+// A link that converts fewer than ten fields still counts, its unconverted
+// numbers 0; the field that did not convert is the next link's name.  A
+// last line without a line end, or a line with more than ten fields, yields
+// links beyond the counted lines.
+//
+// readLink is the one place where links are read: linkprune streams them
+// through it, patchfold keeps their columns in a LinkTable.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <vector>
 
-#include "common/bigalloc.h"
+#include "common/fields.h"
 #include "common/infile.h"
-
-// Column storage from callocTable: a table of millions of links is filled
-// row by row into fresh memory, which costs one page fault per 2 MiB rather
-// than per 4 KiB.
-template <class T> struct TableAllocator {
-    using value_type = T;
-    TableAllocator() = default;
-    template <class U> TableAllocator(const TableAllocator<U> &) {}
-    T *allocate(size_t n)
-    {
-        T *p = (T *)callocTable(n, sizeof(T));
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return p;
-    }
-    void deallocate(T *p, size_t) { free(p); }
-    template <class U> bool operator==(const TableAllocator<U> &) const { return true; }
-};
-
-template <class T> using Column = std::vector<T, TableAllocator<T>>;
 
 // A link_name of this many characters or more is outside the format.
 constexpr int LINK_NAME_CAP = 100;
-
-struct LinkTable {
-    // one element per link in file order; the vectors are at least `rows` long
-    Column<int32_t> col10;
-    Column<int32_t> ref_index;
-    Column<int32_t> strand;
-    Column<int64_t> merge_index;
-    Column<int32_t> ref_start;
-    Column<int32_t> ref_end;
-    Column<int32_t> merge_start;
-    Column<int32_t> merge_end;
-    Column<int32_t> col9;
-    Column<char> names;        // link names in row order, each ended by a zero byte (when kept)
-    int64_t rows = 0;          // links read
-    int64_t long_name_row = -1; // first link whose name has LINK_NAME_CAP or more characters
-    int64_t long_name_len = 0;
-};
 
 // merge_index is converted as a 64-bit number by patchfold, as a 32-bit one
 // (low 32 bits of the value) by linkprune.
 enum { MERGE_INDEX_32 = 0, MERGE_INDEX_64 = 1 };
 
-// Sizes every column to n zero-filled elements, in the order the tools have
-// always allocated them; prints the failing column's message and returns -1
-// when memory runs out.
+// One link as read.  The pointers are valid until the next readLink call.
+struct Link {
+    int64_t merge_index;
+    int32_t ref_index, strand, ref_start, ref_end, merge_start, merge_end, col9, col10;
+    const char *name;     // cut to LINK_NAME_CAP - 1 bytes
+    int64_t name_shown;   // bytes of name before its first zero byte, as "%s" prints it
+    int64_t name_len;     // the whole token's length
+    // When not null, the link stands on one line of its own already in its
+    // normalised form ("name" and nine plain decimals, single blanks, a line
+    // feed): text[0, text_len) is the row a writer would make of it.
+    const char *text;
+    int64_t text_len;
+    int64_t offset;       // input offset of the name, when asked for (see LinkReader)
+};
+
+struct LinkReader {
+    FieldReader fields;
+    int merge_width;
+    int64_t links;        // links read so far
+    int64_t offset_row;   // the link whose name offset Link::offset gets, besides over-long names
+    char name[LINK_NAME_CAP];
+};
+
+// buf (cap bytes, at least 4096) is the reader's window onto in.
+void linkReaderInit(LinkReader *r, InFile *in, char *buf, int64_t cap, int merge_width);
+
+// 1 and the next link in *l; 0 when the input ends before a link name; -1
+// when the input could not be read.  Link::offset is set for an over-long
+// name and for the link numbered r->offset_row, -1 for the others.
+int readLink(LinkReader *r, Link *l);
+
+enum { LINK_READ_BUFFER = 1 << 20 };
+
+// ---- a whole table held, for patchfold ---------------------------------
+
+// The columns splicing reads, one element per link in file order, all in one
+// zero-filled block.
+struct LinkTable {
+    void *block = nullptr;
+    int64_t cap = 0;            // rows the block holds
+    int32_t *ref_index = nullptr;
+    int32_t *strand = nullptr;
+    int64_t *merge_index = nullptr;
+    int32_t *ref_start = nullptr;
+    int32_t *ref_end = nullptr;
+    int32_t *merge_start = nullptr;
+    int32_t *merge_end = nullptr;
+    int64_t rows = 0;           // links read
+    int64_t long_name_row = -1; // first link whose name has LINK_NAME_CAP or more characters
+    int64_t long_name_len = 0;
+
+    LinkTable() = default;
+    LinkTable(const LinkTable &) = delete;
+    LinkTable &operator=(const LinkTable &) = delete;
+    LinkTable(LinkTable &&o) noexcept;
+    ~LinkTable();
+};
+
+// Room for n links (existing rows kept); prints the column message and
+// returns -1 when memory runs out.
 int allocateLinkColumns(LinkTable *t, int64_t n);
 
-// Converts links from in until the input ends before a link name.  Returns 0,
+// Reads links from in until the input ends before a link name.  Returns 0,
 // -1 when the input could not be read, -2 after printing the message of a
-// column that could not grow.  keep_names stores the names (cut to
-// LINK_NAME_CAP - 1 characters) in t->names.
-int readLinks(InFile *in, LinkTable *t, int merge_width, int keep_names);
+// table that could not grow.
+int readLinks(InFile *in, LinkTable *t, int merge_width);
 
-// Both passes over the table at path, with the tools' messages on standard
-// output for a table that cannot be opened or read.  0 on success, -1 after
-// the message.
-int loadLinkTable(const char *path, LinkTable *t, int merge_width, int keep_names);
+// Counts the lines, sizes the columns by them, reads the links, with the
+// messages on standard output for a table that cannot be opened or read and
+// the reason on standard error ("program: path: reason").  0 on success,
+// -1 after the messages.
+int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge_width);
 
-// One line (no line end) that refuses the first over-long link name; 0 when
-// every name fits.
-int longNameMessage(const LinkTable *t, char *msg, size_t cap);
+// One line (no line end) that refuses an over-long link name.
+void longNameMessage(int64_t row, int64_t len, char *msg, size_t cap);
+
+// ---- refusals ----------------------------------------------------------
+
+// Nonzero when some whitespace-separated token of the input is LINK_NAME_CAP
+// bytes or longer; a table without one holds no over-long name.  -1 when the
+// input could not be read.
+int hasLongToken(InFile *in);
+
+// The line (from 1) of the link numbered row of the table at path: where its
+// name begins.  -1 when the table cannot be read again or has no such link.
+int64_t linkLineNumber(const char *path, int64_t row, int merge_width);
+
+// The line (from 1) that holds the byte at offset of the input at path; -1
+// when it cannot be read.
+int64_t lineAtOffset(const char *path, int64_t offset);
+
+// Why path could not be opened, as the system words it.
+const char *openFailureReason(const char *path);
+
+// Why a read failed, from the errno it left.
+const char *readFailureReason(int err);
+
+// "program: path: " and the formatted reason, one line on standard error.
+void refusal(const char *program, const char *path, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// ---- command line ------------------------------------------------------
 
 // Command line shared by patchfold and linkprune.  Nothing reads the two
 // settings; old pipelines still pass them.

@@ -11,80 +11,221 @@
 
 static std::vector<int64_t> rowOf(const LinkTable &t, int64_t r)
 {
-    return {t.ref_index[r],   t.merge_index[r], t.strand[r],   t.ref_start[r], t.ref_end[r],
-            t.merge_start[r], t.merge_end[r],   t.col9[r],     t.col10[r]};
+    return {t.ref_index[r], t.merge_index[r], t.strand[r], t.ref_start[r], t.ref_end[r], t.merge_start[r],
+            t.merge_end[r]};
 }
 
-static std::vector<std::string> namesOf(const LinkTable &t)
+static std::vector<std::string> namesOf(const std::vector<ReadBack> &links)
 {
     std::vector<std::string> out;
-    for (size_t p = 0; p < t.names.size(); p += out.back().size() + 1)
-        out.emplace_back(t.names.data() + p);
+    for (const ReadBack &l : links)
+        out.push_back(l.name);
     return out;
 }
 
-TEST(LinkTableRead, ConvertsTenFieldsPerLink)
+TEST(LinkRead, ConvertsTenFieldsPerLink)
 {
-    LinkTable t = linksFromText("seq1 0 2 1 100 200 5 105 60 99\nseq2 1 3 0 7 9 0 2 1 2\n", MERGE_INDEX_64);
-    ASSERT_EQ(t.rows, 2);
-    EXPECT_EQ(rowOf(t, 0), (std::vector<int64_t>{0, 2, 1, 100, 200, 5, 105, 60, 99}));
-    EXPECT_EQ(rowOf(t, 1), (std::vector<int64_t>{1, 3, 0, 7, 9, 0, 2, 1, 2}));
-    EXPECT_EQ(namesOf(t), (std::vector<std::string>{"seq1", "seq2"}));
-    EXPECT_EQ(t.long_name_row, -1);
+    auto links = readBack("seq1 0 2 1 100 200 5 105 60 99\nseq2 1 3 0 7 9 0 2 1 2\n");
+    ASSERT_EQ(links.size(), 2u);
+    // the first link fills the window; a line after it is taken as written
+    EXPECT_EQ(links[0].values, (std::vector<int64_t>{0, 2, 1, 100, 200, 5, 105, 60, 99}));
+    EXPECT_EQ(links[1].values, (std::vector<int64_t>{1, 3, 0, 7, 9, 0, 2, 1, 2}));
+    EXPECT_EQ(namesOf(links), (std::vector<std::string>{"seq1", "seq2"}));
+    EXPECT_TRUE(links[1].plain);
 }
 
-TEST(LinkTableRead, LinkSpanningLinesIsOneLink)
+TEST(LinkRead, LinkSpanningLinesIsOneLink)
 {
-    LinkTable t = linksFromText("a 1 2\n3 4\n5 6 7\n8 9\n", MERGE_INDEX_64);
-    ASSERT_EQ(t.rows, 1);
-    EXPECT_EQ(rowOf(t, 0), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    auto links = readBack("a 1 2\n3 4\n5 6 7\n8 9\n");
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].values, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_FALSE(links[0].plain);
 }
 
-TEST(LinkTableRead, FieldThatIsNotANumberEndsTheLinkAndStartsTheNext)
+TEST(LinkRead, FieldThatIsNotANumberEndsTheLinkAndStartsTheNext)
 {
-    LinkTable t = linksFromText("a 1 x 2 3 4 5 6 7 8 9\n", MERGE_INDEX_64);
-    ASSERT_EQ(t.rows, 2);
-    EXPECT_EQ(rowOf(t, 0), (std::vector<int64_t>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(rowOf(t, 1), (std::vector<int64_t>{2, 3, 4, 5, 6, 7, 8, 9, 0}));
-    EXPECT_EQ(namesOf(t), (std::vector<std::string>{"a", "x"}));
+    auto links = readBack("a 1 x 2 3 4 5 6 7 8 9\n");
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].values, (std::vector<int64_t>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(links[1].values, (std::vector<int64_t>{2, 3, 4, 5, 6, 7, 8, 9, 0}));
+    EXPECT_EQ(namesOf(links), (std::vector<std::string>{"a", "x"}));
 }
 
-TEST(LinkTableRead, NameAloneAtTheEndIsALinkOfZeros)
+TEST(LinkRead, NameAloneAtTheEndIsALinkOfZeros)
 {
-    LinkTable t = linksFromText("a 1 2 3 4 5 6 7 8 9\nlonely", MERGE_INDEX_32);
-    ASSERT_EQ(t.rows, 2);
-    EXPECT_EQ(rowOf(t, 1), (std::vector<int64_t>{0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    auto links = readBack("a 1 2 3 4 5 6 7 8 9\nlonely", MERGE_INDEX_32);
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[1].values, (std::vector<int64_t>(9, 0)));
 }
 
-TEST(LinkTableRead, MergeIndexWidthFollowsTheTool)
+TEST(LinkRead, MergeIndexWidthFollowsTheTool)
 {
     const char *text = "a 1 4294967297 +7 007 -3 6 7 8 9\n";
-    LinkTable wide = linksFromText(text, MERGE_INDEX_64);
-    LinkTable narrow = linksFromText(text, MERGE_INDEX_32);
-    EXPECT_EQ(wide.merge_index[0], 4294967297);
-    EXPECT_EQ(narrow.merge_index[0], 1);
-    EXPECT_EQ(rowOf(narrow, 0), (std::vector<int64_t>{1, 1, 7, 7, -3, 6, 7, 8, 9}));
+    EXPECT_EQ(readBack(text, MERGE_INDEX_64)[0].values[1], 4294967297);
+    EXPECT_EQ(readBack(text, MERGE_INDEX_32)[0].values,
+              (std::vector<int64_t>{1, 1, 7, 7, -3, 6, 7, 8, 9}));
 }
 
-TEST(LinkTableRead, EmptyAndBlankInputsHaveNoLinks)
+TEST(LinkRead, EmptyAndBlankInputsHaveNoLinks)
 {
-    EXPECT_EQ(linksFromText("", MERGE_INDEX_64).rows, 0);
-    EXPECT_EQ(linksFromText(" \n\n\t\n", MERGE_INDEX_64).rows, 0);
+    EXPECT_TRUE(readBack("").empty());
+    EXPECT_TRUE(readBack(" \n\n\t\n").empty());
 }
 
-TEST(LinkTableRead, NameOfHundredCharactersIsMarkedAndCut)
+// A line is taken as written only when writing the link would give it back
+// byte for byte; every other line goes through the field conversions.  Both
+// ways must convert alike: the line with its blanks doubled (never plain) is
+// the reference.
+TEST(LinkRead, LinesTakenAsWrittenConvertLikeTheFieldConversions)
+{
+    std::string n99(99, 'n');
+    struct {
+        std::string line;
+        bool plain;
+    } cases[] = {
+        {"a 0 1 2 3 4 5 6 7 8\n", true},
+        {"a -1 -22 333 -4444 55555 -666666 7777777 -88888888 999999999\n", true},
+        {"b 2147483647 -2147483648 1234567 12345678 -1234567 -12345678 1000000000 0 0\n", true},
+        {n99 + " 0 0 0 0 0 0 0 0 0\n", true},
+        {"\x01\x7f\xff 0 0 0 0 0 0 0 0 0\n", true},
+        {"c 2147483648 0 0 0 0 0 0 0 0\n", false},    // wraps to 32 bits
+        {"c -2147483649 0 0 0 0 0 0 0 0\n", false},
+        {"c 99999999999 0 0 0 0 0 0 0 0\n", false},
+        {"c 0 0 0 0 0 0 0 0 -0\n", false},            // prints as 0
+        {"c 0 0 0 0 0 0 0 0 007\n", false},
+        {"c +7 0 0 0 0 0 0 0 0\n", false},
+        {"c 0 0 0 0 0 0 0 0 0 \n", false},            // trailing blank
+        {"c 0 0 0 0 0 0 0 0 0\r\n", false},
+        {"c\t0 0 0 0 0 0 0 0 0\n", false},
+        {"c 0 0 0 0 0 0 0 0\n", false},               // nine fields
+        {"c 0 0 0 0 0 0 0 0 0 0\n", false},           // eleven
+        {"c 0 0 0 0 0 0 0 0 1x\n", false},
+        {"c 0 0 0 0 0 0 0 0 - 5\n", false},
+        {"c 0 0 0 0 0 0 0 0 --5\n", false},
+        {std::string("n\0ul 1 2 3 4 5 6 7 8 9\n", 22), false},   // "%s" stops at the zero byte
+        {n99 + "x 0 0 0 0 0 0 0 0 0\n", false},
+        {"c 0 0 0 0 0 0 0 0 9", false},                // no line end
+    };
+    // after a first link, which fills the window
+    const std::string first = "first  0 0 0 0 0 0 0 0 0\n";
+    for (const auto &c : cases) {
+        auto fast = readBack(first + c.line, MERGE_INDEX_32);
+        std::string doubled = first;
+        for (char ch : c.line)
+            doubled += ch == ' ' ? std::string("  ") : std::string(1, ch);
+        auto slow = readBack(doubled, MERGE_INDEX_32);
+        ASSERT_GE(fast.size(), 2u) << c.line;
+        EXPECT_EQ(fast[1].plain, c.plain) << c.line;
+        ASSERT_EQ(fast.size(), slow.size()) << c.line;
+        for (size_t i = 0; i < fast.size(); i++) {
+            EXPECT_EQ(fast[i].values, slow[i].values) << c.line;
+            EXPECT_EQ(fast[i].name, slow[i].name) << c.line;
+            EXPECT_EQ(fast[i].name_len, slow[i].name_len) << c.line;
+        }
+    }
+}
+
+// Thousands of lines of every shape through a window of 4096 bytes, so that
+// lines run past the window's end at every position.
+TEST(LinkRead, SmallWindowGivesTheLinksOfAWholeReading)
+{
+    srand48(7);
+    const char *forms[] = {"%ld", "+%ld", "0%ld", "-%ld"};
+    std::string text;
+    for (int i = 0; i < 3000; i++) {
+        text += 'l';
+        text += std::to_string(i);
+        int fields = lrand48() % 20 == 0 ? 8 + (int)(lrand48() % 4) : 9;
+        for (int f = 0; f < fields; f++) {
+            char num[40];
+            long v = lrand48() % 10 == 0 ? lrand48() : lrand48() % 100000;
+            snprintf(num, sizeof num, forms[lrand48() % 10 == 0 ? lrand48() % 4 : 0], v);
+            text += lrand48() % 30 == 0 ? "\t" : " ";
+            text += num;
+        }
+        text += lrand48() % 40 == 0 ? " \n" : "\n";
+    }
+    std::string doubled;
+    for (char ch : text)
+        doubled += ch == ' ' ? std::string("  ") : std::string(1, ch);
+    auto fast = readBack(text, MERGE_INDEX_32, 4096);
+    auto slow = readBack(doubled, MERGE_INDEX_32, 1 << 20);
+    ASSERT_EQ(fast.size(), slow.size());
+    int plain = 0;
+    for (size_t i = 0; i < fast.size(); i++) {
+        ASSERT_EQ(fast[i].values, slow[i].values) << i;
+        ASSERT_EQ(fast[i].name, slow[i].name) << i;
+        plain += fast[i].plain;
+    }
+    EXPECT_GT(plain, 1000);
+}
+
+TEST(LinkRead, NameOfHundredCharactersIsMarkedAndCut)
 {
     std::string ok(99, 'n'), big(100, 'b');
-    LinkTable t = linksFromText(ok + " 0 0 0 0 0 0 0 0 0\n" + big + " 1 1 1 1 1 1 1 1 1\n" + big + "x 2\n",
-                           MERGE_INDEX_32);
+    std::string text = ok + " 0 0 0 0 0 0 0 0 0\n" + big + " 1 1 1 1 1 1 1 1 1\n" + big + "x 2\n";
+    auto links = readBack(text, MERGE_INDEX_32);
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(namesOf(links), (std::vector<std::string>{ok, std::string(99, 'b'), std::string(99, 'b')}));
+    EXPECT_EQ(links[1].name_len, 100);
+    EXPECT_EQ(links[2].name_len, 101);
+    EXPECT_EQ(links[1].values, (std::vector<int64_t>(9, 1)));
+    // an over-long name always says where it stands
+    EXPECT_EQ(links[0].offset, -1);
+    EXPECT_EQ(links[1].offset, 118);
+    EXPECT_EQ(links[2].offset, 118 + 119);
+
+    LinkTable t = linksFromText(text, MERGE_INDEX_32);
     ASSERT_EQ(t.rows, 3);
     EXPECT_EQ(t.long_name_row, 1);
     EXPECT_EQ(t.long_name_len, 100);
-    EXPECT_EQ(namesOf(t), (std::vector<std::string>{ok, std::string(99, 'b'), std::string(99, 'b')}));
-    EXPECT_EQ(rowOf(t, 1), (std::vector<int64_t>{1, 1, 1, 1, 1, 1, 1, 1, 1}));
     char msg[200];
-    ASSERT_EQ(longNameMessage(&t, msg, sizeof msg), 1);
+    longNameMessage(t.long_name_row, t.long_name_len, msg, sizeof msg);
     EXPECT_STREQ(msg, "ERROR link 1: link_name of 100 characters, the limit is 99");
+}
+
+TEST(LinkRead, OffsetOfTheAskedLinkAndItsLine)
+{
+    const std::string text = "a 0 0 0 0 0 0 0 0 0\n\n  b 1 2\n3 4 5 6 7 8 9 c 1 2 3 4 5 6 7 8 9\nd 0 0 0 0 0 0 0 0 0\n";
+    std::string path = tempDir() + "/o.links";
+    writeFile(path, text);
+    struct {
+        int64_t row;
+        int64_t offset;
+        int64_t line;
+    } cases[] = {{0, 0, 1}, {1, 23, 3}, {2, 43, 4}, {3, 63, 5}};
+    for (const auto &c : cases) {
+        auto links = readBack(text, MERGE_INDEX_64, 4096, c.row);
+        ASSERT_EQ(links.size(), 4u);
+        EXPECT_EQ(links[(size_t)c.row].offset, c.offset) << c.row;
+        EXPECT_EQ(lineAtOffset(path.c_str(), c.offset), c.line) << c.row;
+        EXPECT_EQ(linkLineNumber(path.c_str(), c.row, MERGE_INDEX_64), c.line) << c.row;
+    }
+    EXPECT_EQ(linkLineNumber(path.c_str(), 4, MERGE_INDEX_64), -1);
+    EXPECT_EQ(linkLineNumber((path + ".none").c_str(), 0, MERGE_INDEX_64), -1);
+}
+
+TEST(LinkRead, LongTokensAnywhereAreFound)
+{
+    std::string t99(99, 't'), t100(100, 't');
+    struct {
+        std::string text;
+        int found;
+    } cases[] = {
+        {"", 0},
+        {t99 + " " + t99 + "\n" + t99, 0},
+        {t99 + "\t\r\v\f" + t99 + "\n", 0},
+        {"a " + t100 + "\n", 1},
+        {"a 1\n" + t100, 1},   // the tail without a line end too
+        // a token running over the 1999-byte pieces of a long line
+        {std::string(1950, ' ') + t100 + "\n", 1},
+        {std::string(1950, ' ') + t99 + " " + t99 + "\n", 0},
+    };
+    for (const auto &c : cases) {
+        InFile in;
+        inOpenMemory(&in, c.text.data(), (int64_t)c.text.size());
+        EXPECT_EQ(hasLongToken(&in), c.found) << c.text.size();
+    }
 }
 
 // Links beyond the counted lines: a long line of many links and no line end.
@@ -93,67 +234,56 @@ TEST(LinkTableLoad, KeepsEveryLinkBeyondTheCountedLines)
     std::string text = "first 0 0 0 0 0 0 0 0 0\n";
     char link[64];
     for (int i = 1; i < 3000; i++) {
-        snprintf(link, sizeof link, "l%d %d 0 0 0 0 0 0 %d 0 ", i, i, i);
+        snprintf(link, sizeof link, "l%d %d 0 0 0 0 0 %d 0 0 ", i, i, i);
         text += link;
     }
     std::string path = tempDir() + "/t.links";
     writeFile(path, text);
     LinkTable t;
-    ASSERT_EQ(loadLinkTable(path.c_str(), &t, MERGE_INDEX_64, 1), 0);
+    ASSERT_EQ(loadLinkTable("test", path.c_str(), &t, MERGE_INDEX_64), 0);
     ASSERT_EQ(t.rows, 3000);
-    ASSERT_GE((int64_t)t.col10.size(), t.rows);
+    ASSERT_GE(t.cap, t.rows);
     for (int i = 1; i < 3000; i++) {
         ASSERT_EQ(t.ref_index[i], i);
-        ASSERT_EQ(t.col10[i], 0);
-        ASSERT_EQ(t.col9[i], i);
+        ASSERT_EQ(t.merge_end[i], i);
+        ASSERT_EQ(t.strand[i], 0);
     }
-    EXPECT_EQ(namesOf(t).back(), "l2999");
+    EXPECT_EQ(rowOf(t, 0), (std::vector<int64_t>(7, 0)));
 }
 
-// The names are stored once, in room the table's own length bounds, so they
-// never move while the table is read; an input of unknown length (a pipe)
-// still keeps every name.
-TEST(LinkTableLoad, NamesStoredInRoomSizedByTheInput)
+// Sized by the line count: one row for each counted line and the tail.
+TEST(LinkTableLoad, ColumnsHoldTheCountedLines)
 {
     std::string text;
     for (int i = 0; i < 5000; i++)
         text += "link" + std::to_string(i) + " 0 1 0 2 3 4 5 6 7\n";
-    text += "last 1";
     std::string path = tempDir() + "/n.links";
-    writeFile(path, text);
+    writeFile(path, text + "last 1");
     LinkTable t;
-    ASSERT_EQ(loadLinkTable(path.c_str(), &t, MERGE_INDEX_32, 1), 0);
-    EXPECT_GE(t.names.capacity(), text.size() + 1);
-    std::vector<std::string> names = namesOf(t);
-    ASSERT_EQ(names.size(), 5001u);
-    EXPECT_EQ(names[4999], "link4999");
-    EXPECT_EQ(names[5000], "last");
-
-    // 1000 links fit the pipe's buffer, so one write fills it
-    const std::string piped = text.substr(0, text.find("link1000 "));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ASSERT_EQ(write(fds[1], piped.data(), piped.size()), (ssize_t)piped.size());
-    close(fds[1]);
-    InFile in = {fds[0], nullptr, 0, 0, 0};
-    LinkTable p;
-    ASSERT_EQ(allocateLinkColumns(&p, 1), 0);
-    ASSERT_EQ(readLinks(&in, &p, MERGE_INDEX_32, 1), 0);
-    inClose(&in);
-    names.resize(1000);
-    EXPECT_EQ(namesOf(p), names);
+    ASSERT_EQ(loadLinkTable("test", path.c_str(), &t, MERGE_INDEX_32), 0);
+    EXPECT_EQ(t.rows, 5001);
+    EXPECT_EQ(t.cap, 5001);
+    EXPECT_EQ(rowOf(t, 4999), (std::vector<int64_t>{0, 1, 0, 2, 3, 4, 5}));
+    EXPECT_EQ(rowOf(t, 5000), (std::vector<int64_t>{1, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(LinkTableLoad, UnopenableTableIsReportedAsTheTableFile)
 {
     std::string dir = tempDir();
-    for (std::string path : {dir + "/missing.links", dir}) {
+    struct {
+        std::string path;
+        const char *reason;
+    } cases[] = {{dir + "/missing.links", "No such file or directory"}, {dir, "Is a directory"}};
+    for (const auto &c : cases) {
         LinkTable t;
         testing::internal::CaptureStdout();
-        int rc = loadLinkTable(path.c_str(), &t, MERGE_INDEX_32, 0);
+        testing::internal::CaptureStderr();
+        int rc = loadLinkTable("tool", c.path.c_str(), &t, MERGE_INDEX_32);
         fflush(stdout);
+        std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(rc, -1);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR main:: reads group file \n");
+        EXPECT_EQ(err, "tool: " + c.path + ": " + c.reason + "\n");
     }
 }
 

@@ -1,28 +1,90 @@
 #include "tools/patchfold/fastawrite.h"
 
+#include <array>
 #include <cstring>
 
-void writeFastaRecord(OutBuf *o, const char *name, const char *bases, int64_t len)
+static constexpr std::array<char, 256> makeComplement()
 {
+    std::array<char, 256> c{};
+    for (char &x : c)
+        x = 'N';
+    c['A'] = 'T';
+    c['C'] = 'G';
+    c['G'] = 'C';
+    c['T'] = 'A';
+    return c;
+}
+
+// the records were upper-cased on loading, so lower-case letters never get here
+static constexpr std::array<char, 256> COMPLEMENT = makeComplement();
+
+void fastaStart(FastaOut *f, OutBuf *o, const char *name)
+{
+    f->o = o;
+    f->col = 0;
     outChar(o, '>');
     outStr(o, name);
     outChar(o, '\n');
+}
+
+// Bases go into the buffer a line piece at a time, the line end behind each
+// full line; reverse pieces are complemented on the way in.
+static void put(FastaOut *f, const char *src, int64_t n, bool reverse)
+{
+    OutBuf *o = f->o;
+    const unsigned char *s = (const unsigned char *)src;
     int64_t done = 0;
-    while (done < len && !o->failed) {
-        // the buffer always holds at least one line with its line end
-        size_t room = (o->cap - o->len) / (FASTA_LINE + 1);
-        if (room == 0) {
+    while (done < n && !o->failed) {
+        if (o->cap - o->len < FASTA_LINE + 1) {
             outFlushBuffer(o);
             continue;
         }
         char *dst = o->buf + o->len;
-        for (; room > 0 && done < len; room--) {
-            int64_t n = len - done < FASTA_LINE ? len - done : FASTA_LINE;
-            memcpy(dst, bases + done, (size_t)n);
-            dst[n] = '\n';
-            dst += n + 1;
-            done += n;
+        char *const room_end = o->buf + o->cap - (FASTA_LINE + 1);
+        while (done < n && dst <= room_end) {
+            int64_t take = FASTA_LINE - f->col;
+            if (take > n - done)
+                take = n - done;
+            if (!reverse) {
+                memcpy(dst, s + done, (size_t)take);
+            } else {
+                const unsigned char *from = s + n - 1 - done;
+                for (int64_t i = 0; i < take; i++)
+                    dst[i] = COMPLEMENT[from[-i]];
+            }
+            dst += take;
+            done += take;
+            f->col += (int)take;
+            if (f->col == FASTA_LINE) {
+                *dst++ = '\n';
+                f->col = 0;
+            }
         }
         o->len = (size_t)(dst - o->buf);
     }
+}
+
+void fastaBases(FastaOut *f, const char *bases, int64_t n)
+{
+    put(f, bases, n, false);
+}
+
+void fastaReverseComplement(FastaOut *f, const char *src, int64_t n)
+{
+    put(f, src, n, true);
+}
+
+void fastaEnd(FastaOut *f)
+{
+    if (f->col > 0)
+        outChar(f->o, '\n');
+    f->col = 0;
+}
+
+void writeFastaRecord(OutBuf *o, const char *name, const char *bases, int64_t len)
+{
+    FastaOut f;
+    fastaStart(&f, o, name);
+    fastaBases(&f, bases, len);
+    fastaEnd(&f);
 }

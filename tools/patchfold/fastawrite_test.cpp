@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tools/patchfold/testlinks.h"
@@ -44,6 +45,40 @@ TEST(FastaWrite, SequencesLargerThanTheOutputBuffer)
     for (size_t i = 0; i < bases.size(); i += 7)
         bases[i] = 'G';
     EXPECT_EQ(fasta(bases), wrapped(bases));
+}
+
+// A sequence written in pieces is wrapped as if written whole, whatever the
+// pieces' lengths and however full the buffer is when they come.
+TEST(FastaWrite, PiecesWrapLikeOneSequence)
+{
+    std::string bases(2500000, 'A');
+    for (size_t i = 0; i < bases.size(); i++)
+        bases[i] = "ACGT"[(i * 31 + i / 7) % 4];
+    const size_t lengths[] = {0, 1, 59, 60, 61, 119, 1000, 65537};
+    std::string out = captureOut([&](OutBuf *o) {
+        FastaOut f;
+        fastaStart(&f, o, "rec");
+        size_t at = 0;
+        for (int i = 0; at < bases.size(); i++) {
+            size_t n = std::min(lengths[i % 8], bases.size() - at);
+            fastaBases(&f, bases.data() + at, (int64_t)n);
+            at += n;
+        }
+        fastaEnd(&f);
+    });
+    EXPECT_EQ(out, wrapped(bases));
+}
+
+TEST(FastaWrite, ReverseComplementPiece)
+{
+    std::string out = captureOut([&](OutBuf *o) {
+        FastaOut f;
+        fastaStart(&f, o, "rec");
+        fastaBases(&f, "AAAA", 4);
+        fastaReverseComplement(&f, "ACGTNRacgt", 10);
+        fastaEnd(&f);
+    });
+    EXPECT_EQ(out, ">rec\nAAAANNNNNNACGT\n");
 }
 
 TEST(FastaWrite, FullDiskIsReportedByClose)

@@ -35,7 +35,7 @@ static int checkLink(const LinkTable *t, int64_t r, const SeqRecord *refs, int n
                      size_t cap)
 {
     if (r == t->long_name_row) {
-        longNameMessage(t, msg, cap);
+        longNameMessage(t->long_name_row, t->long_name_len, msg, cap);
         return -1;
     }
     if (t->merge_index[r] < 0 || t->merge_index[r] > n) {
@@ -47,12 +47,13 @@ static int checkLink(const LinkTable *t, int64_t r, const SeqRecord *refs, int n
 }
 
 int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
-               const SeqRecord *merged, int n, int64_t *longest, char *msg, size_t cap)
+               const SeqRecord *merged, int n, int64_t *bad_row, char *msg, size_t cap)
 {
-    *longest = 0;
     for (int64_t r = 0; r < t->rows; r++)
-        if (checkLink(t, r, refs, nref, n, msg, cap) != 0)
+        if (checkLink(t, r, refs, nref, n, msg, cap) != 0) {
+            *bad_row = r;
             return -1;
+        }
     // every merge_index is now in 0..n, so the groups cover rows 0 .. rows - 1
     for (int m = 0; m < n; m++) {
         int64_t head = idx->ctg_head[m], count = idx->ctg_list[m];
@@ -64,6 +65,7 @@ int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, 
                          "ERROR link %" PRId64 ": merge_start %" PRId64 ", merge_end %" PRId64
                          " outside merged record %d (%s) of %" PRId64 " bases",
                          r, ms, me, m, merged[m].name, len);
+                *bad_row = r;
                 return -1;
             }
         }
@@ -71,17 +73,15 @@ int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, 
     for (int m = 0; m < n; m++) {
         if (idx->ctg_list[m] == 0)
             continue;
-        int64_t spliced =
-            spliceRecord(&merged[m], t, idx->ctg_head[m], idx->ctg_list[m], refs, nullptr, 0);
+        int64_t spliced = spliceRecord(&merged[m], t, idx->ctg_head[m], idx->ctg_list[m], refs, nullptr);
         if (spliced > SPLICED_MAX) {
+            *bad_row = idx->ctg_head[m];
             snprintf(msg, cap,
                      "ERROR merged record %d (%s): spliced sequence of %" PRId64
                      " bases is longer than %" PRId64,
                      m, merged[m].name, spliced, SPLICED_MAX);
             return -1;
         }
-        if (spliced > *longest)
-            *longest = spliced;
     }
     return 0;
 }

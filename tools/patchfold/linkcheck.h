@@ -20,7 +20,7 @@ constexpr int64_t SPLICED_MAX = INT32_MAX;
 //   - every applied link: merge_start and merge_end within 0..len of the
 //     merged record it is applied to;
 //   - every merged record with links: a spliced length up to SPLICED_MAX.
-// Returns 0 and the longest spliced length of a record with links in
-// *longest, or -1 with one line (no line end) in msg.
+// Returns 0, or -1 with one line (no line end) in msg and in *bad_row the
+// link to point at (for a spliced length, the record's first link).
 int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
-               const SeqRecord *merged, int n, int64_t *longest, char *msg, size_t cap);
+               const SeqRecord *merged, int n, int64_t *bad_row, char *msg, size_t cap);

@@ -12,7 +12,7 @@ struct CheckFixture : testing::Test {
     std::string r0 = "ACGTACGTAC", r1 = "GGGTTT", m0 = "AAAACCCC", m1 = "TTTTT";
     std::vector<SeqRecord> refs = {recordOf(r0, "r0"), recordOf(r1, "r1")};
     std::vector<SeqRecord> merged = {recordOf(m0, "m0"), recordOf(m1, "m1")};
-    int64_t longest = -1;
+    int64_t bad_row = -1;
     char msg[512] = "";
 
     int check(const std::string &table)
@@ -21,7 +21,7 @@ struct CheckFixture : testing::Test {
         LinkIndex idx;
         EXPECT_EQ(buildLinkIndex(&t, (int64_t)merged.size(), &idx), 0);
         return checkLinks(&t, &idx, refs.data(), (int)refs.size(), merged.data(), (int)merged.size(),
-                          &longest, msg, sizeof msg);
+                          &bad_row, msg, sizeof msg);
     }
 };
 
@@ -91,11 +91,12 @@ TEST_F(CheckFixture, MergedPositionsAreCheckedAgainstTheRecordALinkIsAppliedTo)
     EXPECT_STREQ(msg, "ERROR link 1: merge_start 7, merge_end 7 outside merged record 1 (m1) of 5 bases");
 }
 
-TEST_F(CheckFixture, LongestIsTheLongestSplicedRecordWithLinks)
+TEST_F(CheckFixture, RefusalNamesTheLinkToPointAt)
 {
-    // m0: 2 + 10 + 4 = 16; m1: 5 - 5 + 3 = 3
-    ASSERT_EQ(check("a 0 0 0 0 10 2 4 0 0\nb 1 1 1 0 3 0 5 0 0\n"), 0) << msg;
-    EXPECT_EQ(longest, 16);
+    EXPECT_EQ(check("a 0 0 0 0 1 0 1 0 0\nb 0 0 0 0 1 1 2 0 0\nc 0 9 0 0 1 0 1 0 0\n"), -1);
+    EXPECT_EQ(bad_row, 2);
+    EXPECT_EQ(check("a 0 0 0 0 1 0 1 0 0\nb 0 1 0 0 1 1 9 0 0\n"), -1);
+    EXPECT_EQ(bad_row, 1);
 }
 
 // Only lengths are added up, so a reference of 2^30 bases needs no memory.
@@ -105,7 +106,7 @@ TEST_F(CheckFixture, RefusesASplicedSequenceBeyondThe32BitLimit)
     // 8 merged bases + 1073741824 + 1073741815 = 2147483647
     std::string table = "a 0 0 0 0 1073741824 0 0 0 0\nb 0 0 0 0 1073741815 0 0 0 0\n";
     ASSERT_EQ(check(table), 0) << msg;
-    EXPECT_EQ(longest, 2147483647);
     EXPECT_EQ(check(table + "c 0 0 0 0 1 0 0 0 0\n"), -1);
+    EXPECT_EQ(bad_row, 0);   // the record's first link
     EXPECT_STREQ(msg, "ERROR merged record 0 (m0): spliced sequence of 2147483648 bases is longer than 2147483647");
 }

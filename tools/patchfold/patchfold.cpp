@@ -1,9 +1,10 @@
 #include "tools/patchfold/patchfold.h"
 
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
-#include "common/bigalloc.h"
 #include "common/outbuf.h"
 #include "tools/linktable/linktable.h"
 #include "tools/patchfold/diagnostics.h"
@@ -12,6 +13,8 @@
 #include "tools/patchfold/linkindex.h"
 #include "tools/patchfold/seqload.h"
 #include "tools/patchfold/splice.h"
+
+static const char PROGRAM[] = "patchfold";
 
 struct Inputs {
     const char *table;
@@ -26,36 +29,44 @@ static void message(OutBuf *diag, const char *line)
     outChar(diag, '\n');
 }
 
-// Writes every merged record, spliced or as loaded, to the output file.
+// Writes every merged record, spliced or as loaded, to the output file; the
+// spliced ones go out piece by piece, so no record is assembled first.
 static int writeMerged(OutBuf *diag, const Inputs *in, const LinkTable *t, const LinkIndex *idx,
-                       const SeqSet *refs, const SeqSet *merged, char *chromo, int64_t chromo_cap)
+                       const SeqSet *refs, const SeqSet *merged)
 {
     OutBuf out;
     if (outOpenFile(&out, in->output) != 0) {
+        int err = errno;
         outPrintf(diag, "ERROR main:: reads group file: %s \n", in->output);
+        refusal(PROGRAM, in->output, "%s", strerror(err));
         return 1;
     }
     for (int m = 0; m < merged->count && !out.failed; m++) {
         const SeqRecord *rec = &merged->records[m];
-        if (idx->ctg_list[m] == 0) {
-            writeFastaRecord(&out, rec->name, rec->bases, rec->len);
-            continue;
-        }
-        int64_t len = spliceRecord(rec, t, idx->ctg_head[m], idx->ctg_list[m], refs->records,
-                                   chromo, chromo_cap);
-        if (len < 0) {
-            // checkLinks sized the buffer for every record; this is a safety net
-            outPrintf(diag, "ERROR main:: spliced record %s does not fit its buffer\n", rec->name);
-            outClose(&out);
-            return 1;
-        }
-        writeFastaRecord(&out, rec->name, chromo, len);
+        FastaOut f;
+        fastaStart(&f, &out, rec->name);
+        spliceRecord(rec, t, idx->ctg_head[m], idx->ctg_list[m], refs->records, &f);
+        fastaEnd(&f);
     }
     if (outClose(&out) != 0) {
+        int err = errno;
         outPrintf(diag, "ERROR main:: cannot write output file %s\n", in->output);
+        refusal(PROGRAM, in->output, "%s", err != 0 ? strerror(err) : "write error");
         return 1;
     }
     return 0;
+}
+
+// The refused link's line, found by reading the table again, and the
+// message without its "ERROR " tag.
+static void refuseLink(const char *table, int64_t row, const char *msg)
+{
+    const char *what = strncmp(msg, "ERROR ", 6) == 0 ? msg + 6 : msg;
+    int64_t line = linkLineNumber(table, row, MERGE_INDEX_64);
+    if (line > 0)
+        refusal(PROGRAM, table, "line %" PRId64 ": %s", line, what);
+    else
+        refusal(PROGRAM, table, "%s", what);
 }
 
 // The report lines, the checks and the output, with every line through diag
@@ -68,22 +79,15 @@ static int reportAndSplice(OutBuf *diag, const Inputs *in, const LinkTable *t, c
     printListLines(diag, idx, n);
     printReadsLines(diag, idx, n, t->rows);
 
-    int64_t longest = 0;
+    int64_t bad_row = -1;
     char msg[512];
-    if (checkLinks(t, idx, refs->records, refs->count, merged->records, n, &longest, msg,
+    if (checkLinks(t, idx, refs->records, refs->count, merged->records, n, &bad_row, msg,
                    sizeof msg) != 0) {
         message(diag, msg);
+        refuseLink(in->table, bad_row, msg);
         return 1;
     }
-    // one buffer for the longest spliced record, filled afresh for each
-    char *chromo = nullptr;
-    if (longest > 0 && (chromo = (char *)callocTable((size_t)longest, 1)) == nullptr) {
-        message(diag, "calloc chromo");
-        return 1;
-    }
-    int status = writeMerged(diag, in, t, idx, refs, merged, chromo, longest);
-    free(chromo);
-    return status;
+    return writeMerged(diag, in, t, idx, refs, merged);
 }
 
 int patchfoldRun(int argc, char **argv)
@@ -93,14 +97,17 @@ int patchfoldRun(int argc, char **argv)
         return 1;
     Inputs in = {argv[p], argv[p + 1], argv[p + 2], argv[p + 3]};
     SeqSet refs, merged;
-    if (loadSequenceSet(in.ref, 1, &refs) != 0 || loadSequenceSet(in.merged, 2, &merged) != 0)
+    if (loadSequenceSet(PROGRAM, in.ref, 1, &refs) != 0 ||
+        loadSequenceSet(PROGRAM, in.merged, 2, &merged) != 0)
         return 1;
     LinkTable t;
-    if (loadLinkTable(in.table, &t, MERGE_INDEX_64, 0) != 0)
+    if (loadLinkTable(PROGRAM, in.table, &t, MERGE_INDEX_64) != 0)
         return 1;
     LinkIndex idx;
-    if (buildLinkIndex(&t, merged.count, &idx) != 0)
+    if (buildLinkIndex(&t, merged.count, &idx) != 0) {
+        refusal(PROGRAM, in.merged, "no memory to index the links of its %d records", merged.count);
         return 1;
+    }
     OutBuf diag;
     outAttach(&diag, stdout);
     int status = reportAndSplice(&diag, &in, &t, &idx, &refs, &merged);

@@ -1,6 +1,7 @@
 // The program as a user runs it: messages, exit statuses and output files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -141,15 +142,19 @@ TEST_F(PatchfoldRun, UnreadableInputsEndTheRunBeforeTheOutputIsOpened)
     struct {
         std::vector<std::string> args;
         std::string last_line;
+        std::string err;
     } cases[] = {
-        {{table, dir + "/none.fa", merged, out}, "Cannot open file"},
-        {{table, ref, dir, out}, "Cannot open file"},
-        {{dir + "/none.links", ref, merged, out}, "ERROR main:: reads group file "},
-        {{dir, ref, merged, out}, "ERROR main:: reads group file "},
+        {{table, dir + "/none.fa", merged, out}, "Cannot open file",
+         "patchfold: " + dir + "/none.fa: No such file or directory\n"},
+        {{table, ref, dir, out}, "Cannot open file", "patchfold: " + dir + ": Is a directory\n"},
+        {{dir + "/none.links", ref, merged, out}, "ERROR main:: reads group file ",
+         "patchfold: " + dir + "/none.links: No such file or directory\n"},
+        {{dir, ref, merged, out}, "ERROR main:: reads group file ", "patchfold: " + dir + ": Is a directory\n"},
     };
     for (const auto &c : cases) {
         RunResult r = runProgram(EXE, c.args);
         EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out.back(), '\n');
         EXPECT_EQ(lastLine(r.out), c.last_line);
         EXPECT_FALSE(fileExists(out));
@@ -180,6 +185,7 @@ TEST_F(PatchfoldRun, OutputThatCannotBeOpenedIsNamedInTheMessage)
     RunResult r = runProgram(EXE, {table, ref, merged, bad});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lastLine(r.out), "ERROR main:: reads group file: " + bad + " ");
+    EXPECT_EQ(r.err, "patchfold: " + bad + ": No such file or directory\n");
 }
 
 TEST_F(PatchfoldRun, FullDiskIsAFailure)
@@ -188,6 +194,7 @@ TEST_F(PatchfoldRun, FullDiskIsAFailure)
     RunResult r = runProgram(EXE, {table, ref, merged, "/dev/full"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lastLine(r.out), "ERROR main:: cannot write output file /dev/full");
+    EXPECT_EQ(r.err, "patchfold: /dev/full: No space left on device\n");
     // standard output carries the report lines: a full one is a failure too
     r = runProgram("/bin/sh", {"-c", "exec '" + EXE + "' '" + table + "' '" + ref + "' '" + merged + "' '" +
                                          out + "' > /dev/full"});
@@ -200,19 +207,23 @@ TEST_F(PatchfoldRun, BadTablesAreRefusedWithoutOutput)
     struct {
         std::string table;
         std::string message;
+        int line;   // where the refused link's name stands
     } cases[] = {
-        {links + "x 2 1 0 0 1 2 3 0 0\n", "ERROR link 2: ref_index 2 outside the 2 reference records"},
-        {"x 0 4 0 0 1 2 3 0 0\n", "ERROR link 0: merge_index 4 outside 0 to 3 (3 merged records)"},
+        {links + "x 2 1 0 0 1 2 3 0 0\n", "ERROR link 2: ref_index 2 outside the 2 reference records", 3},
+        {"x 0 4 0 0 1 2 3 0 0\n", "ERROR link 0: merge_index 4 outside 0 to 3 (3 merged records)", 1},
         {"x 0 0 1 0 6 2 3 0 0\n", "ERROR link 0: reverse segment ref_start 0 to ref_end 6 outside "
-                                  "reference record 0 of 6 bases (a reverse link uses ref_start + 1 to ref_end)"},
-        {"x 0 0 0 0 1 2 11 0 0\n", "ERROR link 0: merge_start 2, merge_end 11 outside merged record 0 (m0) of 10 bases"},
+                                  "reference record 0 of 6 bases (a reverse link uses ref_start + 1 to ref_end)", 1},
+        {"\n\nx 0 0 0 0 1 2 11 0 0\n", "ERROR link 0: merge_start 2, merge_end 11 outside merged record 0 (m0) of 10 bases", 3},
         {links + std::string(150, 'n') + " 0 0 0 0 1 2 3 0 0\n",
-         "ERROR link 2: link_name of 150 characters, the limit is 99"},
+         "ERROR link 2: link_name of 150 characters, the limit is 99", 3},
+        {"a 0 0\n0 1 4 3 5 60 99 b 0 0 0 1 4 3 5 60 99 c 0\n0 0 1 4 3 99 0 0\n",
+         "ERROR link 2: merge_start 3, merge_end 99 outside merged record 0 (m0) of 10 bases", 2},
     };
     for (const auto &c : cases) {
         RunResult r = run(c.table);
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_EQ(lastLine(r.out), c.message);
+        EXPECT_EQ(r.err, "patchfold: " + table + ": line " + std::to_string(c.line) + ": " + c.message.substr(6) + "\n");
         // the report lines come first, as for every table
         EXPECT_EQ(countLinesStarting(r.out, "list:"), 4);
         EXPECT_FALSE(fileExists(out));
@@ -310,16 +321,30 @@ TEST_F(PatchfoldRun, AllocationFailuresEndTheRunWithTheirMessage)
     r = runLimited(100000, {dir + "/lines.links", ref, merged, out});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lastLine(r.out), "ERROR Contig_Hist: calloc - hit_reflen");
+    EXPECT_EQ(r.err, "patchfold: " + dir + "/lines.links: no memory for the columns of its 30000000 lines\n");
 
-    // ten copies of a 20 MB reference record into one merged record: 200 MB
-    // of splice buffer, beyond the limit
+    EXPECT_FALSE(fileExists(out));
+}
+
+// A spliced record goes out piece by piece, never assembled: ten copies of a
+// 20 MB reference record into one merged record need no room of their own.
+TEST_F(PatchfoldRun, SplicedRecordLargerThanTheMemoryLimitIsWritten)
+{
+    if (UNDER_ASAN)
+        GTEST_SKIP() << "a memory limit does not work with AddressSanitizer";
     writeFile(ref, ">big\n" + std::string(20000000, 'A') + "\n");
     std::string ten;
     for (int i = 0; i < 10; i++)
         ten += "l 0 0 0 0 20000000 0 0 0 0\n";
     writeFile(table, ten);
-    r = runLimited(150000, {table, ref, merged, out});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(lastLine(r.out), "calloc chromo");
-    EXPECT_FALSE(fileExists(out));
+    RunResult r = runLimited(150000, {table, ref, merged, out});
+    EXPECT_EQ(r.status, 0) << r.out;
+    // 200,000,010 bases in 3,333,334 lines, then m1 and m2 as loaded
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4 + 200000010 + 3333334 + 10 + 9);
+    std::string text = readFile(out);
+    EXPECT_EQ(text.substr(0, 66), ">m0\n" + std::string(60, 'A') + "\nA");
+    EXPECT_EQ(text.substr(text.size() - 40), std::string(10, 'A') + "ACGTACGTAC\n>m1\nTTTTT\n>m2\nACGN\n");
+    unlink(out.c_str());
 }

@@ -13,11 +13,11 @@
 
 #include "fast/fast.h"
 #include "tools/linktable/linktable.h"
+#include "tools/patchfold/fastawrite.h"
 
 // The spliced sequence of `merged`, whose links are the `count` rows from row
-// position `head` of t, written to out (cap bytes).  With out null it only
-// measures.  Returns the spliced length, or -1 when it would not fit in cap.
-// The links' positions must have passed checkLinks: only the output bound is
-// checked here.
+// position `head` of t, appended piece by piece to out; with out null it is
+// only measured.  Returns the spliced length.  The links' positions must
+// have passed checkLinks.
 int64_t spliceRecord(const SeqRecord *merged, const LinkTable *t, int64_t head, int64_t count,
-                     const SeqRecord *refs, char *out, int64_t cap);
+                     const SeqRecord *refs, FastaOut *out);

@@ -8,8 +8,8 @@
 #include "tools/patchfold/linkindex.h"
 #include "tools/patchfold/testlinks.h"
 
-// Splices merged record 0 with all links of the table; the buffer is exactly
-// as long as the measured length, with guard bytes behind it.
+// Splices merged record 0 with all links of the table into FASTA, and
+// checks that the measured length is the length written.
 static std::string splice(const std::string &merged, const std::vector<std::string> &refs,
                           const std::string &table)
 {
@@ -18,11 +18,20 @@ static std::string splice(const std::string &merged, const std::vector<std::stri
     for (const std::string &r : refs)
         ref_records.push_back(recordOf(r, "ref"));
     SeqRecord m = recordOf(merged);
-    int64_t len = spliceRecord(&m, &t, 0, t.rows, ref_records.data(), nullptr, 0);
-    std::vector<char> buf((size_t)len + 8, '#');
-    EXPECT_EQ(spliceRecord(&m, &t, 0, t.rows, ref_records.data(), buf.data(), len), len);
-    EXPECT_EQ(std::string(buf.data() + len, 8), "########");
-    return std::string(buf.data(), (size_t)len);
+    int64_t len = spliceRecord(&m, &t, 0, t.rows, ref_records.data(), nullptr);
+    std::string fasta = captureOut([&](OutBuf *o) {
+        FastaOut f;
+        fastaStart(&f, o, "m");
+        EXPECT_EQ(spliceRecord(&m, &t, 0, t.rows, ref_records.data(), &f), len);
+        fastaEnd(&f);
+    });
+    EXPECT_EQ(fasta.substr(0, 3), ">m\n");
+    std::string bases;
+    for (size_t i = 3; i < fasta.size(); i++)
+        if (fasta[i] != '\n')
+            bases += fasta[i];
+    EXPECT_EQ((int64_t)bases.size(), len);
+    return bases;
 }
 
 TEST(Splice, ForwardLinkInsertsTheSegmentAsItIs)
@@ -67,15 +76,31 @@ TEST(Splice, RecordWithoutLinksIsCopiedUnchanged)
     EXPECT_EQ(splice("ACGTN", {}, ""), "ACGTN");
 }
 
-TEST(Splice, RefusesToWritePastTheBuffer)
+// Pieces of every length meet at every column of the 60-base lines.
+TEST(Splice, PiecesAreWrappedAsOneSequence)
 {
-    LinkTable t = linksFromText("l 0 0 0 0 6 3 5 0 0\n");
-    std::string r = "GGGTTT", mb = "ACGTACGTAC";
-    SeqRecord ref = recordOf(r), m = recordOf(mb);
-    ASSERT_EQ(spliceRecord(&m, &t, 0, 1, &ref, nullptr, 0), 14);
-    std::vector<char> buf(13 + 4, '#');
-    EXPECT_EQ(spliceRecord(&m, &t, 0, 1, &ref, buf.data(), 13), -1);
-    EXPECT_EQ(std::string(buf.data() + 13, 4), "####");
+    std::string ref;
+    for (int i = 0; i < 500; i++)
+        ref += "ACGTN"[(i * 7) % 5];
+    std::string merged(400, 'M');
+    std::string table, expected;
+    int64_t resume = 0;
+    for (int k = 0; k < 12; k++) {
+        int64_t ms = resume + k % 3, me = ms + k * 3;
+        int64_t s = k * 13, e = s + k * 11 + 1;
+        table += "l 0 0 " + std::to_string(k % 2) + " " + std::to_string(s) + " " + std::to_string(e) + " " +
+                 std::to_string(ms) + " " + std::to_string(me) + " 0 0\n";
+        expected += merged.substr((size_t)resume, (size_t)(ms - resume));
+        if (k % 2 == 0) {
+            expected += ref.substr((size_t)s, (size_t)(e - s));
+        } else {
+            for (int64_t x = e; x > s; x--)
+                expected += ref[(size_t)x] == 'A' ? 'T' : ref[(size_t)x] == 'C' ? 'G' : ref[(size_t)x] == 'G' ? 'C' : ref[(size_t)x] == 'T' ? 'A' : 'N';
+        }
+        resume = me;
+    }
+    expected += merged.substr((size_t)resume);
+    EXPECT_EQ(splice(merged, {ref}, table), expected);
 }
 
 TEST(LinkIndex, CountsLinksPerMergedRecordAndTheirStarts)

@@ -1,0 +1,41 @@
+#include "tools/linktable/linktable.h"
+
+#include <cstdio>
+
+#include "common/cmdline.h"
+
+int scanLinkOptions(int argc, char **argv, LinkSettings *s)
+{
+    s->fastq_flag = 1;
+    s->name_flag = 0;
+    const OptionDef defs[] = {
+        {"-fastq", &s->fastq_flag, nullptr, 0, nullptr},
+        {"-name", &s->name_flag, nullptr, 0, nullptr},
+    };
+    return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]));
+}
+
+void printLinkUsage(const char *program)
+{
+    printf("Usage: %s <merge_link_file> <input_ref_fastq_file> <input_merge_fastq_file> "
+           "<output_fastq_file\n",
+           program);
+}
+
+int startLinkTool(int argc, char **argv, int needed)
+{
+    toolStart();
+    if (argc < 2) {
+        printLinkUsage(argv[0]);
+        return -1;
+    }
+    LinkSettings settings;
+    int p = scanLinkOptions(argc, argv, &settings);
+    if (p < 0)
+        return -1;
+    if (argumentAt(argc, argv, p + needed - 1) == nullptr) {
+        printLinkUsage(argv[0]);
+        return -1;
+    }
+    return p;
+}

@@ -1,0 +1,266 @@
+#include "tools/linktable/linktable.h"
+
+#include <cstring>
+#include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+void linkReaderInit(LinkReader *r, InFile *in, char *buf, int64_t cap, int merge_width)
+{
+    fieldReaderInit(&r->fields, in, buf, cap);
+    r->merge_width = merge_width;
+    r->links = 0;
+    r->offset_row = -1;
+    r->name[0] = 0;
+}
+
+static inline bool isBlank(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Input offset of the reader's next unread byte.  The window's bytes end at
+// what the input has handed out so far, which a file's position tells.
+static int64_t unreadOffset(const FieldReader *f)
+{
+    const InFile *in = f->in;
+    int64_t handed = in->fd < 0 ? in->mem_pos : (int64_t)lseek(in->fd, 0, SEEK_CUR);
+    return handed < 0 ? -1 : handed - (f->end - f->pos);
+}
+
+// The first n (1 to 7) of eight digit values (0..9, first digit in the
+// lowest byte) as one number; the bytes past them are shifted out.
+static inline uint32_t digitsValue(uint64_t d, int n)
+{
+    d <<= 8 * (8 - n);   // leading zero digits in front
+    d = (d * 2561) >> 8;
+    d = ((d & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return (uint32_t)(((d & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+}
+
+// A plain decimal that prints back as written: "0", or an optional minus and
+// digits without a leading zero, within 32 bits.  Returns the byte after it,
+// or null.
+static inline const char *plainInt(const char *p, const char *e, int32_t *value)
+{
+    bool neg = p < e && *p == '-';
+    p += neg;
+    if (e - p >= 8) {
+        // table fields are short: one load finds the digits of most of them
+        uint64_t w;
+        memcpy(&w, p, 8);
+        uint64_t x = w ^ 0x3030303030303030ull;   // digits become 0..9
+        uint64_t other = (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+        if (other != 0) {
+            int n = __builtin_ctzll(other) >> 3;
+            if (n == 0 || (n > 1 && (x & 0xFF) == 0) || (neg && n == 1 && (x & 0xFF) == 0))
+                return nullptr;
+            uint32_t v = digitsValue(x, n);
+            *value = neg ? -(int32_t)v : (int32_t)v;
+            return p + n;
+        }
+    }
+    if (p >= e || (unsigned)(*p - '0') > 9)
+        return nullptr;
+    if (*p == '0') {
+        *value = 0;
+        return neg ? nullptr : p + 1;   // "-0" prints as "0"
+    }
+    const char *start = p;
+    uint64_t v = 0;
+    while (p < e && (unsigned)(*p - '0') <= 9 && p - start < 11)
+        v = v * 10 + (uint64_t)(*p++ - '0');
+    if (v > (uint64_t)INT32_MAX + neg)
+        return nullptr;
+    *value = (int32_t)(neg ? -(int64_t)v : (int64_t)v);
+    return p;
+}
+
+static void takePlainLine(LinkReader *r, Link *l, const char *start, const char *end, const int32_t *v)
+{
+    FieldReader *f = &r->fields;
+    l->ref_index = v[0];
+    l->merge_index = v[1];
+    l->strand = v[2];
+    l->ref_start = v[3];
+    l->ref_end = v[4];
+    l->merge_start = v[5];
+    l->merge_end = v[6];
+    l->col9 = v[7];
+    l->col10 = v[8];
+    l->name = start;
+    l->text = start;
+    l->text_len = end - start;
+    l->offset = -1;
+    if (r->links == r->offset_row) {
+        int64_t at = unreadOffset(f);
+        l->offset = at < 0 ? -1 : at + (start - (f->buf + f->pos));
+    }
+    f->pos = end - f->buf;
+}
+
+#if defined(__SSE2__)
+// One bit per byte of the 64 in v that equals c.
+static inline uint64_t bytesEq(const __m128i v[4], char c)
+{
+    uint64_t m = 0;
+    for (int i = 0; i < 4; i++)
+        m |= (uint64_t)(uint16_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v[i], _mm_set1_epi8(c))) << (16 * i);
+    return m;
+}
+
+// One bit per byte of the 64 in v that is in [lo, lo + n).
+static inline uint64_t bytesIn(const __m128i v[4], int lo, int n)
+{
+    uint64_t m = 0;
+    for (int i = 0; i < 4; i++) {
+        __m128i t = _mm_sub_epi8(v[i], _mm_set1_epi8((char)lo));
+        __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8((char)(n - 1))), t);
+        m |= (uint64_t)(uint16_t)_mm_movemask_epi8(in) << (16 * i);
+    }
+    return m;
+}
+
+// The whole line at once: bit masks of its digits, blanks and signs say
+// whether it is plain, and where its fields stand, without walking it byte
+// by byte; the fields then convert independently of each other.  Lines of
+// up to 64 bytes with numbers of up to seven digits (nearly all) are taken
+// here.  Returns 1 after taking the line, 0 to leave it to readPlainBytes.
+static int readPlainMasked(LinkReader *r, Link *l, const char *start, const char *e)
+{
+    if (e - start < 72)
+        return 0;
+    __m128i v[4];
+    for (int i = 0; i < 4; i++)
+        v[i] = _mm_loadu_si128((const __m128i *)(start + 16 * i));
+    const uint64_t nl = bytesEq(v, '\n');
+    if (nl == 0)
+        return 0;
+    const int nlpos = __builtin_ctzll(nl);
+    const uint64_t line = (1ull << nlpos) - 1;   // the bytes before the line feed
+    const uint64_t sp = bytesEq(v, ' ') & line;
+    if (sp == 0)
+        return 0;
+    const int name_len = __builtin_ctzll(sp);
+    const uint64_t name = (1ull << name_len) - 1;
+    // a name never holds a blank or a zero byte ("%s" would stop there)
+    if ((bytesIn(v, '\t', 5) | bytesEq(v, 0)) & name)
+        return 0;
+    const uint64_t dg = bytesIn(v, '0', 10), zero = bytesEq(v, '0'), mn = bytesEq(v, '-');
+    const uint64_t rest = line & ~name & ~(1ull << name_len);   // after the name's blank
+    const uint64_t starts = sp << 1;                            // a field after each blank
+    const uint64_t sign = mn & rest;
+    const uint64_t lead = (starts & dg) | (sign << 1);          // each number's first digit
+    uint64_t ninth = sp;   // the ninth blank must be the last
+    for (int k = 0; k < 8; k++)
+        ninth &= ninth - 1;
+    if ((rest & ~(dg | sp | mn)) != 0 || ninth == 0 || (ninth & (ninth - 1)) != 0 || (starts & ~(dg | mn)) != 0 ||
+        (sign & ~starts) != 0 || ((sign << 1) & ~dg) != 0 || ((sign << 1) & zero) != 0 ||
+        (((lead & zero) << 1) & dg) != 0)
+        return 0;
+    uint64_t run = dg;
+    for (int k = 1; k < 8; k++)
+        run &= dg >> k;
+    if ((run & rest) != 0)
+        return 0;   // eight digits or more: the byte-wise form checks the range
+    int32_t vals[9];
+    uint64_t s = starts;
+    for (int i = 0; i < 9; i++) {
+        const int at = __builtin_ctzll(s);
+        s &= s - 1;
+        const int neg = (int)((sign >> at) & 1);
+        const int from = at + neg;
+        const int n = __builtin_ctzll(~(dg >> from));
+        uint64_t w;
+        memcpy(&w, start + from, 8);
+        const int32_t value = (int32_t)digitsValue(w ^ 0x3030303030303030ull, n);
+        vals[i] = neg ? -value : value;
+    }
+    l->name_shown = l->name_len = name_len;
+    takePlainLine(r, l, start, start + nlpos + 1, vals);
+    return 1;
+}
+#endif
+
+// Nearly every table is written one link to a line in normalised form; such
+// a line, whole in the window, converts here and can be written back as it
+// stands.  Anything else (and a line running past the window) goes through
+// the field conversions.  Returns 1 after taking the line.
+static int readPlainLine(LinkReader *r, Link *l)
+{
+    FieldReader *f = &r->fields;
+    const char *p = f->buf + f->pos, *e = f->buf + f->end;
+    while (p < e && isBlank((unsigned char)*p))
+        p++;
+#if defined(__SSE2__)
+    if (readPlainMasked(r, l, p, e))
+        return 1;
+#endif
+    const char *start = p;
+    while (p < e && !isBlank((unsigned char)*p) && *p != 0)
+        p++;
+    int64_t name_len = p - start;
+    if (p >= e || *p != ' ' || name_len == 0 || name_len >= LINK_NAME_CAP)
+        return 0;
+    int32_t v[9];
+    for (int i = 0; i < 9; i++) {
+        p = plainInt(p + 1, e, &v[i]);
+        if (p == nullptr || p >= e || *p != (i < 8 ? ' ' : '\n'))
+            return 0;
+    }
+    l->name_shown = l->name_len = name_len;
+    takePlainLine(r, l, start, p + 1, v);
+    return 1;
+}
+
+// Stops at the first field that does not convert, as the stream conversion
+// does: that field is left for the next link's name.
+static void readNumbers(LinkReader *r, Link *l)
+{
+    FieldReader *f = &r->fields;
+    if (readInt32(f, &l->ref_index) != FIELD_OK)
+        return;
+    if (r->merge_width == MERGE_INDEX_64) {
+        if (readInt64(f, &l->merge_index) != FIELD_OK)
+            return;
+    } else {
+        int32_t v;
+        if (readInt32(f, &v) != FIELD_OK)
+            return;
+        l->merge_index = v;
+    }
+    int32_t *rest[] = {&l->strand, &l->ref_start, &l->ref_end, &l->merge_start,
+                       &l->merge_end, &l->col9, &l->col10};
+    for (int32_t *field : rest)
+        if (readInt32(f, field) != FIELD_OK)
+            return;
+}
+
+int readLink(LinkReader *r, Link *l)
+{
+    if (readPlainLine(r, l)) {
+        r->links++;
+        return 1;
+    }
+    int64_t len = readText(&r->fields, r->name, LINK_NAME_CAP);
+    if (len == FIELD_END)
+        return fieldReaderFailed(&r->fields) ? -1 : 0;
+    l->offset = -1;
+    if (len >= LINK_NAME_CAP || r->links == r->offset_row) {
+        // the name was the last thing taken from the window
+        int64_t at = unreadOffset(&r->fields);
+        l->offset = at < 0 ? -1 : at - len;
+    }
+    l->name = r->name;
+    l->name_len = len;
+    l->name_shown = (int64_t)strlen(r->name);
+    l->text = nullptr;
+    l->text_len = 0;
+    l->merge_index = 0;
+    l->ref_index = l->strand = l->ref_start = l->ref_end = 0;
+    l->merge_start = l->merge_end = l->col9 = l->col10 = 0;
+    readNumbers(r, l);
+    r->links++;
+    return 1;
+}
