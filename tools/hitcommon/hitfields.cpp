@@ -1,0 +1,174 @@
+#include "tools/hitcommon/hitfields.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap)
+{
+    winInit(&r->w, in, buf, cap);
+    r->err = 0;
+}
+
+// More bytes behind the unread ones; the number of unread bytes afterwards
+// (0 at the end of the input or after a failed read).
+static int64_t more(HitReader *r)
+{
+    errno = 0;
+    if (winMore(&r->w) < 0) {
+        if (r->err == 0)
+            r->err = errno != 0 ? errno : EIO;
+        return 0;
+    }
+    return r->w.end - r->w.pos;
+}
+
+static int skipSpace(HitReader *r)
+{
+    InWindow *w = &r->w;
+    for (;;) {
+        while (w->pos < w->end) {
+            const unsigned char c = (unsigned char)w->buf[w->pos];
+            if (!hitIsSpace(c))
+                return c;
+            w->pos++;
+        }
+        // a window emptied by the scan reads afresh from its front
+        w->base += w->pos;
+        w->pos = w->end = 0;
+        if (more(r) == 0)
+            return -1;
+    }
+}
+
+static int peekByte(HitReader *r)
+{
+    if (r->w.pos < r->w.end || more(r) > 0)
+        return (unsigned char)r->w.buf[r->w.pos];
+    return -1;
+}
+
+int64_t hitText(HitReader *r, char *out, int64_t cap)
+{
+    if (skipSpace(r) < 0) {
+        if (cap > 0)
+            out[0] = 0;
+        return FIELD_END;
+    }
+    InWindow *w = &r->w;
+    int64_t n = 0;
+    for (;;) {
+        int64_t p = w->pos;
+        while (p < w->end && !hitIsSpace((unsigned char)w->buf[p]))
+            p++;
+        const int64_t run = p - w->pos;
+        if (n < cap - 1) {
+            const int64_t take = run < cap - 1 - n ? run : cap - 1 - n;
+            memcpy(out + n, w->buf + w->pos, (size_t)take);
+        }
+        n += run;
+        w->pos = p;
+        if (p < w->end)
+            break;
+        // the token runs to the window's end: nothing of it needs keeping
+        w->base += w->pos;
+        w->pos = w->end = 0;
+        if (more(r) == 0)
+            break;
+    }
+    if (cap > 0)
+        out[n < cap - 1 ? n : cap - 1] = 0;
+    return n;
+}
+
+int hitInt32(HitReader *r, int32_t *value)
+{
+    int c = skipSpace(r);
+    if (c < 0)
+        return FIELD_END;
+    InWindow *w = &r->w;
+    bool neg = false;
+    if (c == '+' || c == '-') {
+        neg = c == '-';
+        w->pos++;
+        c = peekByte(r);
+    }
+    if (c < '0' || c > '9')
+        return FIELD_NONE;
+    // saturate like strtol: the magnitude is kept up to 2^63
+    const uint64_t limit = (uint64_t)1 << 63;
+    uint64_t acc = 0;
+    for (;;) {
+        while (w->pos < w->end && (unsigned)(w->buf[w->pos] - '0') <= 9) {
+            const uint64_t d = (uint64_t)(w->buf[w->pos] - '0');
+            acc = acc <= (limit - d) / 10 ? acc * 10 + d : limit;
+            w->pos++;
+        }
+        if (w->pos < w->end)
+            break;
+        w->base += w->pos;
+        w->pos = w->end = 0;
+        if (more(r) == 0)
+            break;
+    }
+    int64_t v;
+    if (neg)
+        v = acc >= limit ? INT64_MIN : -(int64_t)acc;
+    else
+        v = acc >= limit ? INT64_MAX : (int64_t)acc;
+    *value = (int32_t)(uint32_t)(uint64_t)v;
+    return FIELD_OK;
+}
+
+int hitFloat(HitReader *r, float *value)
+{
+    if (skipSpace(r) < 0)
+        return FIELD_END;
+    InWindow *w = &r->w;
+    // the conversion looks at no more than 63 bytes of the token
+    if (w->end - w->pos < 64) {
+        errno = 0;
+        if (winFill(w, 64) < 0 && r->err == 0)
+            r->err = errno != 0 ? errno : EIO;
+    }
+    char tmp[64];
+    int64_t n = 0;
+    while (n < 63 && w->pos + n < w->end && !hitIsSpace((unsigned char)w->buf[w->pos + n])) {
+        tmp[n] = w->buf[w->pos + n];
+        n++;
+    }
+    tmp[n] = 0;
+    char *stop = tmp;
+    const float v = strtof(tmp, &stop);
+    if (stop == tmp)
+        return FIELD_NONE;
+    w->pos += stop - tmp;
+    *value = v;
+    return FIELD_OK;
+}
+
+bool hitLine(HitReader *r, const char **p, const char **nl)
+{
+    InWindow *w = &r->w;
+    // every conversion starts by skipping white space: the line feed that
+    // ended the last record goes first
+    while (w->pos < w->end && hitIsSpace((unsigned char)w->buf[w->pos]))
+        w->pos++;
+    int64_t searched = 0;
+    for (;;) {
+        const char *start = w->buf + w->pos;
+        const int64_t avail = w->end - w->pos;
+        const char *f = avail > searched ? (const char *)memchr(start + searched, '\n', (size_t)(avail - searched))
+                                         : nullptr;
+        if (f != nullptr) {
+            *p = start;
+            *nl = f;
+            return true;
+        }
+        searched = avail;
+        if (w->eof || w->failed || (w->pos == 0 && w->end == w->cap))
+            return false;
+        if (more(r) == 0 && w->end - w->pos == avail)
+            return false;
+    }
+}

@@ -1,0 +1,137 @@
+// Field reader of the hit tables over the shared window.  It converts like
+// the suite's field reader (common/fields.h), without regard to line
+// boundaries: texts run to the next white space and are cut to their
+// destination, integers are an optional sign and digits (64-bit saturating,
+// 32-bit fields keep the low bits), identities convert as strtof does; a field
+// that does not convert stays unread for the next conversion.
+//
+// Hit tables have a hundred million fields, so the readers of the two tools
+// first try a record as one line of plain tokens (hitLine and the fast*
+// helpers below), and fall back to these conversions only where a record is
+// anything else.  The fast helpers succeed only where the conversions would
+// give the same result, so the fallback restarts the record from its start.
+#pragma once
+#include <cstdint>
+
+#include "common/fields.h"   // FIELD_END, FIELD_NONE, FIELD_OK
+#include "common/infile.h"
+#include "common/window.h"
+
+struct HitReader {
+    InWindow w;
+    int err;   // errno of a failed read, 0 when none
+};
+
+// buf holds cap bytes (at least 4096); a line longer than cap only ever takes
+// the slow conversions.
+void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap);
+
+// As readText, readInt32 and readFloat of common/fields.h.
+int64_t hitText(HitReader *r, char *out, int64_t cap);
+int hitInt32(HitReader *r, int32_t *value);
+int hitFloat(HitReader *r, float *value);
+
+// Nonzero when a read failed.
+inline int hitFailed(const HitReader *r)
+{
+    return r->w.failed;
+}
+
+// The unread bytes up to and including the next line feed: *p is the first
+// unread byte, *nl the line feed.  False when the window holds no line feed
+// (the input ends without one, or the line is longer than the window).
+bool hitLine(HitReader *r, const char **p, const char **nl);
+
+// Marks the bytes up to q as read (q lies in the window).
+inline void hitConsume(HitReader *r, const char *q)
+{
+    r->w.pos = q - r->w.buf;
+}
+
+inline bool hitIsSpace(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The fast helpers work inside one line: every scan stops at the line feed at
+// its end at the latest.  Each returns false where the plain case does not
+// hold.
+
+// Skips blanks and tabs to the next token; false when the line ends first.
+inline bool fastSkip(const char **p)
+{
+    const char *q = *p;
+    while (*q == ' ' || *q == '\t')
+        q++;
+    *p = q;
+    return (unsigned char)*q > ' ';
+}
+
+// A token of printable bytes (and bytes of 128 or more) ended by white space.
+inline bool fastToken(const char **p, const char **start, int64_t *len)
+{
+    if (!fastSkip(p))
+        return false;
+    const char *q = *p;
+    *start = q;
+    while ((unsigned char)*q > ' ')
+        q++;
+    if (!hitIsSpace((unsigned char)*q))
+        return false;
+    *len = q - *start;
+    *p = q;
+    return true;
+}
+
+// An optional sign and at most 18 digits, ended by white space.
+inline bool fastInt(const char **p, int32_t *value)
+{
+    if (!fastSkip(p))
+        return false;
+    const char *q = *p;
+    bool neg = false;
+    if (*q == '-' || *q == '+')
+        neg = *q++ == '-';
+    const char *digits = q;
+    uint64_t v = 0;
+    while ((unsigned)(*q - '0') <= 9)
+        v = v * 10 + (uint64_t)(*q++ - '0');
+    const int64_t n = q - digits;
+    if (n == 0 || n > 18 || !hitIsSpace((unsigned char)*q))
+        return false;
+    *value = (int32_t)(uint32_t)(neg ? (uint64_t)0 - v : v);
+    *p = q;
+    return true;
+}
+
+// Digits with an optional fraction, at most 7 digits in all, ended by white
+// space: the quotient of two exactly held floats, which strtof also gives.
+inline bool fastFloat(const char **p, float *value)
+{
+    static const float POW10[] = {1.0f, 10.0f, 100.0f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    if (!fastSkip(p))
+        return false;
+    const char *q = *p;
+    uint32_t m = 0;
+    int digits = 0, frac = 0;
+    while ((unsigned)(*q - '0') <= 9) {
+        m = m * 10 + (uint32_t)(*q++ - '0');
+        digits++;
+    }
+    if (digits == 0)
+        return false;
+    if (*q == '.') {
+        q++;
+        while ((unsigned)(*q - '0') <= 9) {
+            m = m * 10 + (uint32_t)(*q++ - '0');
+            frac++;
+        }
+        if (frac == 0)
+            return false;
+    }
+    if (digits + frac > 7 || !hitIsSpace((unsigned char)*q))
+        return false;
+    *value = (float)m / POW10[frac];
+    *p = q;
+    return true;
+}
