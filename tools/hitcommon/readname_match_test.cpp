@@ -217,6 +217,7 @@ TEST_F(ReadnameMatch, FailuresEndWithStatusOne)
     });
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "ERROR Memory_Allocate:: reads group file \n");
+    EXPECT_EQ(missing.err, "hitsieve2: /nonexistent/group: No such file or directory\n");
 
     RunResult no_path = runInChild([&] {
         char *argv[] = {(char *)"hitsieve2", (char *)"hits", nullptr};

@@ -3,6 +3,7 @@
 // down from runHitsieve; the tests and fuzz targets call the same operations.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "common/infile.h"
 #include "common/outbuf.h"
@@ -77,6 +78,38 @@ int64_t loadHits(HitRows *t, InFile *in, int *err = nullptr);
 // Of the rest only N is used.  Ends the process with status 1 when its
 // working memory cannot be allocated.
 int Indel_Process(const HitRows *t, OutBuf *out, char **argv, int path_pos, int N);
+
+// A report held in memory (an OutBuf over a memory stream) while it waits for
+// the record count that is printed before it.
+struct HeldReport {
+    OutBuf out;
+    FILE *fp = nullptr;
+    char *text = nullptr;
+    size_t size = 0;
+};
+bool holdReport(HeldReport *h);   // false when no memory stream can be had
+void dropReport(HeldReport *h);
+
+// The sieving pass: every record converted and counted; the first `rows`
+// gathered in a block of whole queries (block_rows rows at first, more for a
+// query that fills it) and handed to Indel_Process a stretch at a time.
+struct SievePass {
+    char **argv = nullptr;       // passed on to Indel_Process
+    int path_pos = 0;
+    int64_t rows = 0;            // records that have a row
+    int64_t block_rows = 1;
+    OutBuf *report = nullptr;    // where the block rule prints; null: records are only counted
+    HeldReport *held = nullptr;  // what report writes into when it is held:
+    size_t hold_limit = 0;       // past this size the held report is dropped and report set to null
+    HitRows block;               // rows of the stretch being gathered
+    int64_t used = 0;
+    int64_t records = 0;         // records converted
+    int err = 0;                 // errno of a failed read
+};
+
+// 0; -1 when the input could not be read (s->err set) or the block could not
+// grow (its message printed to out).  s->block is left allocated.
+int sieveHits(SievePass *s, InFile *in, OutBuf *out);
 
 // The whole run; returns the exit status.
 int runHitsieve(int argc, char **argv);
