@@ -4,10 +4,41 @@
 #include <cstdlib>
 #include <cstring>
 
+enum { PIECE = 1999 };   // bytes of a line that the counting pass counts as one row
+
 void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap)
 {
     winInit(&r->w, in, buf, cap);
     r->err = 0;
+    r->rows_read = 0;
+    r->line_start = 0;
+}
+
+// Counts the rows that end in bytes [from, to) of the window.
+static void tally(HitReader *r, int64_t from, int64_t to)
+{
+    const char *p = r->w.buf + from, *end = r->w.buf + to;
+    int64_t rows = r->rows_read, start = r->line_start;
+    while (p < end) {
+        const char *nl = (const char *)memchr(p, '\n', (size_t)(end - p));
+        if (nl == nullptr)
+            break;
+        const int64_t at = r->w.base + (nl - r->w.buf) + 1;
+        rows += (at - start + PIECE - 1) / PIECE;
+        start = at;
+        p = nl + 1;
+    }
+    r->rows_read = rows;
+    r->line_start = start;
+}
+
+int64_t hitRows(const HitReader *r)
+{
+    int64_t rows = r->rows_read;
+    const int64_t tail = r->w.base + r->w.end - r->line_start;
+    if (r->w.eof && tail > 0)
+        rows += (tail + PIECE - 1) / PIECE;
+    return rows;
 }
 
 // More bytes behind the unread ones; the number of unread bytes afterwards
@@ -15,11 +46,14 @@ void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap)
 static int64_t more(HitReader *r)
 {
     errno = 0;
-    if (winMore(&r->w) < 0) {
+    const int64_t got = winMore(&r->w);
+    if (got < 0) {
         if (r->err == 0)
             r->err = errno != 0 ? errno : EIO;
         return 0;
     }
+    if (got > 0)
+        tally(r, r->w.end - got, r->w.end);
     return r->w.end - r->w.pos;
 }
 
@@ -126,10 +160,10 @@ int hitFloat(HitReader *r, float *value)
         return FIELD_END;
     InWindow *w = &r->w;
     // the conversion looks at no more than 63 bytes of the token
-    if (w->end - w->pos < 64) {
-        errno = 0;
-        if (winFill(w, 64) < 0 && r->err == 0)
-            r->err = errno != 0 ? errno : EIO;
+    while (w->end - w->pos < 64 && !w->eof && !w->failed) {
+        const int64_t before = w->end - w->pos;
+        if (more(r) <= before)
+            break;
     }
     char tmp[64];
     int64_t n = 0;

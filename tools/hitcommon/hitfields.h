@@ -19,7 +19,13 @@
 
 struct HitReader {
     InWindow w;
-    int err;   // errno of a failed read, 0 when none
+    int err;              // errno of a failed read, 0 when none
+    // The table's rows as the counting pass would count them (line pieces of
+    // at most 1999 bytes, a last line without a line feed included), tallied
+    // over the bytes as they come in, so that one pass can do without the
+    // other.
+    int64_t rows_read;    // pieces ended by a line feed in the bytes read so far
+    int64_t line_start;   // input offset where the current line began
 };
 
 // buf holds cap bytes (at least 4096); a line longer than cap only ever takes
@@ -30,6 +36,9 @@ void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap);
 int64_t hitText(HitReader *r, char *out, int64_t cap);
 int hitInt32(HitReader *r, int32_t *value);
 int hitFloat(HitReader *r, float *value);
+
+// Rows of the bytes read so far; at the end of the input, of the whole table.
+int64_t hitRows(const HitReader *r);
 
 // Nonzero when a read failed.
 inline int hitFailed(const HitReader *r)
@@ -48,7 +57,9 @@ inline void hitConsume(HitReader *r, const char *q)
     r->w.pos = q - r->w.buf;
 }
 
-inline bool hitIsSpace(unsigned char c)
+#define HIT_INLINE inline __attribute__((always_inline))
+
+HIT_INLINE bool hitIsSpace(unsigned char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -58,7 +69,7 @@ inline bool hitIsSpace(unsigned char c)
 // hold.
 
 // Skips blanks and tabs to the next token; false when the line ends first.
-inline bool fastSkip(const char **p)
+HIT_INLINE bool fastSkip(const char **p)
 {
     const char *q = *p;
     while (*q == ' ' || *q == '\t')
@@ -68,7 +79,7 @@ inline bool fastSkip(const char **p)
 }
 
 // A token of printable bytes (and bytes of 128 or more) ended by white space.
-inline bool fastToken(const char **p, const char **start, int64_t *len)
+HIT_INLINE bool fastToken(const char **p, const char **start, int64_t *len)
 {
     if (!fastSkip(p))
         return false;
@@ -84,7 +95,7 @@ inline bool fastToken(const char **p, const char **start, int64_t *len)
 }
 
 // An optional sign and at most 18 digits, ended by white space.
-inline bool fastInt(const char **p, int32_t *value)
+HIT_INLINE bool fastInt(const char **p, int32_t *value)
 {
     if (!fastSkip(p))
         return false;
@@ -104,9 +115,28 @@ inline bool fastInt(const char **p, int32_t *value)
     return true;
 }
 
+// As fastInt; *plain tells whether the token is the value's own decimal
+// form (no sign but a "-" before a nonzero value, no leading zero, at most 9
+// digits) standing after exactly one blank, so that it may be copied as
+// printed.
+HIT_INLINE bool fastIntPlain(const char **p, int32_t *value, bool *plain)
+{
+    const char *sep = *p;
+    if (!fastInt(p, value))
+        return false;
+    const char *tok = sep + 1, *end = *p;
+    *plain = false;
+    if (sep[0] != ' ' || (unsigned char)tok[0] <= ' ' || tok[0] == '+')
+        return true;
+    const char *d = tok[0] == '-' ? tok + 1 : tok;
+    const int64_t n = end - d;
+    *plain = n <= 9 && (d[0] != '0' || (n == 1 && d == tok));
+    return true;
+}
+
 // Digits with an optional fraction, at most 7 digits in all, ended by white
 // space: the quotient of two exactly held floats, which strtof also gives.
-inline bool fastFloat(const char **p, float *value)
+HIT_INLINE bool fastFloat(const char **p, float *value)
 {
     static const float POW10[] = {1.0f, 10.0f, 100.0f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
     if (!fastSkip(p))

@@ -102,15 +102,28 @@ int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *o
         return -1;
     }
     *rows = count.lines + count.lost_tail;
-    if (*rows > HIT_ROWS_MAX) {
-        outPrintf(out, "ERROR main:: %s has more than %lld rows\n", path, (long long)HIT_ROWS_MAX);
-        char reason[96];
-        snprintf(reason, sizeof reason, "%lld rows, more than the %lld a table may hold", (long long)*rows,
-                 (long long)HIT_ROWS_MAX);
-        hitRefusal(program, path, reason);
-        return -1;
-    }
-    return 0;
+    return checkHitRows(program, path, *rows, out);
+}
+
+int checkHitRows(const char *program, const char *path, int64_t rows, OutBuf *out)
+{
+    if (rows <= HIT_ROWS_MAX)
+        return 0;
+    outPrintf(out, "ERROR main:: %s has more than %lld rows\n", path, (long long)HIT_ROWS_MAX);
+    char reason[96];
+    snprintf(reason, sizeof reason, "%lld rows, more than the %lld a table may hold", (long long)rows,
+             (long long)HIT_ROWS_MAX);
+    hitRefusal(program, path, reason);
+    return -1;
+}
+
+bool openHitTable(const char *program, const char *path, InFile *in, OutBuf *out, const char *message)
+{
+    if (inOpen(in, path) == 0)
+        return true;
+    outStr(out, message);
+    hitRefusal(program, path, openFailureReason(path));
+    return false;
 }
 
 int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run)
@@ -122,7 +135,7 @@ int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run)
     if (run->path_pos < 0)
         return -1;
     run->path = argumentAt(argc, argv, run->path_pos);
-    return countHitRows(run->program, run->path, &run->rows, &run->out);
+    return 0;
 }
 
 int allocRowArrays(const RowArray *arrays, int n, int64_t rows, OutBuf *out)

@@ -29,7 +29,7 @@ struct HitRun {
     const char *program;   // "hitsieve" or "hitsieve2"
     int path_pos;          // position of the table path in argv
     const char *path;      // argv[path_pos], or null when the line has none
-    int64_t rows;          // rows the counting pass found
+    int64_t rows;          // rows of the table
     OutBuf out;
 };
 
@@ -46,10 +46,9 @@ int scanHitOptions(int argc, char **argv, HitOptions *o);
 // the path argument, or -1 when the run must end with status 1.
 int hitCommandLine(int argc, char **argv, HitOptions *o, OutBuf *out);
 
-// The start both tools share, up to the reading pass: attaches run->out to
-// standard output, takes the command line (hitCommandLine) and counts the rows
-// of the table it names (countHitRows).  0 with path_pos, path and rows set;
-// -1 when the run ends with status 1, its message printed.
+// The start both tools share: attaches run->out to standard output and takes
+// the command line (hitCommandLine).  0 with path_pos and path set; -1 when
+// the run ends with status 1, its message printed.
 int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run);
 
 // First pass: opens path and counts its rows: every line piece the 2000-byte
@@ -58,6 +57,14 @@ int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run);
 // be opened ("ERROR main:: args "), cannot be read, or has too many rows; each
 // refusal also names the path and the reason on standard error, as program.
 int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *out);
+
+// The refusal of a table with more rows than HIT_ROWS_MAX: -1 after the
+// message, else 0.
+int checkHitRows(const char *program, const char *path, int64_t rows, OutBuf *out);
+
+// Opens path; false after message (to out) and the refusal line when it
+// cannot be opened.
+bool openHitTable(const char *program, const char *path, InFile *in, OutBuf *out, const char *message);
 
 // "program: path: reason" on standard error: the second line of every refusal,
 // for whoever reads the log rather than the report.

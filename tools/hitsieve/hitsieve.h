@@ -96,7 +96,9 @@ void dropReport(HeldReport *h);
 struct SievePass {
     char **argv = nullptr;       // passed on to Indel_Process
     int path_pos = 0;
-    int64_t rows = 0;            // records that have a row
+    int64_t rows = 0;            // records that have a row; -1: as many as the table's rows,
+                                 // tallied as the pass goes (the report is then dropped
+                                 // when that cannot be told in time)
     int64_t block_rows = 1;
     OutBuf *report = nullptr;    // where the block rule prints; null: records are only counted
     HeldReport *held = nullptr;  // what report writes into when it is held:
@@ -104,6 +106,7 @@ struct SievePass {
     HitRows block;               // rows of the stretch being gathered
     int64_t used = 0;
     int64_t records = 0;         // records converted
+    int64_t table_rows = 0;      // rows of the table, as the counting pass counts them
     int err = 0;                 // errno of a failed read
 };
 

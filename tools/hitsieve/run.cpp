@@ -1,5 +1,5 @@
 // The hitsieve run: count the rows, convert and sieve the records query by
-// query, report, then echo the table.  Only the rows of the queries being
+// query, in one pass; report; then echo the table.  Only the rows of the queries being
 // sieved are held, so memory does not grow with the table.
 #include <cerrno>
 #include <cstdio>
@@ -26,21 +26,14 @@ static void printCountLine(OutBuf *out, const char *label, int64_t count, const 
     outChar(out, '\n');
 }
 
-static bool openTable(HitRun *run, InFile *in)
-{
-    if (inOpen(in, run->path) == 0)
-        return true;
-    outStr(&run->out, "ERROR main:: reads group file \n");
-    hitRefusal(run->program, run->path, openFailureReason(run->path));
-    return false;
-}
-
-// A pass of the sieve over the open table; 0, or 1 with its messages printed.
-static int sievePass(HitRun *run, char **argv, InFile *in, OutBuf *report, HeldReport *held, SievePass *s)
+// A pass of the sieve over the open table, with rows rows (-1: tallied as it
+// goes); 0, or 1 with its messages printed.
+static int sievePass(HitRun *run, char **argv, InFile *in, int64_t rows, OutBuf *report, HeldReport *held,
+                     SievePass *s)
 {
     s->argv = argv;
     s->path_pos = run->path_pos;
-    s->rows = run->rows;
+    s->rows = rows;
     s->block_rows = BLOCK_ROWS;
     s->hold_limit = REPORT_HOLD;
     s->report = report;
@@ -71,27 +64,33 @@ static bool workingMemory(int64_t N)
     return a != nullptr && b != nullptr;
 }
 
-// The records and report of the second pass, the report after the count.
+// The row count, the record count and the report, in that order, from one
+// pass that counts, converts and sieves at once (the report waits in memory
+// for the counts), or, when the report could not wait, a second pass for the
+// report.
 static int countAndReport(HitRun *run, char **argv)
 {
     SievePass first;
     InFile in;
-    // the block's memory is asked for before the table is opened, as the
-    // rows always were
-    if (allocateRows(&first.block, BLOCK_ROWS, &run->out) != 0)
+    if (!openHitTable(run->program, run->path, &in, &run->out, "ERROR main:: args \n"))
         return 1;
-    if (!openTable(run, &in)) {
-        releaseRows(&first.block);
+    if (allocateRows(&first.block, BLOCK_ROWS, &run->out) != 0) {
+        inClose(&in);
         return 1;
     }
-    printCountLine(&run->out, "name: ", run->rows, run->path);
     HeldReport held;
     const bool holding = holdReport(&held);
-    if (sievePass(run, argv, &in, holding ? &held.out : nullptr, holding ? &held : nullptr, &first) != 0) {
+    if (sievePass(run, argv, &in, -1, holding ? &held.out : nullptr, holding ? &held : nullptr, &first) != 0) {
+        dropReport(&held);
+        return 1;
+    }
+    run->rows = first.table_rows;
+    if (checkHitRows(run->program, run->path, run->rows, &run->out) != 0) {
         dropReport(&held);
         return 1;
     }
     const int64_t records = first.records;
+    printCountLine(&run->out, "name: ", run->rows, run->path);
     printCountLine(&run->out, "reads: ", records, run->path);
     if (records > run->rows)
         fprintf(stderr, "WARNING main:: %lld records beyond the %lld rows of %s were not stored\n",
@@ -110,16 +109,16 @@ static int countAndReport(HitRun *run, char **argv)
         dropReport(&held);
         return 0;
     }
-    // the report outgrew its hold: made again, straight to the output
+    // the report could not wait: made again, straight to the output
     dropReport(&held);
     SievePass second;
     if (allocateRows(&second.block, BLOCK_ROWS, &run->out) != 0)
         return 1;
-    if (!openTable(run, &in)) {
+    if (!openHitTable(run->program, run->path, &in, &run->out, "ERROR main:: reads group file \n")) {
         releaseRows(&second.block);
         return 1;
     }
-    return sievePass(run, argv, &in, &run->out, nullptr, &second);
+    return sievePass(run, argv, &in, run->rows, &run->out, nullptr, &second);
 }
 
 int runHitsieve(int argc, char **argv)
@@ -133,11 +132,8 @@ int runHitsieve(int argc, char **argv)
         return finishOutput(&run.out, 1);
 
     InFile in;
-    if (inOpen(&in, run.path) != 0) {
-        outStr(&run.out, "ERROR main:: args \n");
-        hitRefusal(run.program, run.path, openFailureReason(run.path));
+    if (!openHitTable(run.program, run.path, &in, &run.out, "ERROR main:: args \n"))
         return finishOutput(&run.out, 1);
-    }
     errno = 0;
     const int rc = echoTable(&in, nullptr, run.rows, &run.out);
     const int err = errno;

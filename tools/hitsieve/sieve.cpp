@@ -99,16 +99,26 @@ int sieveHits(SievePass *s, InFile *in, OutBuf *out)
     HitReader r;
     hitReaderInit(&r, in, buf.get(), SIEVE_WINDOW);
     HitRecord h;
+    const bool tallying = s->rows < 0;
     while (readHit(&r, &h)) {
-        // records beyond the counted rows (lines of more than 14 columns)
-        // are counted but have no row to go to
-        if (s->records < s->rows && s->report != nullptr) {
+        // records beyond the rows (lines of more than 14 columns) are
+        // counted but have no row to go to
+        bool has_row = s->records < (tallying ? hitRows(&r) : s->rows);
+        if (!has_row && tallying && !r.w.eof && s->report != nullptr) {
+            // more records than rows read so far: whether this one has a row
+            // is known only at the end, so the report is made again then
+            if (s->held != nullptr)
+                dropReport(s->held);
+            s->report = nullptr;
+        }
+        if (has_row && s->report != nullptr) {
             if (makeRoom(s, out) != 0)
                 return -1;
             storeHit(&s->block, s->used++, &h);
         }
         s->records++;
     }
+    s->table_rows = hitRows(&r);
     if (hitFailed(&r)) {
         s->err = r.err;
         return -1;

@@ -63,8 +63,10 @@ void releaseRows(HitRows *t);
 // t->n_rows of them and prints one relabelled line per record to out.
 // Returns the number of records, or -1 when the input could not be read
 // (*err: its errno); *short_records counts those that ended before their 13th
-// column.
-int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err = nullptr);
+// column, *table_rows the table's rows as the counting pass counts them (when
+// the input was read to its end).
+int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err = nullptr,
+                    int64_t *table_rows = nullptr);
 
 // Column 3 split at its last "_": the read name before it, the locus name
 // after the "_" and one marker character.  Both are cut to cap - 1 bytes.

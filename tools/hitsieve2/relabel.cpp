@@ -104,6 +104,9 @@ static int32_t referenceNumberOf(Text ref)
 struct Record {
     Text tag, query, ref, direction, identity;
     int32_t score, read1, read2, locus1, locus2, length, readlen, superlen;
+    // columns 5 to 13 exactly as they are printed (single blanks, plain
+    // numbers, texts within their limits), when they are; else empty
+    Text tail;
 };
 
 // Where the texts of a record converted field by field are kept.
@@ -132,16 +135,30 @@ static bool fastRecord(HitReader *r, Record *h)
     if (!fastToken(&p, &tok, &len))
         return false;
     h->ref = cut(tok, (size_t)len, NAME_CAP);
-    if (!fastInt(&p, &h->read1) || !fastInt(&p, &h->read2) || !fastInt(&p, &h->locus1) ||
-        !fastInt(&p, &h->locus2) || !fastToken(&p, &tok, &len))
+    const char *tail = p + 1;
+    bool plain[7];
+    if (!fastIntPlain(&p, &h->read1, &plain[0]) || !fastIntPlain(&p, &h->read2, &plain[1]) ||
+        !fastIntPlain(&p, &h->locus1, &plain[2]) || !fastIntPlain(&p, &h->locus2, &plain[3]))
+        return false;
+    bool one_blank = p[0] == ' ' && (unsigned char)p[1] > ' ';
+    if (!fastToken(&p, &tok, &len))
         return false;
     h->direction = cut(tok, (size_t)len, TEXT_CAP);
-    if (!fastInt(&p, &h->length) || !fastToken(&p, &tok, &len))
+    bool within = len < TEXT_CAP;
+    if (!fastIntPlain(&p, &h->length, &plain[4]))
+        return false;
+    one_blank = one_blank && p[0] == ' ' && (unsigned char)p[1] > ' ';
+    if (!fastToken(&p, &tok, &len))
         return false;
     h->identity = cut(tok, (size_t)len, TEXT_CAP);
-    if (!fastInt(&p, &h->readlen) || !fastInt(&p, &h->superlen))
+    within = within && len < TEXT_CAP;
+    if (!fastIntPlain(&p, &h->readlen, &plain[5]) || !fastIntPlain(&p, &h->superlen, &plain[6]))
         return false;
     hitConsume(r, p);
+    bool all = one_blank && within;
+    for (bool b : plain)
+        all = all && b;
+    h->tail = all ? Text{tail, (size_t)(p - tail)} : Text{tail, 0};
     return true;
 }
 
@@ -212,7 +229,15 @@ static void printRecord(OutBuf *o, const Record &h, Text read_name, Text locus, 
     outText(o, read_name);
     outChar(o, ' ');
     outText(o, locus);
-    const int32_t numbers[] = {reference, h.read1, h.read2, h.locus1, h.locus2};
+    outChar(o, ' ');
+    outInt(o, reference);
+    if (h.tail.n > 0) {
+        outChar(o, ' ');
+        outText(o, h.tail);
+        outChar(o, '\n');
+        return;
+    }
+    const int32_t numbers[] = {h.read1, h.read2, h.locus1, h.locus2};
     for (int32_t v : numbers) {
         outChar(o, ' ');
         outInt(o, v);
@@ -247,7 +272,7 @@ static void storeRecord(HitRows *t, int64_t i, const Record &h, Text read_name, 
     t->hit_mask[i] = 0;
 }
 
-int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err)
+int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err, int64_t *table_rows)
 {
     std::unique_ptr<char[]> buf(new char[LOAD_WINDOW]);
     HitReader r;
@@ -268,6 +293,8 @@ int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records,
         if (out->failed)
             break;
     }
+    if (table_rows != nullptr)
+        *table_rows = hitRows(&r);
     if (hitFailed(&r)) {
         if (err != nullptr)
             *err = r.err;

@@ -221,3 +221,33 @@ TEST(Hitsieve2Rows, StopsAtTheFirstArrayOrMatrixThatCannotBeAllocated)
             },
             testing::ExitedWithCode(1), c.message);
 }
+
+TEST(RelabelHits, NumbersArePrintedFromTheirValuesWhateverTheirForm)
+{
+    struct Case {
+        const char *column5;
+        const char *printed;
+    } cases[] = {
+        {"0", "0"},       {"-0", "0"},          {"+5", "5"},          {"0012", "12"},
+        {"-012", "-12"},  {"-7", "-7"},         {"4294967297", "1"},  {"-2147483648", "-2147483648"},
+        {"1234567890", "1234567890"},           {"123456789", "123456789"},
+        {"99999999999999999999", "-1"},
+    };
+    for (const Case &c : cases) {
+        Relabelled r = relabel(std::string("t 1 r_x1 c_2 ") + c.column5 + " 2 3 4 F 5 99 6 7\n");
+        EXPECT_EQ(r.out, std::string("t 1 r 1 2 ") + c.printed + " 2 3 4 F 5 99 6 7\n") << c.column5;
+    }
+}
+
+TEST(RelabelHits, ColumnsAreJoinedBySingleBlanks)
+{
+    const char *lines[] = {
+        "t 1 r_x1 c_2 1\t2  3 4 F 5 99 6 7\n",
+        "t 1 r_x1 c_2 1 2 3 4  F 5 99 6 7\n",
+        "t 1 r_x1 c_2 1 2 3 4 F 5 99\t6 7\n",
+        "t 1 r_x1 c_2 1 2 3 4 F 5\t\t99 6 7 \n",
+        "  t  1  r_x1  c_2  1  2  3  4  F  5  99  6  7\r\n",
+    };
+    for (const char *line : lines)
+        EXPECT_EQ(relabel(line).out, "t 1 r 1 2 1 2 3 4 F 5 99 6 7\n") << line;
+}

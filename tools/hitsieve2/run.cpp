@@ -1,5 +1,6 @@
-// The hitsieve2 run: count the rows, then relabel every record straight to
-// the output.  No row is kept: nothing the run prints looks back at one.
+// The hitsieve2 run: relabel every record straight to the output, counting
+// the rows on the way.  No row is kept: nothing the run prints looks back at
+// one.
 #include <cstdio>
 
 #include "tools/hitsieve2/hitsieve2.h"
@@ -14,16 +15,26 @@ int runHitsieve2(int argc, char **argv)
     if (hitRunStart(argc, argv, &options, &run) != 0)
         return finishOutput(&run.out, 1);
     InFile in;
-    if (inOpen(&in, run.path) != 0) {
-        outStr(&run.out, "ERROR main:: reads group file \n");
-        hitRefusal(run.program, run.path, openFailureReason(run.path));
+    if (!openHitTable(run.program, run.path, &in, &run.out, "ERROR main:: args \n"))
         return finishOutput(&run.out, 1);
+    // Each row takes at least one byte, so only a table this long can hold
+    // more rows than allowed; such a table is counted before a line is printed.
+    const int64_t length = inLength(&in);
+    bool counted = false;
+    if (length < 0 || length > HIT_ROWS_MAX) {
+        inClose(&in);
+        if (countHitRows(run.program, run.path, &run.rows, &run.out) != 0 ||
+            !openHitTable(run.program, run.path, &in, &run.out, "ERROR main:: reads group file \n"))
+            return finishOutput(&run.out, 1);
+        counted = true;
     }
     HitRows none;   // the lines are printed as they are read; none is stored
-    int64_t short_records = 0;
+    int64_t short_records = 0, tallied = 0;
     int err = 0;
-    const int64_t records = relabelHits(&none, &in, &run.out, &short_records, &err);
+    const int64_t records = relabelHits(&none, &in, &run.out, &short_records, &err, &tallied);
     inClose(&in);
+    if (!counted)
+        run.rows = tallied;
     if (records < 0) {
         reportReadError(&run.out, run.program, run.path, err);
         return finishOutput(&run.out, 1);
