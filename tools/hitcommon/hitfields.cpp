@@ -188,20 +188,18 @@ bool hitLine(HitReader *r, const char **p, const char **nl)
     // ended the last record goes first
     while (w->pos < w->end && hitIsSpace((unsigned char)w->buf[w->pos]))
         w->pos++;
-    int64_t searched = 0;
     for (;;) {
-        const char *start = w->buf + w->pos;
-        const int64_t avail = w->end - w->pos;
-        const char *f = avail > searched ? (const char *)memchr(start + searched, '\n', (size_t)(avail - searched))
-                                         : nullptr;
-        if (f != nullptr) {
-            *p = start;
-            *nl = f;
+        // the tally has found every line feed read so far; the last of them
+        // ended the line before line_start
+        const int64_t last = r->line_start - 1 - w->base;
+        if (r->line_start > 0 && last >= w->pos && last < w->end) {
+            *p = w->buf + w->pos;
+            *nl = w->buf + last;
             return true;
         }
-        searched = avail;
         if (w->eof || w->failed || (w->pos == 0 && w->end == w->cap))
             return false;
+        const int64_t avail = w->end - w->pos;
         if (more(r) == 0 && w->end - w->pos == avail)
             return false;
     }

@@ -12,6 +12,7 @@
 // give the same result, so the fallback restarts the record from its start.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "common/fields.h"   // FIELD_END, FIELD_NONE, FIELD_OK
 #include "common/infile.h"
@@ -46,9 +47,11 @@ inline int hitFailed(const HitReader *r)
     return r->w.failed;
 }
 
-// The unread bytes up to and including the next line feed: *p is the first
-// unread byte, *nl the line feed.  False when the window holds no line feed
-// (the input ends without one, or the line is longer than the window).
+// The unread bytes up to a line feed at or after the next one (the last the
+// window holds): *p is the first unread byte, *nl that line feed.  The fast
+// helpers never scan past a line feed, so it bounds them.  False when the
+// window holds no line feed (the input ends without one, or the line is
+// longer than the window).
 bool hitLine(HitReader *r, const char **p, const char **nl);
 
 // Marks the bytes up to q as read (q lies in the window).
@@ -78,15 +81,31 @@ HIT_INLINE bool fastSkip(const char **p)
     return (unsigned char)*q > ' ';
 }
 
-// A token of printable bytes (and bytes of 128 or more) ended by white space.
-HIT_INLINE bool fastToken(const char **p, const char **start, int64_t *len)
+// A token of printable bytes (and bytes of 128 or more) ended by white space;
+// limit is one past a line feed that ends the scan at the latest.
+HIT_INLINE bool fastToken(const char **p, const char *limit, const char **start, int64_t *len)
 {
     if (!fastSkip(p))
         return false;
     const char *q = *p;
     *start = q;
-    while ((unsigned char)*q > ' ')
-        q++;
+    // eight bytes at a time: the first byte below 0x21 ends the token (a
+    // borrow can only mark bytes after the first that is below)
+    for (;;) {
+        if (q + 8 > limit) {
+            while ((unsigned char)*q > ' ')
+                q++;
+            break;
+        }
+        uint64_t x;
+        memcpy(&x, q, 8);
+        const uint64_t below = (x - 0x2121212121212121ull) & ~x & 0x8080808080808080ull;
+        if (below != 0) {
+            q += __builtin_ctzll(below) >> 3;
+            break;
+        }
+        q += 8;
+    }
     if (!hitIsSpace((unsigned char)*q))
         return false;
     *len = q - *start;

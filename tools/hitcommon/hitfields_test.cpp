@@ -134,9 +134,10 @@ TEST(HitReader, LinesForTheFastPath)
     hitReaderInit(&r, &in, buf, sizeof buf);
     const char *p, *nl;
     ASSERT_TRUE(hitLine(&r, &p, &nl));
-    // white space before the line is left to the token scans
-    EXPECT_EQ(std::string(p, nl), "  a b");
-    hitConsume(&r, nl);
+    // from the first unread byte to the last line feed read: white space
+    // before the line is left to the token scans
+    EXPECT_EQ(std::string(p, nl), "  a b\nc d");
+    hitConsume(&r, p + 5);
     ASSERT_TRUE(hitLine(&r, &p, &nl));
     EXPECT_EQ(std::string(p, nl), "c d");
     hitConsume(&r, nl);

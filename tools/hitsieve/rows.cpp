@@ -71,11 +71,11 @@ static bool fastRecord(HitReader *r, HitRecord *h)
         return false;
     const char *tok;
     int64_t len;
-    if (!fastToken(&p, &tok, &len) || !fastToken(&p, &tok, &len))
+    if (!fastToken(&p, nl + 1, &tok, &len) || !fastToken(&p, nl + 1, &tok, &len))
         return false;
     if (!fastInt(&p, &h->index) || !fastInt(&p, &h->quelen) || !fastInt(&p, &h->refdex) ||
         !fastInt(&p, &h->read1) || !fastInt(&p, &h->read2) || !fastInt(&p, &h->locus1) ||
-        !fastInt(&p, &h->locus2) || !fastToken(&p, &tok, &len))
+        !fastInt(&p, &h->locus2) || !fastToken(&p, nl + 1, &tok, &len))
         return false;
     const int64_t keep = len < 8 ? len : 8;
     if (!fastInt(&p, &h->length) || !fastFloat(&p, &h->identy) || !fastInt(&p, &h->readlen) ||

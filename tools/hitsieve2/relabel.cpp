@@ -126,13 +126,13 @@ static bool fastRecord(HitReader *r, Record *h)
     int64_t len;
     if (!hitLine(r, &p, &nl))
         return false;
-    if (!fastToken(&p, &tok, &len))
+    if (!fastToken(&p, nl + 1, &tok, &len))
         return false;
     h->tag = cut(tok, (size_t)len, NAME_CAP);
-    if (!fastInt(&p, &h->score) || !fastToken(&p, &tok, &len))
+    if (!fastInt(&p, &h->score) || !fastToken(&p, nl + 1, &tok, &len))
         return false;
     h->query = cut(tok, (size_t)len, QUERY_CAP);
-    if (!fastToken(&p, &tok, &len))
+    if (!fastToken(&p, nl + 1, &tok, &len))
         return false;
     h->ref = cut(tok, (size_t)len, NAME_CAP);
     const char *tail = p + 1;
@@ -141,14 +141,14 @@ static bool fastRecord(HitReader *r, Record *h)
         !fastIntPlain(&p, &h->locus1, &plain[2]) || !fastIntPlain(&p, &h->locus2, &plain[3]))
         return false;
     bool one_blank = p[0] == ' ' && (unsigned char)p[1] > ' ';
-    if (!fastToken(&p, &tok, &len))
+    if (!fastToken(&p, nl + 1, &tok, &len))
         return false;
     h->direction = cut(tok, (size_t)len, TEXT_CAP);
     bool within = len < TEXT_CAP;
     if (!fastIntPlain(&p, &h->length, &plain[4]))
         return false;
     one_blank = one_blank && p[0] == ' ' && (unsigned char)p[1] > ' ';
-    if (!fastToken(&p, &tok, &len))
+    if (!fastToken(&p, nl + 1, &tok, &len))
         return false;
     h->identity = cut(tok, (size_t)len, TEXT_CAP);
     within = within && len < TEXT_CAP;
