@@ -128,7 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // the driver's pass, a stretch of whole queries at a time
     SievePass s;
-    s.rows = rows;
+    // the driver tallies the rows as it goes; the rows counted beforehand
+    // must give the same
+    const bool tallying = size > 1 && (data[1] & 1) != 0;
+    s.rows = tallying ? -1 : rows;
     s.block_rows = size > 0 ? 1 + data[0] % 4 : 1;
     s.hold_limit = size > 1 && data[1] % 8 == 0 ? 64 : (size_t)1 << 30;
     HeldReport held;
@@ -141,11 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(sieveHits(&s, &in, &messages.out) == 0);
     FUZZ_CHECK(outputEnd(&messages).empty());
     FUZZ_CHECK(s.records == records);
+    FUZZ_CHECK(s.table_rows == rows);
     if (s.report != nullptr) {
         outFlush(&held.out);
         FUZZ_CHECK(std::string(held.text, held.size) == said);
     } else {
-        FUZZ_CHECK(said.size() > 64);
+        // dropped past its hold, or when the tally could not tell in time
+        // whether a record has a row
+        FUZZ_CHECK(said.size() > 64 || tallying);
     }
     dropReport(&held);
     releaseRows(&s.block);

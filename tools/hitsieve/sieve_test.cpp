@@ -79,15 +79,18 @@ Sieved sieve(const std::string &t, int64_t rows, int64_t block_rows, size_t hold
 TEST(SieveHits, BlocksOfWholeQueriesReportAsTheWholeTable)
 {
     const std::string t = mixedTable();
-    const int64_t rows = 40 / 5 * 15 + 4;
+    const int64_t rows = 40 / 5 * 15 + 3;
     const std::string whole = wholeTableReport(t, rows);
     ASSERT_NE(whole.find("www"), std::string::npos);
     ASSERT_NE(whole.find("hit:-2"), std::string::npos);
     for (int64_t block : {1, 2, 3, 7, 1000}) {
-        Sieved s = sieve(t, rows, block, 1 << 20);
-        EXPECT_EQ(s.records, 123) << block;
-        EXPECT_FALSE(s.dropped) << block;
-        EXPECT_EQ(s.report, whole) << block;
+        // rows counted beforehand, or tallied as the pass goes
+        for (int64_t known : {rows, (int64_t)-1}) {
+            Sieved s = sieve(t, known, block, 1 << 20);
+            EXPECT_EQ(s.records, 123) << block;
+            EXPECT_FALSE(s.dropped) << block;
+            EXPECT_EQ(s.report, whole) << block;
+        }
     }
 }
 
