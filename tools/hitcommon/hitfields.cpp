@@ -181,7 +181,7 @@ int hitFloat(HitReader *r, float *value)
     return FIELD_OK;
 }
 
-bool hitLine(HitReader *r, const char **p, const char **nl)
+bool hitLineMore(HitReader *r, const char **p, const char **nl)
 {
     InWindow *w = &r->w;
     // every conversion starts by skipping white space: the line feed that

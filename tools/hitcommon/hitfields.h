@@ -52,7 +52,23 @@ inline int hitFailed(const HitReader *r)
 // helpers never scan past a line feed, so it bounds them.  False when the
 // window holds no line feed (the input ends without one, or the line is
 // longer than the window).
-bool hitLine(HitReader *r, const char **p, const char **nl);
+bool hitLineMore(HitReader *r, const char **p, const char **nl);
+
+inline bool hitLine(HitReader *r, const char **p, const char **nl)
+{
+    InWindow *w = &r->w;
+    // the line feed that ended the last record, and any blank, go first
+    while (w->pos < w->end && (unsigned char)w->buf[w->pos] <= ' ' &&
+           ((unsigned char)w->buf[w->pos] == ' ' || (w->buf[w->pos] >= '\t' && w->buf[w->pos] <= '\r')))
+        w->pos++;
+    const int64_t last = r->line_start - 1 - w->base;
+    if (r->line_start > 0 && last >= w->pos && last < w->end) {
+        *p = w->buf + w->pos;
+        *nl = w->buf + last;
+        return true;
+    }
+    return hitLineMore(r, p, nl);
+}
 
 // Marks the bytes up to q as read (q lies in the window).
 inline void hitConsume(HitReader *r, const char *q)

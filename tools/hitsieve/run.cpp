@@ -1,6 +1,6 @@
 // The hitsieve run: count the rows, convert and sieve the records query by
-// query, in one pass; report; then echo the table.  Only the rows of the queries being
-// sieved are held, so memory does not grow with the table.
+// query, in one pass; report; then echo the table.  Only the rows of the
+// queries being sieved are held, so memory does not grow with the table.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

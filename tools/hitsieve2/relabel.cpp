@@ -104,9 +104,10 @@ static int32_t referenceNumberOf(Text ref)
 struct Record {
     Text tag, query, ref, direction, identity;
     int32_t score, read1, read2, locus1, locus2, length, readlen, superlen;
-    // columns 5 to 13 exactly as they are printed (single blanks, plain
-    // numbers, texts within their limits), when they are; else empty
-    Text tail;
+    // columns 1 and 2, and 5 to 13, exactly as they are printed (single
+    // blanks, plain numbers, texts within their limits), when they are; else
+    // empty
+    Text head, tail;
 };
 
 // Where the texts of a record converted field by field are kept.
@@ -129,7 +130,11 @@ static bool fastRecord(HitReader *r, Record *h)
     if (!fastToken(&p, nl + 1, &tok, &len))
         return false;
     h->tag = cut(tok, (size_t)len, NAME_CAP);
-    if (!fastInt(&p, &h->score) || !fastToken(&p, nl + 1, &tok, &len))
+    bool plain_head;
+    if (!fastIntPlain(&p, &h->score, &plain_head))
+        return false;
+    h->head = Text{tok, plain_head && len < NAME_CAP ? (size_t)(p - tok) : 0};
+    if (!fastToken(&p, nl + 1, &tok, &len))
         return false;
     h->query = cut(tok, (size_t)len, QUERY_CAP);
     if (!fastToken(&p, nl + 1, &tok, &len))
@@ -222,9 +227,13 @@ static inline void outText(OutBuf *o, Text t)
 
 static void printRecord(OutBuf *o, const Record &h, Text read_name, Text locus, int32_t reference)
 {
-    outText(o, h.tag);
-    outChar(o, ' ');
-    outInt(o, h.score);
+    if (h.head.n > 0) {
+        outText(o, h.head);
+    } else {
+        outText(o, h.tag);
+        outChar(o, ' ');
+        outInt(o, h.score);
+    }
     outChar(o, ' ');
     outText(o, read_name);
     outChar(o, ' ');
