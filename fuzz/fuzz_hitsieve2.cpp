@@ -15,7 +15,7 @@
 #include "fuzz/fuzzcheck.h"
 #include "fuzz/memfile.h"
 #include "tools/hitcommon/hittable.h"
-#include "tools/hitsieve2/hitsieve2_state.h"
+#include "tools/hitsieve2/hitsieve2.h"
 
 using namespace hitsieve2;
 
@@ -76,17 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memFileOpen(&table, data, size);
     OutputCapture lines;
     outputStart(&lines);
-    hit_out = &lines.out;
 
     int64_t rows = 0;
-    FUZZ_CHECK(countHitRows(table.path, &rows, hit_out) == 0);
-    FUZZ_CHECK(allocateRows(rows) == 0);
+    FUZZ_CHECK(countHitRows("hitsieve2", table.path, &rows, &lines.out) == 0);
+    HitRows T;
+    FUZZ_CHECK(allocateRows(&T, rows, &lines.out) == 0);
     InFile in;
     inOpenMemory(&in, (const char *)data, (int64_t)size);
     int64_t short_records = 0;
-    const int64_t records = relabelHits(&in, &short_records);
+    const int64_t records = relabelHits(&T, &in, &lines.out, &short_records);
     FUZZ_CHECK(records >= 0 && short_records <= records);
     std::string said = outputEnd(&lines);
+
+    // the driver stores no row: its lines must be the same
+    HitRows none;
+    outputStart(&lines);
+    inOpenMemory(&in, (const char *)data, (int64_t)size);
+    int64_t short_streamed = 0;
+    FUZZ_CHECK(relabelHits(&none, &in, &lines.out, &short_streamed) == records);
+    FUZZ_CHECK(short_streamed == short_records);
+    FUZZ_CHECK(outputEnd(&lines) == said);
 
     std::vector<Expected> expected = expectedLines(std::string((const char *)data, size));
     FUZZ_CHECK((int64_t)expected.size() == records);
@@ -100,8 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(at == said.size());
 
-    releaseRows();
-    hit_out = nullptr;
+    releaseRows(&T);
     memFileClose(&table);
     return 0;
 }

@@ -21,7 +21,7 @@
 #include "tools/hitcommon/hitnames.h"
 #include "tools/hitcommon/hittable.h"
 #include "tools/hitcommon/readname_match.h"
-#include "tools/hitsieve2/hitsieve2_state.h"
+#include "tools/hitsieve2/hitsieve2.h"
 
 static std::string key(const char *name)
 {
@@ -36,15 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memFileOpen(&group, parts[1].data(), parts[1].size());
     OutputCapture sink;
     outputStart(&sink);
-    hitsieve2::hit_out = &sink.out;
 
     int64_t rows = 0;
-    FUZZ_CHECK(countHitRows(table.path, &rows, hitsieve2::hit_out) == 0);
-    FUZZ_CHECK(hitsieve2::allocateRows(rows) == 0);
+    FUZZ_CHECK(countHitRows("hitsieve2", table.path, &rows, &sink.out) == 0);
+    hitsieve2::HitRows T;
+    FUZZ_CHECK(hitsieve2::allocateRows(&T, rows, &sink.out) == 0);
     InFile in;
     inOpenMemory(&in, parts[0].data(), (int64_t)parts[0].size());
     int64_t short_records = 0;
-    const int64_t records = hitsieve2::relabelHits(&in, &short_records);
+    const int64_t records = hitsieve2::relabelHits(&T, &in, &sink.out, &short_records);
     FUZZ_CHECK(records >= 0);
     outputEnd(&sink);
     const int N = (int)std::min(records, rows);
@@ -54,10 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     char prog[] = "hitsieve2";
     char *argv[] = {prog, table.path, group.path, nullptr};
-    StdoutCapture cap;
-    captureStart(&cap);
-    Readname_match(0, argv, 1, N, M);
-    std::string said = captureEnd(&cap);
+    OutputCapture cap;
+    outputStart(&cap);
+    ReadGroups g;
+    Readname_match(&T.names, &g, &cap.out, "hitsieve2", 0, argv, 1, N, M);
+    std::string said = outputEnd(&cap);
+    char **const R_Name = T.names.R_Name, **const S_Name = T.names.S_Name;
+    char **const R_Name2 = g.R_Name2;
+    const int *const cell2tag = g.cell2tag;
 
     std::map<std::string, int> seen;
     for (int r = 0; r < N; r++)
@@ -89,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            std::to_string(shares) + " 0\n";
     FUZZ_CHECK(said == expected);
 
-    hitsieve2::releaseRows();
-    hitsieve2::hit_out = nullptr;
+    releaseReadGroups(&g);
+    hitsieve2::releaseRows(&T);
     memFileClose(&table);
     memFileClose(&group);
     return 0;

@@ -1,8 +1,11 @@
 #include "tools/hitcommon/hittable.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 #include "common/bigalloc.h"
 #include "common/cmdline.h"
@@ -11,74 +14,127 @@
 // The echo copies the table in blocks of this size.
 enum { ECHO_BLOCK = 4 << 20 };
 
-int scanHitOptions(int argc, char **argv, const HitSettings &s)
+int scanHitOptions(int argc, char **argv, HitOptions *o)
 {
     const OptionDef defs[] = {
-        {"-mod", s.IMOD, nullptr, 0, nullptr},
-        {"-type", s.n_type, nullptr, 0, nullptr},
-        {"-edge", s.edge_set, nullptr, 0, s.edge_flag},
-        {"-tile", s.tiles_flag, nullptr, 0, nullptr},
-        {"-map", s.mapNumber, nullptr, 0, nullptr},
-        {"-max", s.max_len, nullptr, 0, nullptr},
-        {"-file", s.file_flag, nullptr, 0, nullptr},
+        {"-mod", &o->IMOD, nullptr, 0, nullptr},
+        {"-type", &o->n_type, nullptr, 0, nullptr},
+        {"-edge", &o->edge_set, nullptr, 0, &o->edge_flag},
+        {"-tile", &o->tiles_flag, nullptr, 0, nullptr},
+        {"-map", &o->mapNumber, nullptr, 0, nullptr},
+        {"-max", &o->max_len, nullptr, 0, nullptr},
+        {"-file", &o->file_flag, nullptr, 0, nullptr},
     };
     return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]));
 }
 
-int hitCommandLine(int argc, char **argv, const HitSettings &s)
+int hitCommandLine(int argc, char **argv, HitOptions *o, OutBuf *out)
 {
     toolStart();
+    // the listing goes straight to the descriptor: nothing may wait in out
+    outFlush(out);
     runDiagnostic("ps aux | grep widegap; date");
     if (argc < 2) {
-        printf("Usage: %s [-edge 2000] <duomap_ouput file>\n", argc > 0 && argv[0] ? argv[0] : "");
+        outStr(out, "Usage: ");
+        outStr(out, argc > 0 && argv[0] ? argv[0] : "");
+        outStr(out, " [-edge 2000] <duomap_ouput file>\n");
         return -1;
     }
-    return scanHitOptions(argc, argv, s);
+    // scanOptions prints its message through stdio, after what out holds
+    outFlushBuffer(out);
+    return scanHitOptions(argc, argv, o);
 }
 
-void reportReadError(OutBuf *out, const char *path)
+void hitRefusal(const char *program, const char *path, const char *reason)
+{
+    fprintf(stderr, "%s: %s: %s\n", program, path != nullptr ? path : "(no path)", reason);
+}
+
+const char *openFailureReason(const char *path)
+{
+    if (path == nullptr)
+        return "no table path on the command line";
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return strerror(EISDIR);
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe cannot be read twice";
+    // it exists but would not open: permissions, most likely
+    errno = 0;
+    FILE *f = fopen(path, "r");
+    if (f != nullptr) {
+        fclose(f);
+        return "cannot be opened";
+    }
+    return strerror(errno);
+}
+
+const char *readFailureReason(int err)
+{
+    return err != 0 ? strerror(err) : "read error";
+}
+
+void reportReadError(OutBuf *out, const char *program, const char *path, int err)
 {
     outStr(out, "ERROR main:: cannot read ");
     outStr(out, path);
     outChar(out, '\n');
+    hitRefusal(program, path, readFailureReason(err));
 }
 
-int countHitRows(const char *path, int64_t *rows, OutBuf *out)
+int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *out)
 {
     InFile in;
     if (inOpen(&in, path) != 0) {
         outStr(out, "ERROR main:: args \n");
+        hitRefusal(program, path, openFailureReason(path));
         return -1;
     }
     LineCount count;
+    errno = 0;
     int rc = countLines(&in, &count);
+    const int err = errno;
     inClose(&in);
     if (rc != 0) {
-        reportReadError(out, path);
+        reportReadError(out, program, path, err);
         return -1;
     }
     *rows = count.lines + count.lost_tail;
-    if (*rows > HIT_ROWS_MAX) {
-        outPrintf(out, "ERROR main:: %s has more than %lld rows\n", path, (long long)HIT_ROWS_MAX);
-        return -1;
-    }
-    return 0;
+    return checkHitRows(program, path, *rows, out);
 }
 
-int hitRunStart(int argc, char **argv, const HitSettings &settings, int (*allocate)(int64_t rows),
-                OutBuf *out, int *path_pos, int64_t *rows, InFile *in)
+int checkHitRows(const char *program, const char *path, int64_t rows, OutBuf *out)
 {
-    outAttach(out, stdout);
-    *path_pos = hitCommandLine(argc, argv, settings);
-    if (*path_pos < 0)
+    if (rows <= HIT_ROWS_MAX)
+        return 0;
+    outPrintf(out, "ERROR main:: %s has more than %lld rows\n", path, (long long)HIT_ROWS_MAX);
+    char reason[96];
+    snprintf(reason, sizeof reason, "%lld rows, more than the %lld a table may hold", (long long)rows,
+             (long long)HIT_ROWS_MAX);
+    hitRefusal(program, path, reason);
+    return -1;
+}
+
+bool openHitTable(const char *program, const char *path, InFile *in, OutBuf *out, const char *message)
+{
+    if (inOpen(in, path) == 0)
+        return true;
+    outStr(out, message);
+    hitRefusal(program, path, openFailureReason(path));
+    return false;
+}
+
+int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run)
+{
+    outAttach(&run->out, stdout);
+    run->path_pos = hitCommandLine(argc, argv, o, &run->out);
+    run->path = nullptr;
+    run->rows = 0;
+    if (run->path_pos < 0)
         return -1;
-    const char *path = argumentAt(argc, argv, *path_pos);
-    if (countHitRows(path, rows, out) != 0 || allocate(*rows) != 0)
-        return -1;
-    if (inOpen(in, path) != 0) {
-        outStr(out, "ERROR main:: reads group file \n");
-        return -1;
-    }
+    run->path = argumentAt(argc, argv, run->path_pos);
     return 0;
 }
 
@@ -139,7 +195,7 @@ static int copyBlocks(InFile *in, OutBuf *out)
 int echoTable(InFile *in, const int *hit_mask, int64_t rows, OutBuf *out)
 {
     int64_t masked = 0;
-    for (int64_t i = 0; i < rows && masked == 0; i++)
+    for (int64_t i = 0; hit_mask != nullptr && i < rows && masked == 0; i++)
         masked = hit_mask[i];
     if (masked == 0)
         return copyBlocks(in, out);
@@ -157,7 +213,7 @@ int echoTable(InFile *in, const int *hit_mask, int64_t rows, OutBuf *out)
         if (k == PIECE_END)
             break;
         open_line = 0;
-        if (row >= rows || hit_mask[row] == 0) {
+        if (hit_mask == nullptr || row >= rows || hit_mask[row] == 0) {
             outWrite(out, line, (size_t)len);
             open_line = line[len - 1] != '\n';
         }

@@ -1,52 +1,81 @@
-// Mechanics that both hit-table tools share: the start of a run (diagnostic
-// listing, usage text, option words), the counting and echo passes over the
-// table, the allocation of per-row arrays, and the end of a run.
+// Mechanics that both hit-table tools share: the run's settings and output
+// sink, the start of a run (diagnostic listing, usage text, option words),
+// the counting and echo passes over the table, the allocation of per-row
+// arrays, refusals, and the end of a run.
 #pragma once
 #include <cstdint>
 
 #include "common/infile.h"
 #include "common/outbuf.h"
 
-// Each tool keeps its settings in globals of its own; the option scan gets
-// their addresses.
-struct HitSettings {
-    int *IMOD;
-    int *n_type;
-    int *edge_set;
-    int *edge_flag;
-    int *tiles_flag;
-    int *mapNumber;
-    int *max_len;
-    int *file_flag;
+// The settings of the option words "-mod", "-type", "-edge" (which also sets
+// edge_flag), "-tile", "-map", "-max" and "-file".  They are recorded; only
+// the translocation scan reads one of them (edge_set).
+struct HitOptions {
+    int IMOD = 0;
+    int n_type = 0;
+    int edge_set = 2000;
+    int edge_flag = 0;
+    int tiles_flag = 0;
+    int mapNumber = 2;
+    int max_len = 100000;
+    int file_flag = 2;
+};
+
+// One run of a hit tool: who is running (for the refusal lines on standard
+// error), what it reads, and the one sink every standard-output line of the
+// run goes through, so that their order is the order they were written in.
+struct HitRun {
+    const char *program;   // "hitsieve" or "hitsieve2"
+    int path_pos;          // position of the table path in argv
+    const char *path;      // argv[path_pos], or null when the line has none
+    int64_t rows;          // rows of the table
+    OutBuf out;
 };
 
 // Rows are addressed with int everywhere (record numbers, report fields) and
 // hitsieve2 sizes its matrices with ten spare rows, so a table may not hold more.
 constexpr int64_t HIT_ROWS_MAX = INT32_MAX - 16;
 
-// The option words "-mod", "-type", "-edge" (which also sets edge_flag),
-// "-tile", "-map", "-max" and "-file".  Returns the position of the path
-// argument, or -1 after a message when an option has no value.
-int scanHitOptions(int argc, char **argv, const HitSettings &settings);
+// Returns the position of the path argument, or -1 after a message when an
+// option has no value.
+int scanHitOptions(int argc, char **argv, HitOptions *o);
 
 // Ignores SIGPIPE, runs "ps aux | grep widegap; date", prints the usage text
 // when there are no arguments, and scans the options.  Returns the position of
 // the path argument, or -1 when the run must end with status 1.
-int hitCommandLine(int argc, char **argv, const HitSettings &settings);
+int hitCommandLine(int argc, char **argv, HitOptions *o, OutBuf *out);
 
-// The start both tools share, up to the reading pass: attaches out to
-// standard output, takes the command line (hitCommandLine), counts the rows of
-// the table it names (countHitRows), lets the tool allocate its per-row arrays
-// and opens the table for reading.  0 with *path_pos, *rows and *in set; -1
-// when the run ends with status 1, its message printed.
-int hitRunStart(int argc, char **argv, const HitSettings &settings, int (*allocate)(int64_t rows),
-                OutBuf *out, int *path_pos, int64_t *rows, InFile *in);
+// The start both tools share: attaches run->out to standard output and takes
+// the command line (hitCommandLine).  0 with path_pos and path set; -1 when
+// the run ends with status 1, its message printed.
+int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run);
 
 // First pass: opens path and counts its rows: every line piece the 2000-byte
 // line loop counts, plus a last line without a line feed, which the tools keep
 // as a row of its own.  Prints the message and returns -1 when the path cannot
-// be opened ("ERROR main:: args "), cannot be read, or has too many rows.
-int countHitRows(const char *path, int64_t *rows, OutBuf *out);
+// be opened ("ERROR main:: args "), cannot be read, or has too many rows; each
+// refusal also names the path and the reason on standard error, as program.
+int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *out);
+
+// The refusal of a table with more rows than HIT_ROWS_MAX: -1 after the
+// message, else 0.
+int checkHitRows(const char *program, const char *path, int64_t rows, OutBuf *out);
+
+// Opens path; false after message (to out) and the refusal line when it
+// cannot be opened.
+bool openHitTable(const char *program, const char *path, InFile *in, OutBuf *out, const char *message);
+
+// "program: path: reason" on standard error: the second line of every refusal,
+// for whoever reads the log rather than the report.
+void hitRefusal(const char *program, const char *path, const char *reason);
+
+// Why path could not be opened for reading, in the system's words.
+const char *openFailureReason(const char *path);
+
+// The system's words for the error of the last failed read (errno), or a
+// plain phrase when it left none.
+const char *readFailureReason(int err);
 
 // One per-row array: exactly one of ints/floats is set.
 struct RowArray {
@@ -61,17 +90,17 @@ int allocRowArrays(const RowArray *arrays, int n, int64_t rows, OutBuf *out);
 void freeRowArrays(const RowArray *arrays, int n);
 
 // Third pass of hitsieve: writes every line piece whose row has hit_mask 0
-// (rows beyond the counted ones have no mask and are written), exactly as read;
-// a file that does not end with a line feed gets one, so that what follows
-// stands on a line of its own.  0 on success, -1 when the input could not be
-// read.
+// (rows beyond the counted ones have no mask and are written; a null mask
+// withholds nothing), exactly as read; a file that does not end with a line
+// feed gets one, so that what follows stands on a line of its own.  0 on
+// success, -1 when the input could not be read.
 int echoTable(InFile *in, const int *hit_mask, int64_t rows, OutBuf *out);
 
 // " %d" for each value, then a line feed: the report lines of the hit tools.
 void outIntFields(OutBuf *out, const int32_t *values, int n);
 
-// Text of a failed read of the table, for any pass.
-void reportReadError(OutBuf *out, const char *path);
+// Text of a failed read of the table, for any pass, with its refusal line.
+void reportReadError(OutBuf *out, const char *program, const char *path, int err);
 
 // Flushes and checks standard output.  Returns status: 0, or 1 after a line on
 // standard error (standard output itself is what failed).

@@ -26,25 +26,41 @@ protected:
     std::string out, err;
     int rows = 0;
 
-    void TearDown() override { dropNames(); }
+    HitNames names;
+    ReadGroups g;
+
+    void TearDown() override
+    {
+        dropNames();
+        releaseReadGroups(&g);
+    }
+
+    // Readname_match as the tools call it, with standard output as its sink.
+    void match(char **argv, int N, int M)
+    {
+        OutBuf out;
+        outAttach(&out, stdout);
+        Readname_match(&names, &g, &out, "hitsieve2", 0, argv, 1, N, M);
+        outClose(&out);
+    }
 
     void setRows(const std::vector<HitRow> &hits)
     {
         dropNames();
         rows = (int)hits.size();
-        R_Name = cmatrix(0, rows + 10, 0, 60);
-        S_Name = cmatrix(0, rows + 10, 0, 60);
+        names.R_Name = cmatrix(0, rows + 10, 0, 60);
+        names.S_Name = cmatrix(0, rows + 10, 0, 60);
         for (int r = 0; r < rows; r++) {
-            strncpy(R_Name[r], hits[r].read.c_str(), 60);
-            strncpy(S_Name[r], hits[r].ref.c_str(), 60);
+            strncpy(names.R_Name[r], hits[r].read.c_str(), 60);
+            strncpy(names.S_Name[r], hits[r].ref.c_str(), 60);
         }
     }
 
     void dropNames()
     {
-        free_cmatrix(R_Name, 0, rows + 10, 0, 60);
-        free_cmatrix(S_Name, 0, rows + 10, 0, 60);
-        R_Name = S_Name = nullptr;
+        free_cmatrix(names.R_Name, 0, rows + 10, 0, 60);
+        free_cmatrix(names.S_Name, 0, rows + 10, 0, 60);
+        names = HitNames{};
     }
 
     void run(const std::string &group_file, int N, int M)
@@ -54,7 +70,7 @@ protected:
         char *argv[] = {(char *)"hitsieve2", hits_path.data(), group_path.data(), nullptr};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        Readname_match(0, argv, 1, N, M);
+        match(argv, N, M);
         out = testing::internal::GetCapturedStdout();
         err = testing::internal::GetCapturedStderr();
     }
@@ -69,8 +85,8 @@ TEST_F(ReadnameMatch, ReadFoundOnceGetsItsEntryNumber)
     setRows({{"r1", "c1"}, {"zz", "c2"}});
     run("r0 x 100 cell0.fq\nr1 x 350 cellA.fq\nr2 x 7 cellB.fq\n", 2, 3);
     EXPECT_EQ(out, "reads found: 2 1 3\ncontigs found: 2 0 0\n");
-    EXPECT_EQ(tags(cell2tag), (std::vector<int>{1, -1}));
-    EXPECT_EQ(tags(refs2tag), (std::vector<int>{-1, -1}));
+    EXPECT_EQ(tags(g.cell2tag), (std::vector<int>{1, -1}));
+    EXPECT_EQ(tags(g.refs2tag), (std::vector<int>{-1, -1}));
 }
 
 TEST_F(ReadnameMatch, GroupFileFieldsSplitOnBlanksOnly)
@@ -82,17 +98,17 @@ TEST_F(ReadnameMatch, GroupFileFieldsSplitOnBlanksOnly)
         "r4 x 12abc a\n"           // the size is its leading digits
         "r5 x none b\n",
         1, 5);
-    EXPECT_STREQ(R_Name2[0], "r1");
-    EXPECT_EQ(insert_size[0], 350);
-    EXPECT_STREQ(cellname[0], "cellA");
-    EXPECT_STREQ(R_Name2[1], "r2");
-    EXPECT_EQ(insert_size[1], 7);
-    EXPECT_STREQ(cellname[1], "cellB\n");
-    EXPECT_STREQ(R_Name2[2], "r3\tx");
-    EXPECT_EQ(insert_size[2], 5);
-    EXPECT_STREQ(cellname[2], "c");
-    EXPECT_EQ(insert_size[3], 12);
-    EXPECT_EQ(insert_size[4], 0);
+    EXPECT_STREQ(g.R_Name2[0], "r1");
+    EXPECT_EQ(g.insert_size[0], 350);
+    EXPECT_STREQ(g.cellname[0], "cellA");
+    EXPECT_STREQ(g.R_Name2[1], "r2");
+    EXPECT_EQ(g.insert_size[1], 7);
+    EXPECT_STREQ(g.cellname[1], "cellB\n");
+    EXPECT_STREQ(g.R_Name2[2], "r3\tx");
+    EXPECT_EQ(g.insert_size[2], 5);
+    EXPECT_STREQ(g.cellname[2], "c");
+    EXPECT_EQ(g.insert_size[3], 12);
+    EXPECT_EQ(g.insert_size[4], 0);
     EXPECT_EQ(out, "reads found: 1 1 5\ncontigs found: 1 0 0\n");
 }
 
@@ -100,14 +116,14 @@ TEST_F(ReadnameMatch, OnlyLinesWithFourFieldsFormEntries)
 {
     setRows({{"r1", "c"}});
     run("r9 x 5\n\nr1 x 350 cellA.fq\nr7 x 9\n", 1, 2);
-    EXPECT_STREQ(R_Name2[0], "r1");
-    EXPECT_EQ(insert_size[0], 350);
-    EXPECT_STREQ(cellname[0], "cellA");
+    EXPECT_STREQ(g.R_Name2[0], "r1");
+    EXPECT_EQ(g.insert_size[0], 350);
+    EXPECT_STREQ(g.cellname[0], "cellA");
     // an unfinished last line leaves its name and size in the next entry
-    EXPECT_STREQ(R_Name2[1], "r7");
-    EXPECT_EQ(insert_size[1], 9);
-    EXPECT_STREQ(cellname[1], "");
-    EXPECT_EQ(tags(cell2tag), (std::vector<int>{0}));
+    EXPECT_STREQ(g.R_Name2[1], "r7");
+    EXPECT_EQ(g.insert_size[1], 9);
+    EXPECT_STREQ(g.cellname[1], "");
+    EXPECT_EQ(tags(g.cell2tag), (std::vector<int>{0}));
 }
 
 // The file is read in 500-byte pieces: a line longer than 499 characters is
@@ -118,12 +134,12 @@ TEST_F(ReadnameMatch, LongLinesArePiecesOfFiveHundredBytes)
     std::string first = "r5 x 12 cellQ";
     first += std::string(499 - first.size(), ' ');
     run(first + "tail x 3 more\n", 1, 2);
-    EXPECT_STREQ(R_Name2[0], "r5");
-    EXPECT_STREQ(cellname[0], "cellQ");
-    EXPECT_STREQ(R_Name2[1], "tail");
-    EXPECT_EQ(insert_size[1], 3);
-    EXPECT_STREQ(cellname[1], "more\n");
-    EXPECT_EQ(tags(cell2tag), (std::vector<int>{1}));
+    EXPECT_STREQ(g.R_Name2[0], "r5");
+    EXPECT_STREQ(g.cellname[0], "cellQ");
+    EXPECT_STREQ(g.R_Name2[1], "tail");
+    EXPECT_EQ(g.insert_size[1], 3);
+    EXPECT_STREQ(g.cellname[1], "more\n");
+    EXPECT_EQ(tags(g.cell2tag), (std::vector<int>{1}));
 }
 
 TEST_F(ReadnameMatch, GroupScanRemembersTheLastEntrySeen)
@@ -149,7 +165,7 @@ TEST_F(ReadnameMatch, GroupScanRemembersTheLastEntrySeen)
         EXPECT_EQ(out.substr(0, out.find('\n') + 1), "reads found: " + std::to_string(rows) + " " +
                                                         std::to_string(c.found) + " " + std::to_string(c.M) + "\n")
             << c.what;
-        EXPECT_EQ(tags(cell2tag), c.cell) << c.what;
+        EXPECT_EQ(tags(g.cell2tag), c.cell) << c.what;
     }
 }
 
@@ -158,8 +174,8 @@ TEST_F(ReadnameMatch, SharedReferenceNamesAreCounted)
     setRows({{"a", "chr1"}, {"b", "chr2"}, {"c", "chr1"}, {"d", "chr3"}, {"e", "chr1"}});
     run("", 5, 0);
     EXPECT_EQ(out, "reads found: 5 0 0\ncontigs found: 5 3 0\n");
-    EXPECT_EQ(tags(refs2tag), (std::vector<int>{-5, -1, -5, -1, -5}));
-    EXPECT_EQ(tags(cell2tag), (std::vector<int>{-1, -1, -1, -1, -1}));
+    EXPECT_EQ(tags(g.refs2tag), (std::vector<int>{-5, -1, -5, -1, -5}));
+    EXPECT_EQ(tags(g.cell2tag), (std::vector<int>{-1, -1, -1, -1, -1}));
 }
 
 TEST_F(ReadnameMatch, NoHitRowsCountsNothing)
@@ -173,9 +189,9 @@ TEST_F(ReadnameMatch, EntriesBeyondMAreIgnoredAndReported)
 {
     setRows({{"r3", "c"}});
     run("r1 x 10 a\nr2 x 20 b\nr3 x 30 c\n", 1, 1);
-    EXPECT_STREQ(R_Name2[0], "r1");
-    EXPECT_EQ(insert_size[0], 10);
-    EXPECT_STREQ(R_Name2[1], "");
+    EXPECT_STREQ(g.R_Name2[0], "r1");
+    EXPECT_EQ(g.insert_size[0], 10);
+    EXPECT_STREQ(g.R_Name2[1], "");
     EXPECT_EQ(out, "reads found: 1 0 1\ncontigs found: 1 0 0\n");
     EXPECT_NE(err.find("2 entries"), std::string::npos) << err;
 }
@@ -185,11 +201,11 @@ TEST_F(ReadnameMatch, OverLongFieldsAreCut)
     std::string name(80, 'n'), cell(70, 'c'), size = std::string(110, '0') + "42";
     setRows({{name.substr(0, 59), "c"}});
     run(name + " x " + size + " " + cell + ".fq\n", 1, 1);
-    EXPECT_EQ(std::string(R_Name2[0]), name.substr(0, 60));
-    EXPECT_EQ(std::string(cellname[0]), cell.substr(0, 59));
-    EXPECT_EQ(insert_size[0], 0);   // the digits past the 99th character are cut off
+    EXPECT_EQ(std::string(g.R_Name2[0]), name.substr(0, 60));
+    EXPECT_EQ(std::string(g.cellname[0]), cell.substr(0, 59));
+    EXPECT_EQ(g.insert_size[0], 0);   // the digits past the 99th character are cut off
     // names are matched on their first 59 characters
-    EXPECT_EQ(tags(cell2tag), (std::vector<int>{0}));
+    EXPECT_EQ(tags(g.cell2tag), (std::vector<int>{0}));
 }
 
 TEST_F(ReadnameMatch, FailuresEndWithStatusOne)
@@ -197,14 +213,15 @@ TEST_F(ReadnameMatch, FailuresEndWithStatusOne)
     setRows({{"r1", "c"}});
     RunResult missing = runInChild([&] {
         char *argv[] = {(char *)"hitsieve2", (char *)"hits", (char *)"/nonexistent/group", nullptr};
-        Readname_match(0, argv, 1, 1, 1);
+        match(argv, 1, 1);
     });
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "ERROR Memory_Allocate:: reads group file \n");
+    EXPECT_EQ(missing.err, "hitsieve2: /nonexistent/group: No such file or directory\n");
 
     RunResult no_path = runInChild([&] {
         char *argv[] = {(char *)"hitsieve2", (char *)"hits", nullptr};
-        Readname_match(0, argv, 1, 1, 1);
+        match(argv, 1, 1);
     });
     EXPECT_EQ(no_path.status, 1);
     EXPECT_EQ(no_path.out, "ERROR Memory_Allocate:: reads group file \n");
@@ -218,7 +235,7 @@ TEST_F(ReadnameMatch, SummaryThatCannotBeWrittenEndsWithStatusOne)
     RunResult r = runInChild([&] {
         dup2(open("/dev/full", O_WRONLY), 1);
         char *argv[] = {(char *)"hitsieve2", (char *)"hits", group.data(), nullptr};
-        Readname_match(0, argv, 1, 1, 1);
+        match(argv, 1, 1);
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
@@ -231,7 +248,7 @@ TEST_F(ReadnameMatch, FailedMatrixEndsWithStatusOne)
     RunResult r = runInChild([&] {
         capAddressSpace((size_t)1 << 30);
         char *argv[] = {(char *)"hitsieve2", (char *)"hits", (char *)"group", nullptr};
-        Readname_match(0, argv, 1, 1, 1 << 25);
+        match(argv, 1, 1 << 25);
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "error cmatrix: calloc error No. 2 \n");

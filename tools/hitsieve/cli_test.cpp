@@ -119,11 +119,21 @@ TEST(HitsieveCli, OptionsComeBeforeThePath)
 
 TEST(HitsieveCli, PathsThatCannotBeRead)
 {
+    // the message on standard output stays; standard error says why
     std::string dir = tempDir();
-    for (const std::string &path : {dir, dir + "/missing"}) {
-        RunResult r = runProgram(BIN, {path});
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{dir}, "hitsieve: " + dir + ": Is a directory\n"},
+        {{dir + "/missing"}, "hitsieve: " + dir + "/missing: No such file or directory\n"},
+        {{"-edge", "5"}, "hitsieve: (no path): no table path on the command line\n"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = runProgram(BIN, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "ERROR main:: args \n");
+        EXPECT_EQ(r.err, c.err);
     }
 }
 
@@ -133,6 +143,40 @@ TEST(HitsieveCli, ReadErrorEndsWithStatusOne)
     RunResult r = runProgram(BIN, {"/proc/self/mem"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "ERROR main:: cannot read /proc/self/mem\n");
+    EXPECT_EQ(r.err, "hitsieve: /proc/self/mem: Input/output error\n");
+}
+
+TEST(HitsieveCli, QueriesOfEverySizeAreReportedAsInOneTable)
+{
+    // queries that alternate between single hits, pairs that form one block,
+    // and a query of 70,000 hits (more than the rows held at first), in
+    // blocks of one and of many rows
+    std::string t;
+    std::string report;
+    int q = 0;
+    auto row = [&](int index, int refdex, int locus) {
+        t += "q r " + std::to_string(index) + " 0 " + std::to_string(refdex) + " 1 50 " + std::to_string(locus) +
+             " " + std::to_string(locus + 49) + " F 50 98.00 72 9000\n";
+    };
+    for (int k = 0; k < 3000; k++, q++) {
+        row(q, 1, 100);
+        if (k % 3 == 1) {
+            row(q, 1, 200);
+            report += "hit:-1 " + std::to_string(q) + " 1 0 1 50 100 249 2050 9000\n";
+        }
+    }
+    for (int k = 0; k < 70000; k++)
+        row(q, 2, 1000 + (k % 2) * 5000);
+    report += "www " + std::to_string(q) + " 2 0 1 49 1000 1049 1 70000\n";
+    q++;
+    row(q, 3, 10);
+    row(q, 3, 20);
+    report += "hit:-1 " + std::to_string(q) + " 3 0 1 50 10 69 2050 9000\n";
+    std::string path = tableFile(t);
+    RunResult r = runProgram(BIN, {path});
+    EXPECT_EQ(r.status, 0);
+    const int rows = 3000 + 1000 + 70000 + 2;
+    EXPECT_EQ(r.out, completeOutput(path, rows, rows, report, t));
 }
 
 TEST(HitsieveCli, ExtraRecordsAreReportedNotStored)

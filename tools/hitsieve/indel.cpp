@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "tools/hitcommon/hittable.h"
-#include "tools/hitsieve/hitsieve_state.h"
+#include "tools/hitsieve/hitsieve.h"
 
 namespace hitsieve {
 
@@ -23,65 +23,65 @@ static inline int32_t mul32(int32_t a, int32_t b)
     return (int32_t)((uint32_t)a * (uint32_t)b);
 }
 
-static void printBlock(int k, int l, int flag, int run_size)
+static void printBlock(const HitRows *t, OutBuf *out, int k, int l, int flag, int run_size)
 {
     const int32_t f[] = {
-        hit_index[k],
-        hit_refdex[k],
+        t->hit_index[k],
+        t->hit_refdex[k],
         flag,
-        add32(hit_quelen[k], hit_read1[k]),
-        add32(add32(hit_read2[l - 1], hit_quelen[l - 1]), -1),
-        hit_locus1[k],
-        hit_locus2[l - 1],
+        add32(t->hit_quelen[k], t->hit_read1[k]),
+        add32(add32(t->hit_read2[l - 1], t->hit_quelen[l - 1]), -1),
+        t->hit_locus1[k],
+        t->hit_locus2[l - 1],
         l - k,
         run_size,
     };
-    outStr(hit_out, "www");
-    outIntFields(hit_out, f, 9);
+    outStr(out, "www");
+    outIntFields(out, f, 9);
 }
 
-static void printIndel(int e, int c, int flag)
+static void printIndel(const HitRows *t, OutBuf *out, int e, int c, int flag)
 {
     const int last = c - 1;
     const int32_t m = mul32(c - e - 1, GAP_ALLOWANCE);
     if (flag == 0) {
         const int32_t f[] = {
-            hit_index[e],
-            hit_refdex[e],
+            t->hit_index[e],
+            t->hit_refdex[e],
             0,
-            add32(hit_quelen[e], hit_read1[e]),
-            add32(hit_read2[last], hit_quelen[last]),
-            hit_locus1[e],
-            hit_locus2[last],
-            add32(hit_read2[last], m),
-            superlength[e],
+            add32(t->hit_quelen[e], t->hit_read1[e]),
+            add32(t->hit_read2[last], t->hit_quelen[last]),
+            t->hit_locus1[e],
+            t->hit_locus2[last],
+            add32(t->hit_read2[last], m),
+            t->superlength[e],
         };
-        outStr(hit_out, "hit:-1");
-        outIntFields(hit_out, f, 9);
+        outStr(out, "hit:-1");
+        outIntFields(out, f, 9);
     } else {
         const int32_t f[] = {
-            hit_index[e],
-            hit_refdex[e],
+            t->hit_index[e],
+            t->hit_refdex[e],
             1,
-            add32(hit_quelen[e], hit_read2[e]),
-            add32(add32(hit_read1[last], hit_quelen[last]), -1),
-            hit_locus1[last],
-            hit_locus2[e],
-            add32(hit_read1[last], m),
-            superlength[e],
+            add32(t->hit_quelen[e], t->hit_read2[e]),
+            add32(add32(t->hit_read1[last], t->hit_quelen[last]), -1),
+            t->hit_locus1[last],
+            t->hit_locus2[e],
+            add32(t->hit_read1[last], m),
+            t->superlength[e],
         };
-        outStr(hit_out, "hit:-2");
-        outIntFields(hit_out, f, 9);
+        outStr(out, "hit:-2");
+        outIntFields(out, f, 9);
     }
 }
 
 // Rows k+1.. continue the block of row k while they stay on its reference and
 // each step of hit_locus1 is shorter than the window in either direction.
-static int blockEnd(int k, int j)
+static int blockEnd(const HitRows *t, int k, int j)
 {
     int l = k + 1;
-    while (l < j && hit_refdex[l] == hit_refdex[k]) {
-        int64_t step = (int64_t)hit_locus1[l - 1] - hit_locus1[l];
+    while (l < j && t->hit_refdex[l] == t->hit_refdex[k]) {
+        int64_t step = (int64_t)t->hit_locus1[l - 1] - t->hit_locus1[l];
         if (step <= -BLOCK_WINDOW || step >= BLOCK_WINDOW)
             break;
         l++;
@@ -89,7 +89,7 @@ static int blockEnd(int k, int j)
     return l;
 }
 
-int Indel_Process(char **argv, int path_pos, int N)
+int Indel_Process(const HitRows *t, OutBuf *out, char **argv, int path_pos, int N)
 {
     (void)argv;
     (void)path_pos;
@@ -99,15 +99,15 @@ int Indel_Process(char **argv, int path_pos, int N)
     int *read_index = (int *)calloc(count, sizeof(int));
     int *read_order = (int *)calloc(count, sizeof(int));
     if (read_index == nullptr || read_order == nullptr) {
-        outStr(hit_out, "ERROR Memory_Allocate: calloc - readIndex\n");
-        outClose(hit_out);
+        outStr(out, "ERROR Memory_Allocate: calloc - readIndex\n");
+        outClose(out);
         exit(1);
     }
 
     int i = 0;
     while (i < N - 1) {
         int j = i + 1;
-        while (j < N && hit_index[j] == hit_index[i])
+        while (j < N && t->hit_index[j] == t->hit_index[i])
             j++;
         const int n = j - i;
         if (n < 2) {
@@ -116,19 +116,19 @@ int Indel_Process(char **argv, int path_pos, int N)
         }
         int forward = 0;
         for (int r = i; r < j; r++)
-            forward += hit_rcdex[r] == 0;
+            forward += t->hit_rcdex[r] == 0;
         const int flag = n - forward >= forward ? 1 : 0;
 
         int best = 0, e = 0, c = 0;
         int k = i;
         while (k < j - 1) {
-            const int l = blockEnd(k, j);
+            const int l = blockEnd(t, k, j);
             const int s = l - k;
             if (s >= n) {
                 e = i;
                 c = j;
             } else if (s > best) {
-                printBlock(k, l, flag, n);
+                printBlock(t, out, k, l, flag, n);
                 best = s;
                 e = k;
                 c = l;
@@ -136,7 +136,7 @@ int Indel_Process(char **argv, int path_pos, int N)
             k = l;
         }
         if (c - e > 1)
-            printIndel(e, c, flag);
+            printIndel(t, out, e, c, flag);
         i = j;
     }
     free(read_index);

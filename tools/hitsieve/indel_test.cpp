@@ -8,7 +8,7 @@
 #include "common/testutil.h"
 #include "tools/hitcommon/hit_testutil.h"
 #include "tools/hitcommon/hittable.h"
-#include "tools/hitsieve/hitsieve_state.h"
+#include "tools/hitsieve/hitsieve.h"
 
 using namespace hitsieve;
 
@@ -38,17 +38,18 @@ std::string analyse(const std::string &table)
     std::string path = tempDir() + "/t.hits";
     writeFile(path, table);
     OutCapture cap;
-    hit_out = captureStart(&cap);
+    OutBuf *o = captureStart(&cap);
     int64_t rows = 0;
-    EXPECT_EQ(countHitRows(path.c_str(), &rows, hit_out), 0);
-    EXPECT_EQ(allocateRows(rows), 0);
+    HitRows t;
+    EXPECT_EQ(countHitRows("hitsieve", path.c_str(), &rows, o), 0);
+    EXPECT_EQ(allocateRows(&t, rows, o), 0);
     InFile in;
     EXPECT_EQ(inOpen(&in, path.c_str()), 0);
-    int64_t records = loadHits(&in);
+    int64_t records = loadHits(&t, &in);
     inClose(&in);
-    Indel_Process(nullptr, 1, (int)(records < rows ? records : rows));
+    Indel_Process(&t, o, nullptr, 1, (int)(records < rows ? records : rows));
     std::string out = captureEnd(&cap);
-    releaseRows();
+    releaseRows(&t);
     return out;
 }
 
@@ -163,9 +164,9 @@ TEST(IndelProcess, MissingWorkingMemoryEndsTheProcess)
         {
             static OutBuf err;
             outAttach(&err, stderr);
-            hit_out = &err;
             capAddressSpace(256u << 20);
-            Indel_Process(nullptr, 1, INT32_MAX - 16);
+            HitRows t;
+            Indel_Process(&t, &err, nullptr, 1, INT32_MAX - 16);
         },
         testing::ExitedWithCode(1), "^ERROR Memory_Allocate: calloc - readIndex\n$");
 }

@@ -7,11 +7,14 @@
 #include "common/testutil.h"
 #include "tools/hitcommon/hit_testutil.h"
 #include "tools/hitcommon/hittable.h"
-#include "tools/hitsieve/hitsieve_state.h"
+#include "tools/hitsieve/hitsieve.h"
 
 using namespace hitsieve;
 
 namespace {
+
+// The rows of the table the last load() converted.
+HitRows T;
 
 struct Loaded {
     int64_t rows = -1;
@@ -25,11 +28,11 @@ Loaded load(const std::string &table)
     writeFile(path, table);
     Loaded l;
     OutCapture cap;
-    hit_out = captureStart(&cap);
-    if (countHitRows(path.c_str(), &l.rows, hit_out) == 0 && allocateRows(l.rows) == 0) {
+    OutBuf *out = captureStart(&cap);
+    if (countHitRows("hitsieve", path.c_str(), &l.rows, out) == 0 && allocateRows(&T, l.rows, out) == 0) {
         InFile in;
         EXPECT_EQ(inOpen(&in, path.c_str()), 0);
-        l.records = loadHits(&in);
+        l.records = loadHits(&T, &in);
         inClose(&in);
     }
     l.out = captureEnd(&cap);
@@ -42,14 +45,14 @@ std::string echo(const std::string &table, const std::vector<int64_t> &masked = 
     writeFile(path, table);
     Loaded l = load(table);
     for (int64_t r : masked)
-        hit_mask[r] = 1;
+        T.hit_mask[r] = 1;
     OutCapture cap;
     OutBuf *o = captureStart(&cap);
     InFile in;
     EXPECT_EQ(inOpen(&in, path.c_str()), 0);
-    EXPECT_EQ(echoTable(&in, hit_mask, l.rows, o), 0);
+    EXPECT_EQ(echoTable(&in, T.hit_mask, l.rows, o), 0);
     inClose(&in);
-    releaseRows();
+    releaseRows(&T);
     return captureEnd(&cap);
 }
 
@@ -61,20 +64,20 @@ TEST(LoadHits, StoresEveryColumnOfARow)
     Loaded l = load("read1 chr1 12 3 4 5 6 7 8 F 9 97.25 72 10140\n");
     ASSERT_EQ(l.rows, 1);
     EXPECT_EQ(l.records, 1);
-    EXPECT_EQ(hit_index[0], 12);
-    EXPECT_EQ(hit_quelen[0], 3);
-    EXPECT_EQ(hit_refdex[0], 4);
-    EXPECT_EQ(hit_read1[0], 5);
-    EXPECT_EQ(hit_read2[0], 6);
-    EXPECT_EQ(hit_locus1[0], 7);
-    EXPECT_EQ(hit_locus2[0], 8);
-    EXPECT_EQ(hit_rcdex[0], 0);
-    EXPECT_EQ(hit_length[0], 9);
-    EXPECT_FLOAT_EQ(hit_identy[0], 97.25f);
-    EXPECT_EQ(readlength[0], 72);
-    EXPECT_EQ(superlength[0], 10140);
-    EXPECT_EQ(hit_mask[0], 0);
-    releaseRows();
+    EXPECT_EQ(T.hit_index[0], 12);
+    EXPECT_EQ(T.hit_quelen[0], 3);
+    EXPECT_EQ(T.hit_refdex[0], 4);
+    EXPECT_EQ(T.hit_read1[0], 5);
+    EXPECT_EQ(T.hit_read2[0], 6);
+    EXPECT_EQ(T.hit_locus1[0], 7);
+    EXPECT_EQ(T.hit_locus2[0], 8);
+    EXPECT_EQ(T.hit_rcdex[0], 0);
+    EXPECT_EQ(T.hit_length[0], 9);
+    EXPECT_FLOAT_EQ(T.hit_identy[0], 97.25f);
+    EXPECT_EQ(T.readlength[0], 72);
+    EXPECT_EQ(T.superlength[0], 10140);
+    EXPECT_EQ(T.hit_mask[0], 0);
+    releaseRows(&T);
 }
 
 TEST(LoadHits, DirectionIsForwardOnlyForAFirstCapitalF)
@@ -84,26 +87,26 @@ TEST(LoadHits, DirectionIsForwardOnlyForAFirstCapitalF)
                     "q r 0 0 0 0 0 0 0 R 0 0 0 0\n"
                     "q r 0 0 0 0 0 0 0 Forward-strand 0 0 0 0\n");
     ASSERT_EQ(l.records, 4);
-    EXPECT_EQ(hit_rcdex[0], 0);
-    EXPECT_EQ(hit_rcdex[1], 1);
-    EXPECT_EQ(hit_rcdex[2], 1);
-    EXPECT_EQ(hit_rcdex[3], 0);   // cut to 8 characters, still "F..."
-    releaseRows();
+    EXPECT_EQ(T.hit_rcdex[0], 0);
+    EXPECT_EQ(T.hit_rcdex[1], 1);
+    EXPECT_EQ(T.hit_rcdex[2], 1);
+    EXPECT_EQ(T.hit_rcdex[3], 0);   // cut to 8 characters, still "F..."
+    releaseRows(&T);
 }
 
 TEST(LoadHits, IntegersAreConvertedWithSignsAndLeadingZeros)
 {
     Loaded l = load("q r 007 +5 -3 0012 +0 -0 2147483647 F 1 1e2 -2147483648 4294967297\n");
     ASSERT_EQ(l.records, 1);
-    EXPECT_EQ(hit_index[0], 7);
-    EXPECT_EQ(hit_quelen[0], 5);
-    EXPECT_EQ(hit_refdex[0], -3);
-    EXPECT_EQ(hit_read1[0], 12);
-    EXPECT_EQ(hit_locus2[0], 2147483647);
-    EXPECT_FLOAT_EQ(hit_identy[0], 100.0f);
-    EXPECT_EQ(readlength[0], INT32_MIN);
-    EXPECT_EQ(superlength[0], 1);   // low 32 bits, as a 32-bit conversion keeps them
-    releaseRows();
+    EXPECT_EQ(T.hit_index[0], 7);
+    EXPECT_EQ(T.hit_quelen[0], 5);
+    EXPECT_EQ(T.hit_refdex[0], -3);
+    EXPECT_EQ(T.hit_read1[0], 12);
+    EXPECT_EQ(T.hit_locus2[0], 2147483647);
+    EXPECT_FLOAT_EQ(T.hit_identy[0], 100.0f);
+    EXPECT_EQ(T.readlength[0], INT32_MIN);
+    EXPECT_EQ(T.superlength[0], 1);   // low 32 bits, as a 32-bit conversion keeps them
+    releaseRows(&T);
 }
 
 TEST(LoadHits, RecordsFollowOneAnotherAcrossLineBoundaries)
@@ -112,12 +115,12 @@ TEST(LoadHits, RecordsFollowOneAnotherAcrossLineBoundaries)
     Loaded l = load("q r 1 2 3\n4 5 6 7 F 8 9.5 10 11\nq r 2 0 0 0 0 0 0 R 0 0 0 0\n");
     ASSERT_EQ(l.rows, 3);
     EXPECT_EQ(l.records, 2);
-    EXPECT_EQ(hit_index[0], 1);
-    EXPECT_EQ(hit_locus2[0], 7);
-    EXPECT_EQ(superlength[0], 11);
-    EXPECT_EQ(hit_index[1], 2);
-    EXPECT_EQ(hit_rcdex[1], 1);
-    releaseRows();
+    EXPECT_EQ(T.hit_index[0], 1);
+    EXPECT_EQ(T.hit_locus2[0], 7);
+    EXPECT_EQ(T.superlength[0], 11);
+    EXPECT_EQ(T.hit_index[1], 2);
+    EXPECT_EQ(T.hit_rcdex[1], 1);
+    releaseRows(&T);
 }
 
 TEST(LoadHits, ARecordEndsAtAColumnThatDoesNotConvert)
@@ -127,17 +130,17 @@ TEST(LoadHits, ARecordEndsAtAColumnThatDoesNotConvert)
     Loaded l = load("q r 1 2 x\ny 5 6 7 8 9 10 11 F 12 13.5 14 15\n");
     ASSERT_EQ(l.rows, 2);
     EXPECT_EQ(l.records, 2);
-    EXPECT_EQ(hit_index[0], 1);
-    EXPECT_EQ(hit_quelen[0], 2);
-    EXPECT_EQ(hit_refdex[0], 0);
-    EXPECT_EQ(hit_rcdex[0], 1);   // column 10 never reached: no "F"
-    EXPECT_EQ(superlength[0], 0);
-    EXPECT_EQ(hit_index[1], 5);
-    EXPECT_EQ(hit_locus2[1], 11);
-    EXPECT_EQ(hit_rcdex[1], 0);
-    EXPECT_FLOAT_EQ(hit_identy[1], 13.5f);
-    EXPECT_EQ(superlength[1], 15);
-    releaseRows();
+    EXPECT_EQ(T.hit_index[0], 1);
+    EXPECT_EQ(T.hit_quelen[0], 2);
+    EXPECT_EQ(T.hit_refdex[0], 0);
+    EXPECT_EQ(T.hit_rcdex[0], 1);   // column 10 never reached: no "F"
+    EXPECT_EQ(T.superlength[0], 0);
+    EXPECT_EQ(T.hit_index[1], 5);
+    EXPECT_EQ(T.hit_locus2[1], 11);
+    EXPECT_EQ(T.hit_rcdex[1], 0);
+    EXPECT_FLOAT_EQ(T.hit_identy[1], 13.5f);
+    EXPECT_EQ(T.superlength[1], 15);
+    releaseRows(&T);
 }
 
 TEST(LoadHits, ExtraRecordsAreCountedNotStored)
@@ -145,8 +148,8 @@ TEST(LoadHits, ExtraRecordsAreCountedNotStored)
     Loaded l = load("q r 1 0 0 0 0 0 0 F 0 0 0 0 q r 2 0 0 0 0 0 0 F 0 0 0 0\n");
     EXPECT_EQ(l.rows, 1);
     EXPECT_EQ(l.records, 2);
-    EXPECT_EQ(hit_index[0], 1);
-    releaseRows();
+    EXPECT_EQ(T.hit_index[0], 1);
+    releaseRows(&T);
 }
 
 TEST(LoadHits, LongTokensAreCut)
@@ -154,21 +157,23 @@ TEST(LoadHits, LongTokensAreCut)
     std::string name(5000, 'n');
     Loaded l = load(name + " " + name + " 4 0 0 0 0 0 0 " + std::string(300, 'F') + " 0 0 0 9\n");
     EXPECT_EQ(l.records, 1);
-    EXPECT_EQ(hit_index[0], 4);
-    EXPECT_EQ(hit_rcdex[0], 0);
-    EXPECT_EQ(superlength[0], 9);
-    releaseRows();
+    EXPECT_EQ(T.hit_index[0], 4);
+    EXPECT_EQ(T.hit_rcdex[0], 0);
+    EXPECT_EQ(T.superlength[0], 9);
+    releaseRows(&T);
 }
 
 TEST(LoadHits, AReadErrorIsReported)
 {
     OutCapture cap;
-    hit_out = captureStart(&cap);
-    ASSERT_EQ(allocateRows(4), 0);
+    OutBuf *out = captureStart(&cap);
+    ASSERT_EQ(allocateRows(&T, 4, out), 0);
     InFile in = failingInput();
-    EXPECT_EQ(loadHits(&in), -1);
+    int err = 0;
+    EXPECT_EQ(loadHits(&T, &in, &err), -1);
+    EXPECT_NE(err, 0);
     inClose(&in);
-    releaseRows();
+    releaseRows(&T);
     EXPECT_EQ(captureEnd(&cap), "");
 }
 
@@ -181,7 +186,7 @@ TEST(CountHitRows, KeepsALastLineWithoutLineFeed)
     // lines longer than 1998 characters count once per 1999-byte piece
     EXPECT_EQ(load(std::string(4000, 'x') + "\n").rows, 3);
     EXPECT_EQ(load(std::string(1999, 'x')).rows, 1);
-    releaseRows();
+    releaseRows(&T);
 }
 
 TEST(CountHitRows, MessagesForAPathThatCannotBeReadAsATable)
@@ -189,9 +194,9 @@ TEST(CountHitRows, MessagesForAPathThatCannotBeReadAsATable)
     OutCapture cap;
     OutBuf *o = captureStart(&cap);
     int64_t rows = 0;
-    EXPECT_EQ(countHitRows((tempDir() + "/missing").c_str(), &rows, o), -1);
-    EXPECT_EQ(countHitRows(tempDir().c_str(), &rows, o), -1);
-    EXPECT_EQ(countHitRows(nullptr, &rows, o), -1);
+    EXPECT_EQ(countHitRows("hitsieve", (tempDir() + "/missing").c_str(), &rows, o), -1);
+    EXPECT_EQ(countHitRows("hitsieve", tempDir().c_str(), &rows, o), -1);
+    EXPECT_EQ(countHitRows("hitsieve", nullptr, &rows, o), -1);
     EXPECT_EQ(captureEnd(&cap), "ERROR main:: args \nERROR main:: args \nERROR main:: args \n");
 }
 
@@ -251,9 +256,9 @@ TEST(HitsieveRows, NamesTheFirstArrayThatCannotBeAllocated)
             {
                 static OutBuf err;
                 outAttach(&err, stderr);
-                hit_out = &err;
                 capAddressSpace(c.room);
-                int rc = allocateRows(c.rows);
+                HitRows t;
+                int rc = allocateRows(&t, c.rows, &err);
                 outClose(&err);
                 exit(rc == 0 ? 0 : 1);
             },

@@ -1,7 +1,7 @@
 // hitsieve: reports the co-linear blocks and indel candidates of a hit table,
 // then writes the table back.
 #include "common/cmdline.h"
-#include "tools/hitsieve/hitsieve_state.h"
+#include "tools/hitsieve/hitsieve.h"
 
 int main(int argc, char **argv)
 {

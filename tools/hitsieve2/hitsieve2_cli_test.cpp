@@ -99,6 +99,25 @@ TEST(Hitsieve2Cli, OptionsAndPaths)
     }
 }
 
+TEST(Hitsieve2Cli, RefusalsSayWhyOnStandardError)
+{
+    std::string dir = tempDir();
+    struct Case {
+        std::string path, out, err;
+    } cases[] = {
+        {dir, "ERROR main:: args \n", "hitsieve2: " + dir + ": Is a directory\n"},
+        {dir + "/missing", "ERROR main:: args \n", "hitsieve2: " + dir + "/missing: No such file or directory\n"},
+        {"/proc/self/mem", "ERROR main:: cannot read /proc/self/mem\n",
+         "hitsieve2: /proc/self/mem: Input/output error\n"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = runProgram(BIN, {c.path});
+        EXPECT_EQ(r.status, 1) << c.path;
+        EXPECT_EQ(r.out, c.out) << c.path;
+        EXPECT_EQ(r.err, c.err) << c.path;
+    }
+}
+
 TEST(Hitsieve2Cli, ReadErrorEndsWithStatusOne)
 {
     // opens as a regular file, but every read of it fails

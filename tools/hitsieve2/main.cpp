@@ -1,7 +1,7 @@
 // hitsieve2: writes every row of a 13-column hit table back as a 14-column
 // line with the read name, locus name and reference number split out.
 #include "common/cmdline.h"
-#include "tools/hitsieve2/hitsieve2_state.h"
+#include "tools/hitsieve2/hitsieve2.h"
 
 int main(int argc, char **argv)
 {

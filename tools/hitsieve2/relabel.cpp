@@ -1,13 +1,15 @@
+// The relabelling pass: each 13-column record printed as a 14-column line
+// with the read name, the locus name and the reference number split out.
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 
 #include "common/fields.h"
-#include "tools/hitsieve2/hitsieve2_state.h"
+#include "tools/hitcommon/hitfields.h"
+#include "tools/hitsieve2/hitsieve2.h"
 
 namespace hitsieve2 {
 
-enum { LOAD_BUFFER = 4 << 20 };
+enum { LOAD_WINDOW = 2 << 20 };
 enum { NAME_CAP = 61 };    // a name-matrix row: 60 characters and the terminator
 enum { QUERY_CAP = 72 };   // column 3: at most 71 characters
 enum { TEXT_CAP = 64 };    // columns 9 and 11: at most 63 characters
@@ -20,18 +22,43 @@ static void copyCut(char *dst, const char *src, size_t n, int cap)
     dst[n] = 0;
 }
 
+// A text as it is printed: cut to its column, up to any zero byte in it.
+struct Text {
+    const char *p;
+    size_t n;
+};
+
+static Text cut(const char *p, size_t n, size_t cap)
+{
+    return Text{p, n < cap - 1 ? n : cap - 1};
+}
+
+// Column 3 split as splitQueryName does it, as pieces of the text.
+static void splitQuery(Text query, Text *read_name, Text *locus)
+{
+    const char *p = (const char *)memrchr(query.p, '_', query.n);
+    if (p == nullptr) {
+        // no locus part: the whole token names the read
+        *read_name = cut(query.p, query.n, NAME_CAP);
+        *locus = Text{query.p, 0};
+        return;
+    }
+    *read_name = cut(query.p, (size_t)(p - query.p), NAME_CAP);
+    const char *end = query.p + query.n;
+    // a token that ends at the "_" has no marker and no locus
+    *locus = p + 1 < end ? cut(p + 2, (size_t)(end - (p + 2)), NAME_CAP) : Text{end, 0};
+}
+
 void splitQueryName(const char *text, char *read_name, char *locus_name, int cap)
 {
     const char *p = strrchr(text, '_');
     if (p == nullptr) {
-        // no locus part: the whole token names the read
         copyCut(read_name, text, strlen(text), cap);
         locus_name[0] = 0;
         return;
     }
     copyCut(read_name, text, (size_t)(p - text), cap);
     if (p[1] == 0) {
-        // the token ends at the "_": no marker and no locus
         locus_name[0] = 0;
         return;
     }
@@ -47,63 +74,189 @@ int32_t referenceNumber(const char *name)
     return number;
 }
 
-// The columns of one record as converted.  Integers not reached stay 0 and
-// texts not reached stay empty, so a short record never shows text of another.
+// referenceNumber of a text that is not terminated.
+static int32_t referenceNumberOf(Text ref)
+{
+    const char *p = (const char *)memrchr(ref.p, '_', ref.n);
+    if (p == nullptr)
+        return 0;
+    const char *q = p + 1, *end = ref.p + ref.n;
+    bool neg = false;
+    if (q < end && (*q == '-' || *q == '+'))
+        neg = *q++ == '-';
+    uint64_t v = 0;
+    int digits = 0;
+    while (q < end && (unsigned)(*q - '0') <= 9 && digits <= 18) {
+        v = v * 10 + (uint64_t)(*q++ - '0');
+        digits++;
+    }
+    if (digits > 18) {
+        // long enough to saturate: the general conversion
+        char name[NAME_CAP];
+        copyCut(name, ref.p, ref.n, NAME_CAP);
+        return referenceNumber(name);
+    }
+    return (int32_t)(uint32_t)(neg ? (uint64_t)0 - v : v);
+}
+
+// One record as converted.  Integers not reached stay 0 and texts not reached
+// stay empty, so a short record never shows text of another.
 struct Record {
+    Text tag, query, ref, direction, identity;
+    int32_t score, read1, read2, locus1, locus2, length, readlen, superlen;
+    // columns 1 and 2, and 5 to 13, exactly as they are printed (single
+    // blanks, plain numbers, texts within their limits), when they are; else
+    // empty
+    Text head, tail;
+};
+
+// Where the texts of a record converted field by field are kept.
+struct RecordText {
+    char tag[NAME_CAP];
     char query[QUERY_CAP];
+    char ref[NAME_CAP];
     char direction[TEXT_CAP];
     char identity[TEXT_CAP];
-    int32_t score, read1, read2, locus1, locus2, length, readlen, superlen;
 };
+
+// A whole record of plain tokens on the rest of one line; false (nothing
+// consumed) for anything else.
+static bool fastRecord(HitReader *r, Record *h)
+{
+    const char *p, *nl, *tok;
+    int64_t len;
+    if (!hitLine(r, &p, &nl))
+        return false;
+    if (!fastToken(&p, nl + 1, &tok, &len))
+        return false;
+    h->tag = cut(tok, (size_t)len, NAME_CAP);
+    bool plain_head;
+    if (!fastIntPlain(&p, &h->score, &plain_head))
+        return false;
+    h->head = Text{tok, plain_head && len < NAME_CAP ? (size_t)(p - tok) : 0};
+    if (!fastToken(&p, nl + 1, &tok, &len))
+        return false;
+    h->query = cut(tok, (size_t)len, QUERY_CAP);
+    if (!fastToken(&p, nl + 1, &tok, &len))
+        return false;
+    h->ref = cut(tok, (size_t)len, NAME_CAP);
+    const char *tail = p + 1;
+    bool plain[7];
+    if (!fastIntPlain(&p, &h->read1, &plain[0]) || !fastIntPlain(&p, &h->read2, &plain[1]) ||
+        !fastIntPlain(&p, &h->locus1, &plain[2]) || !fastIntPlain(&p, &h->locus2, &plain[3]))
+        return false;
+    bool one_blank = p[0] == ' ' && (unsigned char)p[1] > ' ';
+    if (!fastToken(&p, nl + 1, &tok, &len))
+        return false;
+    h->direction = cut(tok, (size_t)len, TEXT_CAP);
+    bool within = len < TEXT_CAP;
+    if (!fastIntPlain(&p, &h->length, &plain[4]))
+        return false;
+    one_blank = one_blank && p[0] == ' ' && (unsigned char)p[1] > ' ';
+    if (!fastToken(&p, nl + 1, &tok, &len))
+        return false;
+    h->identity = cut(tok, (size_t)len, TEXT_CAP);
+    within = within && len < TEXT_CAP;
+    if (!fastIntPlain(&p, &h->readlen, &plain[5]) || !fastIntPlain(&p, &h->superlen, &plain[6]))
+        return false;
+    hitConsume(r, p);
+    bool all = one_blank && within;
+    for (bool b : plain)
+        all = all && b;
+    h->tail = all ? Text{tail, (size_t)(p - tail)} : Text{tail, 0};
+    return true;
+}
+
+static Text textOf(const char *s)
+{
+    return Text{s, strlen(s)};
+}
 
 // Columns 2 to 13, stopping at the first that does not convert.  Returns the
 // number of columns converted, counting column 1.
-static int convertRecord(FieldReader *r, Record *h, char *reference)
+static int slowColumns(HitReader *r, Record *h, RecordText *x)
 {
-    if (readInt32(r, &h->score) != FIELD_OK)
+    if (hitInt32(r, &h->score) != FIELD_OK)
         return 1;
-    if (readText(r, h->query, QUERY_CAP) == FIELD_END)
+    if (hitText(r, x->query, QUERY_CAP) == FIELD_END)
         return 2;
-    if (readText(r, reference, NAME_CAP) == FIELD_END)
+    if (hitText(r, x->ref, NAME_CAP) == FIELD_END)
         return 3;
     int32_t *coords[] = {&h->read1, &h->read2, &h->locus1, &h->locus2};
     for (int c = 0; c < 4; c++)
-        if (readInt32(r, coords[c]) != FIELD_OK)
+        if (hitInt32(r, coords[c]) != FIELD_OK)
             return 4 + c;
-    if (readText(r, h->direction, TEXT_CAP) == FIELD_END)
+    if (hitText(r, x->direction, TEXT_CAP) == FIELD_END)
         return 8;
-    if (readInt32(r, &h->length) != FIELD_OK)
+    if (hitInt32(r, &h->length) != FIELD_OK)
         return 9;
-    if (readText(r, h->identity, TEXT_CAP) == FIELD_END)
+    if (hitText(r, x->identity, TEXT_CAP) == FIELD_END)
         return 10;
-    if (readInt32(r, &h->readlen) != FIELD_OK)
+    if (hitInt32(r, &h->readlen) != FIELD_OK)
         return 11;
-    if (readInt32(r, &h->superlen) != FIELD_OK)
+    if (hitInt32(r, &h->superlen) != FIELD_OK)
         return 12;
     return 13;
 }
 
-static void printRecord(const char *tag, const Record &h, const char *read_name, const char *locus,
-                        int32_t reference)
+// The next record: 1 with *h filled (its texts in *x or in the reader's
+// window, valid until the next call), 0 at the end of the input.
+static int readRecord(HitReader *r, Record *h, RecordText *x, int64_t *short_records)
 {
-    OutBuf *o = hit_out;
-    outStr(o, tag);
+    *h = Record{};
+    if (fastRecord(r, h))
+        return 1;
+    *h = Record{};
+    if (hitText(r, x->tag, NAME_CAP) == FIELD_END)
+        return 0;
+    x->query[0] = x->ref[0] = x->direction[0] = x->identity[0] = 0;
+    if (slowColumns(r, h, x) < 13)
+        ++*short_records;
+    h->tag = textOf(x->tag);
+    h->query = textOf(x->query);
+    h->ref = textOf(x->ref);
+    h->direction = textOf(x->direction);
+    h->identity = textOf(x->identity);
+    return 1;
+}
+
+static inline void outText(OutBuf *o, Text t)
+{
+    outWrite(o, t.p, t.n);
+}
+
+static void printRecord(OutBuf *o, const Record &h, Text read_name, Text locus, int32_t reference)
+{
+    if (h.head.n > 0) {
+        outText(o, h.head);
+    } else {
+        outText(o, h.tag);
+        outChar(o, ' ');
+        outInt(o, h.score);
+    }
     outChar(o, ' ');
-    outInt(o, h.score);
+    outText(o, read_name);
     outChar(o, ' ');
-    outStr(o, read_name);
+    outText(o, locus);
     outChar(o, ' ');
-    outStr(o, locus);
-    for (int32_t v : {reference, h.read1, h.read2, h.locus1, h.locus2}) {
+    outInt(o, reference);
+    if (h.tail.n > 0) {
+        outChar(o, ' ');
+        outText(o, h.tail);
+        outChar(o, '\n');
+        return;
+    }
+    const int32_t numbers[] = {h.read1, h.read2, h.locus1, h.locus2};
+    for (int32_t v : numbers) {
         outChar(o, ' ');
         outInt(o, v);
     }
     outChar(o, ' ');
-    outStr(o, h.direction);
+    outText(o, h.direction);
     outChar(o, ' ');
     outInt(o, h.length);
     outChar(o, ' ');
-    outStr(o, h.identity);
+    outText(o, h.identity);
     outChar(o, ' ');
     outInt(o, h.readlen);
     outChar(o, ' ');
@@ -111,49 +264,51 @@ static void printRecord(const char *tag, const Record &h, const char *read_name,
     outChar(o, '\n');
 }
 
-int64_t relabelHits(InFile *in, int64_t *short_records)
+static void storeRecord(HitRows *t, int64_t i, const Record &h, Text read_name, Text locus)
 {
-    std::unique_ptr<char[]> buf(new char[LOAD_BUFFER]);
-    FieldReader r;
-    fieldReaderInit(&r, in, buf.get(), LOAD_BUFFER);
-    // records beyond the counted rows (lines of more than 13 columns) are
-    // printed from these instead of rows that do not exist
-    char spare[4][NAME_CAP];
+    copyCut(t->tagname[i], h.tag.p, h.tag.n, NAME_CAP);
+    copyCut(t->names.S_Name[i], h.ref.p, h.ref.n, NAME_CAP);
+    copyCut(t->names.R_Name[i], read_name.p, read_name.n, NAME_CAP);
+    copyCut(t->locname[i], locus.p, locus.n, NAME_CAP);
+    t->hit_score[i] = h.score;
+    t->hit_read1[i] = h.read1;
+    t->hit_read2[i] = h.read2;
+    t->hit_locus1[i] = h.locus1;
+    t->hit_locus2[i] = h.locus2;
+    t->hit_length[i] = h.length;
+    t->readlength[i] = h.readlen;
+    t->superlength[i] = h.superlen;
+    t->hit_mask[i] = 0;
+}
+
+int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err, int64_t *table_rows)
+{
+    std::unique_ptr<char[]> buf(new char[LOAD_WINDOW]);
+    HitReader r;
+    hitReaderInit(&r, in, buf.get(), LOAD_WINDOW);
+    RecordText texts;
+    Record h;
     int64_t records = 0;
     *short_records = 0;
-    for (;;) {
-        const bool stored = records < n_rows;
-        char *tag = stored ? tagname[records] : spare[0];
-        char *reference = stored ? S_Name[records] : spare[1];
-        char *read_name = stored ? R_Name[records] : spare[2];
-        char *locus = stored ? locname[records] : spare[3];
-        if (readText(&r, tag, NAME_CAP) == FIELD_END)
-            break;
-        Record h = {};
-        reference[0] = 0;
-        if (convertRecord(&r, &h, reference) < 13)
-            ++*short_records;
-        splitQueryName(h.query, read_name, locus, NAME_CAP);
-        const int32_t ref_number = referenceNumber(reference);
-        if (stored) {
-            const int64_t i = records;
-            hit_score[i] = h.score;
-            hit_read1[i] = h.read1;
-            hit_read2[i] = h.read2;
-            hit_locus1[i] = h.locus1;
-            hit_locus2[i] = h.locus2;
-            hit_length[i] = h.length;
-            readlength[i] = h.readlen;
-            superlength[i] = h.superlen;
-            hit_mask[i] = 0;
-        }
-        printRecord(tag, h, read_name, locus, ref_number);
+    while (readRecord(&r, &h, &texts, short_records)) {
+        Text read_name, locus;
+        splitQuery(h.query, &read_name, &locus);
+        // records beyond the rows (lines of more than 13 columns) are
+        // printed but have no row to go to
+        if (records < t->n_rows)
+            storeRecord(t, records, h, read_name, locus);
+        printRecord(out, h, read_name, locus, referenceNumberOf(h.ref));
         records++;
-        if (hit_out->failed)
+        if (out->failed)
             break;
     }
-    if (fieldReaderFailed(&r))
+    if (table_rows != nullptr)
+        *table_rows = hitRows(&r);
+    if (hitFailed(&r)) {
+        if (err != nullptr)
+            *err = r.err;
         return -1;
+    }
     return records;
 }
 

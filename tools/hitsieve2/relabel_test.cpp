@@ -8,11 +8,14 @@
 #include "common/testutil.h"
 #include "tools/hitcommon/hit_testutil.h"
 #include "tools/hitcommon/hittable.h"
-#include "tools/hitsieve2/hitsieve2_state.h"
+#include "tools/hitsieve2/hitsieve2.h"
 
 using namespace hitsieve2;
 
 namespace {
+
+// The rows of the table the last relabel() converted.
+HitRows T;
 
 struct Relabelled {
     int64_t rows = -1;
@@ -29,11 +32,11 @@ Relabelled relabel(const std::string &table)
     writeFile(path, table);
     Relabelled r;
     OutCapture cap;
-    hit_out = captureStart(&cap);
-    if (countHitRows(path.c_str(), &r.rows, hit_out) == 0 && allocateRows(r.rows) == 0) {
+    OutBuf *out = captureStart(&cap);
+    if (countHitRows("hitsieve2", path.c_str(), &r.rows, out) == 0 && allocateRows(&T, r.rows, out) == 0) {
         InFile in;
         EXPECT_EQ(inOpen(&in, path.c_str()), 0);
-        r.records = relabelHits(&in, &r.short_records);
+        r.records = relabelHits(&T, &in, out, &r.short_records);
         inClose(&in);
     }
     r.out = captureEnd(&cap);
@@ -98,22 +101,22 @@ TEST(RelabelHits, PrintsTheRelabelledLineAndStoresTheRow)
     ASSERT_EQ(r.rows, 1);
     EXPECT_EQ(r.records, 1);
     EXPECT_EQ(r.short_records, 0);
-    EXPECT_STREQ(tagname[0], "hit");
-    EXPECT_STREQ(R_Name[0], "abc_def");
-    EXPECT_STREQ(locname[0], "12");
-    EXPECT_STREQ(S_Name[0], "chr2_15");
-    EXPECT_STREQ(T_Name[0], "");
-    EXPECT_EQ(hit_score[0], 12);
-    EXPECT_EQ(hit_read1[0], 7);
-    EXPECT_EQ(hit_read2[0], 5);
-    EXPECT_EQ(hit_locus1[0], 3);
-    EXPECT_EQ(hit_locus2[0], 4);
-    EXPECT_EQ(hit_length[0], 10);
-    EXPECT_EQ(readlength[0], 72);
-    EXPECT_EQ(superlength[0], 1000);
-    EXPECT_EQ(hit_rcdex[0], 0);
-    EXPECT_EQ(hit_identy[0], 0.0f);
-    EXPECT_EQ(hit_mask[0], 0);
+    EXPECT_STREQ(T.tagname[0], "hit");
+    EXPECT_STREQ(T.names.R_Name[0], "abc_def");
+    EXPECT_STREQ(T.locname[0], "12");
+    EXPECT_STREQ(T.names.S_Name[0], "chr2_15");
+    EXPECT_STREQ(T.T_Name[0], "");
+    EXPECT_EQ(T.hit_score[0], 12);
+    EXPECT_EQ(T.hit_read1[0], 7);
+    EXPECT_EQ(T.hit_read2[0], 5);
+    EXPECT_EQ(T.hit_locus1[0], 3);
+    EXPECT_EQ(T.hit_locus2[0], 4);
+    EXPECT_EQ(T.hit_length[0], 10);
+    EXPECT_EQ(T.readlength[0], 72);
+    EXPECT_EQ(T.superlength[0], 1000);
+    EXPECT_EQ(T.hit_rcdex[0], 0);
+    EXPECT_EQ(T.hit_identy[0], 0.0f);
+    EXPECT_EQ(T.hit_mask[0], 0);
 }
 
 TEST(RelabelHits, RecordsFollowOneAnotherAcrossLineBoundaries)
@@ -122,8 +125,8 @@ TEST(RelabelHits, RecordsFollowOneAnotherAcrossLineBoundaries)
     EXPECT_EQ(r.out, "t1 5 r1 10 1 1 2 3 4 F 5 99 6 7\nt2 6 r2 20 2 8 9 10 11 R 12 90.1 13 14\n");
     EXPECT_EQ(r.rows, 3);
     EXPECT_EQ(r.records, 2);
-    EXPECT_STREQ(R_Name[1], "r2");
-    EXPECT_EQ(superlength[1], 14);
+    EXPECT_STREQ(T.names.R_Name[1], "r2");
+    EXPECT_EQ(T.superlength[1], 14);
 }
 
 TEST(RelabelHits, ShortRecordsShowNoTextTheyDidNotRead)
@@ -149,8 +152,8 @@ TEST(RelabelHits, RecordsBeyondTheRowsArePrintedNotStored)
     EXPECT_EQ(r.out, "t1 1 a 1 1 1 2 3 4 F 5 99 6 7\nt2 2 b 2 2 1 2 3 4 R 5 98 6 7\n");
     EXPECT_EQ(r.rows, 1);
     EXPECT_EQ(r.records, 2);
-    EXPECT_STREQ(R_Name[0], "a");
-    EXPECT_STREQ(R_Name[1], "");   // a spare row, untouched
+    EXPECT_STREQ(T.names.R_Name[0], "a");
+    EXPECT_STREQ(T.names.R_Name[1], "");   // a spare row, untouched
 }
 
 TEST(RelabelHits, LongTokensAreCutToTheirColumns)
@@ -170,20 +173,22 @@ TEST(RelabelHits, EmptyTablePrintsNothing)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.rows, 0);
     EXPECT_EQ(r.records, 0);
-    releaseRows();
+    releaseRows(&T);
 }
 
 TEST(RelabelHits, AReadErrorIsReported)
 {
     OutCapture cap;
-    hit_out = captureStart(&cap);
-    ASSERT_EQ(allocateRows(2), 0);
+    OutBuf *out = captureStart(&cap);
+    ASSERT_EQ(allocateRows(&T, 2, out), 0);
     InFile in = failingInput();
     int64_t short_records = 0;
-    EXPECT_EQ(relabelHits(&in, &short_records), -1);
+    int err = 0;
+    EXPECT_EQ(relabelHits(&T, &in, out, &short_records, &err), -1);
+    EXPECT_NE(err, 0);
     inClose(&in);
     EXPECT_EQ(captureEnd(&cap), "");
-    releaseRows();
+    releaseRows(&T);
 }
 
 TEST(Hitsieve2Rows, StopsAtTheFirstArrayOrMatrixThatCannotBeAllocated)
@@ -208,11 +213,41 @@ TEST(Hitsieve2Rows, StopsAtTheFirstArrayOrMatrixThatCannotBeAllocated)
                 dup2(2, 1);
                 static OutBuf err;
                 outAttach(&err, stdout);
-                hit_out = &err;
                 capAddressSpace(c.room);
-                int rc = allocateRows(rows);
+                HitRows t;
+                int rc = allocateRows(&t, rows, &err);
                 outClose(&err);
                 exit(rc == 0 ? 0 : 1);
             },
             testing::ExitedWithCode(1), c.message);
+}
+
+TEST(RelabelHits, NumbersArePrintedFromTheirValuesWhateverTheirForm)
+{
+    struct Case {
+        const char *column5;
+        const char *printed;
+    } cases[] = {
+        {"0", "0"},       {"-0", "0"},          {"+5", "5"},          {"0012", "12"},
+        {"-012", "-12"},  {"-7", "-7"},         {"4294967297", "1"},  {"-2147483648", "-2147483648"},
+        {"1234567890", "1234567890"},           {"123456789", "123456789"},
+        {"99999999999999999999", "-1"},
+    };
+    for (const Case &c : cases) {
+        Relabelled r = relabel(std::string("t 1 r_x1 c_2 ") + c.column5 + " 2 3 4 F 5 99 6 7\n");
+        EXPECT_EQ(r.out, std::string("t 1 r 1 2 ") + c.printed + " 2 3 4 F 5 99 6 7\n") << c.column5;
+    }
+}
+
+TEST(RelabelHits, ColumnsAreJoinedBySingleBlanks)
+{
+    const char *lines[] = {
+        "t 1 r_x1 c_2 1\t2  3 4 F 5 99 6 7\n",
+        "t 1 r_x1 c_2 1 2 3 4  F 5 99 6 7\n",
+        "t 1 r_x1 c_2 1 2 3 4 F 5 99\t6 7\n",
+        "t 1 r_x1 c_2 1 2 3 4 F 5\t\t99 6 7 \n",
+        "  t  1  r_x1  c_2  1  2  3  4  F  5  99  6  7\r\n",
+    };
+    for (const char *line : lines)
+        EXPECT_EQ(relabel(line).out, "t 1 r 1 2 1 2 3 4 F 5 99 6 7\n") << line;
 }

@@ -9,7 +9,7 @@
 
 #include "common/testutil.h"
 #include "tools/hitcommon/hit_testutil.h"
-#include "tools/hitsieve2/hitsieve2_state.h"
+#include "tools/hitsieve2/hitsieve2.h"
 
 using namespace hitsieve2;
 
@@ -31,21 +31,22 @@ RunResult scan(const std::vector<Hit> &hits, int edge, std::optional<int> N = st
             dup2(open("/dev/full", O_WRONLY), 1);
         static OutBuf o;
         outAttach(&o, stdout);
-        hit_out = &o;
-        if (allocateRows((int64_t)hits.size()) != 0)
+        static HitRows t;
+        if (allocateRows(&t, (int64_t)hits.size(), &o) != 0)
             _exit(99);
         for (size_t r = 0; r < hits.size(); r++) {
-            strcpy(R_Name[r], hits[r].read);
-            strcpy(S_Name[r], hits[r].ref);
-            hit_read1[r] = (int)r * 10 + 1;
-            hit_read2[r] = (int)r * 10 + 2;
-            hit_locus1[r] = (int)r * 100 + 3;
-            hit_locus2[r] = (int)r * 100 + 4;
-            readlength[r] = 150;
-            superlength[r] = 9000 + (int)r;
+            strcpy(t.names.R_Name[r], hits[r].read);
+            strcpy(t.names.S_Name[r], hits[r].ref);
+            t.hit_read1[r] = (int)r * 10 + 1;
+            t.hit_read2[r] = (int)r * 10 + 2;
+            t.hit_locus1[r] = (int)r * 100 + 3;
+            t.hit_locus2[r] = (int)r * 100 + 4;
+            t.readlength[r] = 150;
+            t.superlength[r] = 9000 + (int)r;
         }
-        edge_set = edge;
-        Indel_Process(nullptr, 0, N.value_or((int)hits.size()));
+        HitOptions options = defaultOptions();
+        options.edge_set = edge;
+        Indel_Process(&t, &options, &o, nullptr, 0, N.value_or((int)hits.size()));
     });
 }
 
@@ -172,11 +173,14 @@ TEST(TranslocationScan, WorkingMemoryFailuresEndWithStatusOne)
         RunResult r = runInChild([&] {
             static char row[61];
             static char *names[1] = {row};
-            R_Name = S_Name = names;   // never read: the scan stops first
-            hit_out = nullptr;
-            n_rows = c.rows;
+            static HitRows t;
+            t.names.R_Name = t.names.S_Name = names;   // never read: the scan stops first
+            t.n_rows = c.rows;
+            static OutBuf o;
+            outAttach(&o, stdout);
+            const HitOptions options = defaultOptions();
             capAddressSpace((size_t)3 << 29);
-            Indel_Process(nullptr, 0, c.rows);
+            Indel_Process(&t, &options, &o, nullptr, 0, c.rows);
         });
         EXPECT_EQ(r.status, 1) << c.rows;
         EXPECT_EQ(r.out, c.out) << c.rows;

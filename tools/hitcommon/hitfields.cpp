@@ -1,0 +1,206 @@
+#include "tools/hitcommon/hitfields.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+enum { PIECE = 1999 };   // bytes of a line that the counting pass counts as one row
+
+void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap)
+{
+    winInit(&r->w, in, buf, cap);
+    r->err = 0;
+    r->rows_read = 0;
+    r->line_start = 0;
+}
+
+// Counts the rows that end in bytes [from, to) of the window.
+static void tally(HitReader *r, int64_t from, int64_t to)
+{
+    const char *p = r->w.buf + from, *end = r->w.buf + to;
+    int64_t rows = r->rows_read, start = r->line_start;
+    while (p < end) {
+        const char *nl = (const char *)memchr(p, '\n', (size_t)(end - p));
+        if (nl == nullptr)
+            break;
+        const int64_t at = r->w.base + (nl - r->w.buf) + 1;
+        rows += (at - start + PIECE - 1) / PIECE;
+        start = at;
+        p = nl + 1;
+    }
+    r->rows_read = rows;
+    r->line_start = start;
+}
+
+int64_t hitRows(const HitReader *r)
+{
+    int64_t rows = r->rows_read;
+    const int64_t tail = r->w.base + r->w.end - r->line_start;
+    if (r->w.eof && tail > 0)
+        rows += (tail + PIECE - 1) / PIECE;
+    return rows;
+}
+
+// More bytes behind the unread ones; the number of unread bytes afterwards
+// (0 at the end of the input or after a failed read).
+static int64_t more(HitReader *r)
+{
+    errno = 0;
+    const int64_t got = winMore(&r->w);
+    if (got < 0) {
+        if (r->err == 0)
+            r->err = errno != 0 ? errno : EIO;
+        return 0;
+    }
+    if (got > 0)
+        tally(r, r->w.end - got, r->w.end);
+    return r->w.end - r->w.pos;
+}
+
+static int skipSpace(HitReader *r)
+{
+    InWindow *w = &r->w;
+    for (;;) {
+        while (w->pos < w->end) {
+            const unsigned char c = (unsigned char)w->buf[w->pos];
+            if (!hitIsSpace(c))
+                return c;
+            w->pos++;
+        }
+        // a window emptied by the scan reads afresh from its front
+        w->base += w->pos;
+        w->pos = w->end = 0;
+        if (more(r) == 0)
+            return -1;
+    }
+}
+
+static int peekByte(HitReader *r)
+{
+    if (r->w.pos < r->w.end || more(r) > 0)
+        return (unsigned char)r->w.buf[r->w.pos];
+    return -1;
+}
+
+int64_t hitText(HitReader *r, char *out, int64_t cap)
+{
+    if (skipSpace(r) < 0) {
+        if (cap > 0)
+            out[0] = 0;
+        return FIELD_END;
+    }
+    InWindow *w = &r->w;
+    int64_t n = 0;
+    for (;;) {
+        int64_t p = w->pos;
+        while (p < w->end && !hitIsSpace((unsigned char)w->buf[p]))
+            p++;
+        const int64_t run = p - w->pos;
+        if (n < cap - 1) {
+            const int64_t take = run < cap - 1 - n ? run : cap - 1 - n;
+            memcpy(out + n, w->buf + w->pos, (size_t)take);
+        }
+        n += run;
+        w->pos = p;
+        if (p < w->end)
+            break;
+        // the token runs to the window's end: nothing of it needs keeping
+        w->base += w->pos;
+        w->pos = w->end = 0;
+        if (more(r) == 0)
+            break;
+    }
+    if (cap > 0)
+        out[n < cap - 1 ? n : cap - 1] = 0;
+    return n;
+}
+
+int hitInt32(HitReader *r, int32_t *value)
+{
+    int c = skipSpace(r);
+    if (c < 0)
+        return FIELD_END;
+    InWindow *w = &r->w;
+    bool neg = false;
+    if (c == '+' || c == '-') {
+        neg = c == '-';
+        w->pos++;
+        c = peekByte(r);
+    }
+    if (c < '0' || c > '9')
+        return FIELD_NONE;
+    // saturate like strtol: the magnitude is kept up to 2^63
+    const uint64_t limit = (uint64_t)1 << 63;
+    uint64_t acc = 0;
+    for (;;) {
+        while (w->pos < w->end && (unsigned)(w->buf[w->pos] - '0') <= 9) {
+            const uint64_t d = (uint64_t)(w->buf[w->pos] - '0');
+            acc = acc <= (limit - d) / 10 ? acc * 10 + d : limit;
+            w->pos++;
+        }
+        if (w->pos < w->end)
+            break;
+        w->base += w->pos;
+        w->pos = w->end = 0;
+        if (more(r) == 0)
+            break;
+    }
+    int64_t v;
+    if (neg)
+        v = acc >= limit ? INT64_MIN : -(int64_t)acc;
+    else
+        v = acc >= limit ? INT64_MAX : (int64_t)acc;
+    *value = (int32_t)(uint32_t)(uint64_t)v;
+    return FIELD_OK;
+}
+
+int hitFloat(HitReader *r, float *value)
+{
+    if (skipSpace(r) < 0)
+        return FIELD_END;
+    InWindow *w = &r->w;
+    // the conversion looks at no more than 63 bytes of the token
+    while (w->end - w->pos < 64 && !w->eof && !w->failed) {
+        const int64_t before = w->end - w->pos;
+        if (more(r) <= before)
+            break;
+    }
+    char tmp[64];
+    int64_t n = 0;
+    while (n < 63 && w->pos + n < w->end && !hitIsSpace((unsigned char)w->buf[w->pos + n])) {
+        tmp[n] = w->buf[w->pos + n];
+        n++;
+    }
+    tmp[n] = 0;
+    char *stop = tmp;
+    const float v = strtof(tmp, &stop);
+    if (stop == tmp)
+        return FIELD_NONE;
+    w->pos += stop - tmp;
+    *value = v;
+    return FIELD_OK;
+}
+
+bool hitLineMore(HitReader *r, const char **p, const char **nl)
+{
+    InWindow *w = &r->w;
+    // every conversion starts by skipping white space: the line feed that
+    // ended the last record goes first
+    while (w->pos < w->end && hitIsSpace((unsigned char)w->buf[w->pos]))
+        w->pos++;
+    for (;;) {
+        // the tally has found every line feed read so far; the last of them
+        // ended the line before line_start
+        const int64_t last = r->line_start - 1 - w->base;
+        if (r->line_start > 0 && last >= w->pos && last < w->end) {
+            *p = w->buf + w->pos;
+            *nl = w->buf + last;
+            return true;
+        }
+        if (w->eof || w->failed || (w->pos == 0 && w->end == w->cap))
+            return false;
+        const int64_t avail = w->end - w->pos;
+        if (more(r) == 0 && w->end - w->pos == avail)
+            return false;
+    }
+}

@@ -1,0 +1,202 @@
+// Field reader of the hit tables over the shared window.  It converts like
+// the suite's field reader (common/fields.h), without regard to line
+// boundaries: texts run to the next white space and are cut to their
+// destination, integers are an optional sign and digits (64-bit saturating,
+// 32-bit fields keep the low bits), identities convert as strtof does; a field
+// that does not convert stays unread for the next conversion.
+//
+// Hit tables have a hundred million fields, so the readers of the two tools
+// first try a record as one line of plain tokens (hitLine and the fast*
+// helpers below), and fall back to these conversions only where a record is
+// anything else.  The fast helpers succeed only where the conversions would
+// give the same result, so the fallback restarts the record from its start.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "common/fields.h"   // FIELD_END, FIELD_NONE, FIELD_OK
+#include "common/infile.h"
+#include "common/window.h"
+
+struct HitReader {
+    InWindow w;
+    int err;              // errno of a failed read, 0 when none
+    // The table's rows as the counting pass would count them (line pieces of
+    // at most 1999 bytes, a last line without a line feed included), tallied
+    // over the bytes as they come in, so that one pass can do without the
+    // other.
+    int64_t rows_read;    // pieces ended by a line feed in the bytes read so far
+    int64_t line_start;   // input offset where the current line began
+};
+
+// buf holds cap bytes (at least 4096); a line longer than cap only ever takes
+// the slow conversions.
+void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap);
+
+// As readText, readInt32 and readFloat of common/fields.h.
+int64_t hitText(HitReader *r, char *out, int64_t cap);
+int hitInt32(HitReader *r, int32_t *value);
+int hitFloat(HitReader *r, float *value);
+
+// Rows of the bytes read so far; at the end of the input, of the whole table.
+int64_t hitRows(const HitReader *r);
+
+// Nonzero when a read failed.
+inline int hitFailed(const HitReader *r)
+{
+    return r->w.failed;
+}
+
+// The unread bytes up to a line feed at or after the next one (the last the
+// window holds): *p is the first unread byte, *nl that line feed.  The fast
+// helpers never scan past a line feed, so it bounds them.  False when the
+// window holds no line feed (the input ends without one, or the line is
+// longer than the window).
+bool hitLineMore(HitReader *r, const char **p, const char **nl);
+
+inline bool hitLine(HitReader *r, const char **p, const char **nl)
+{
+    InWindow *w = &r->w;
+    // the line feed that ended the last record, and any blank, go first
+    while (w->pos < w->end && (unsigned char)w->buf[w->pos] <= ' ' &&
+           ((unsigned char)w->buf[w->pos] == ' ' || (w->buf[w->pos] >= '\t' && w->buf[w->pos] <= '\r')))
+        w->pos++;
+    const int64_t last = r->line_start - 1 - w->base;
+    if (r->line_start > 0 && last >= w->pos && last < w->end) {
+        *p = w->buf + w->pos;
+        *nl = w->buf + last;
+        return true;
+    }
+    return hitLineMore(r, p, nl);
+}
+
+// Marks the bytes up to q as read (q lies in the window).
+inline void hitConsume(HitReader *r, const char *q)
+{
+    r->w.pos = q - r->w.buf;
+}
+
+#define HIT_INLINE inline __attribute__((always_inline))
+
+HIT_INLINE bool hitIsSpace(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The fast helpers work inside one line: every scan stops at the line feed at
+// its end at the latest.  Each returns false where the plain case does not
+// hold.
+
+// Skips blanks and tabs to the next token; false when the line ends first.
+HIT_INLINE bool fastSkip(const char **p)
+{
+    const char *q = *p;
+    while (*q == ' ' || *q == '\t')
+        q++;
+    *p = q;
+    return (unsigned char)*q > ' ';
+}
+
+// A token of printable bytes (and bytes of 128 or more) ended by white space;
+// limit is one past a line feed that ends the scan at the latest.
+HIT_INLINE bool fastToken(const char **p, const char *limit, const char **start, int64_t *len)
+{
+    if (!fastSkip(p))
+        return false;
+    const char *q = *p;
+    *start = q;
+    // eight bytes at a time: the first byte below 0x21 ends the token (a
+    // borrow can only mark bytes after the first that is below)
+    for (;;) {
+        if (q + 8 > limit) {
+            while ((unsigned char)*q > ' ')
+                q++;
+            break;
+        }
+        uint64_t x;
+        memcpy(&x, q, 8);
+        const uint64_t below = (x - 0x2121212121212121ull) & ~x & 0x8080808080808080ull;
+        if (below != 0) {
+            q += __builtin_ctzll(below) >> 3;
+            break;
+        }
+        q += 8;
+    }
+    if (!hitIsSpace((unsigned char)*q))
+        return false;
+    *len = q - *start;
+    *p = q;
+    return true;
+}
+
+// An optional sign and at most 18 digits, ended by white space.
+HIT_INLINE bool fastInt(const char **p, int32_t *value)
+{
+    if (!fastSkip(p))
+        return false;
+    const char *q = *p;
+    bool neg = false;
+    if (*q == '-' || *q == '+')
+        neg = *q++ == '-';
+    const char *digits = q;
+    uint64_t v = 0;
+    while ((unsigned)(*q - '0') <= 9)
+        v = v * 10 + (uint64_t)(*q++ - '0');
+    const int64_t n = q - digits;
+    if (n == 0 || n > 18 || !hitIsSpace((unsigned char)*q))
+        return false;
+    *value = (int32_t)(uint32_t)(neg ? (uint64_t)0 - v : v);
+    *p = q;
+    return true;
+}
+
+// As fastInt; *plain tells whether the token is the value's own decimal
+// form (no sign but a "-" before a nonzero value, no leading zero, at most 9
+// digits) standing after exactly one blank, so that it may be copied as
+// printed.
+HIT_INLINE bool fastIntPlain(const char **p, int32_t *value, bool *plain)
+{
+    const char *sep = *p;
+    if (!fastInt(p, value))
+        return false;
+    const char *tok = sep + 1, *end = *p;
+    *plain = false;
+    if (sep[0] != ' ' || (unsigned char)tok[0] <= ' ' || tok[0] == '+')
+        return true;
+    const char *d = tok[0] == '-' ? tok + 1 : tok;
+    const int64_t n = end - d;
+    *plain = n <= 9 && (d[0] != '0' || (n == 1 && d == tok));
+    return true;
+}
+
+// Digits with an optional fraction, at most 7 digits in all, ended by white
+// space: the quotient of two exactly held floats, which strtof also gives.
+HIT_INLINE bool fastFloat(const char **p, float *value)
+{
+    static const float POW10[] = {1.0f, 10.0f, 100.0f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    if (!fastSkip(p))
+        return false;
+    const char *q = *p;
+    uint32_t m = 0;
+    int digits = 0, frac = 0;
+    while ((unsigned)(*q - '0') <= 9) {
+        m = m * 10 + (uint32_t)(*q++ - '0');
+        digits++;
+    }
+    if (digits == 0)
+        return false;
+    if (*q == '.') {
+        q++;
+        while ((unsigned)(*q - '0') <= 9) {
+            m = m * 10 + (uint32_t)(*q++ - '0');
+            frac++;
+        }
+        if (frac == 0)
+            return false;
+    }
+    if (digits + frac > 7 || !hitIsSpace((unsigned char)*q))
+        return false;
+    *value = (float)m / POW10[frac];
+    *p = q;
+    return true;
+}

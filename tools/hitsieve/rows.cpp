@@ -1,0 +1,162 @@
+// Storage of hit rows and the conversion of records into them.
+#include <memory>
+
+#include "tools/hitsieve/hitsieve.h"
+
+namespace hitsieve {
+
+enum { LOAD_WINDOW = 2 << 20 };
+enum { ROW_ARRAYS = 23 };
+
+// The order is the table's storage layout and decides which name a failure
+// reports.
+static void rowArrays(HitRows *t, RowArray a[ROW_ARRAYS])
+{
+    const RowArray arrays[ROW_ARRAYS] = {
+        {"insert", &t->insert, nullptr},
+        {"hit_mask", &t->hit_mask, nullptr},
+        {"hit_index", &t->hit_index, nullptr},
+        {"hit_quelen", &t->hit_quelen, nullptr},
+        {"hit_refdex", &t->hit_refdex, nullptr},
+        {"hit_rcdex", &t->hit_rcdex, nullptr},
+        {"hit_read1", &t->hit_read1, nullptr},
+        {"hit_read2", &t->hit_read2, nullptr},
+        {"hit_locus1", &t->hit_locus1, nullptr},
+        {"hit_locus2", &t->hit_locus2, nullptr},
+        {"hit_length", &t->hit_length, nullptr},
+        {"readlength", &t->readlength, nullptr},
+        {"superlength", &t->superlength, nullptr},
+        {"pair_score", &t->pair_score, nullptr},
+        {"pair_loend", &t->pair_loend, nullptr},
+        {"pair_insert", &t->pair_insert, nullptr},
+        {"pair_insert2", &t->pair_insert2, nullptr},
+        {"PairIndex", &t->PairIndex, nullptr},
+        {"PairIndex1", &t->PairIndex1, nullptr},
+        {"hit_identy", nullptr, &t->hit_identy},
+        {"indel2read", &t->indel2read, nullptr},
+        {"indel2ctgs", &t->indel2ctgs, nullptr},
+        {"indel2copy", &t->indel2copy, nullptr},
+    };
+    for (int i = 0; i < ROW_ARRAYS; i++)
+        a[i] = arrays[i];
+}
+
+int allocateRows(HitRows *t, int64_t rows, OutBuf *out)
+{
+    releaseRows(t);
+    RowArray a[ROW_ARRAYS];
+    rowArrays(t, a);
+    if (allocRowArrays(a, ROW_ARRAYS, rows, out) != 0) {
+        releaseRows(t);
+        return -1;
+    }
+    t->n_rows = rows;
+    return 0;
+}
+
+void releaseRows(HitRows *t)
+{
+    RowArray a[ROW_ARRAYS];
+    rowArrays(t, a);
+    freeRowArrays(a, ROW_ARRAYS);
+    t->n_rows = 0;
+}
+
+// A whole record of plain tokens on the rest of one line; false (nothing
+// consumed) for anything else.
+static bool fastRecord(HitReader *r, HitRecord *h)
+{
+    const char *p, *nl;
+    if (!hitLine(r, &p, &nl))
+        return false;
+    const char *tok;
+    int64_t len;
+    if (!fastToken(&p, nl + 1, &tok, &len) || !fastToken(&p, nl + 1, &tok, &len))
+        return false;
+    if (!fastInt(&p, &h->index) || !fastInt(&p, &h->quelen) || !fastInt(&p, &h->refdex) ||
+        !fastInt(&p, &h->read1) || !fastInt(&p, &h->read2) || !fastInt(&p, &h->locus1) ||
+        !fastInt(&p, &h->locus2) || !fastToken(&p, nl + 1, &tok, &len))
+        return false;
+    const int64_t keep = len < 8 ? len : 8;
+    if (!fastInt(&p, &h->length) || !fastFloat(&p, &h->identy) || !fastInt(&p, &h->readlen) ||
+        !fastInt(&p, &h->superlen))
+        return false;
+    for (int64_t i = 0; i < keep; i++)
+        h->direction[i] = tok[i];
+    h->direction[keep] = 0;
+    hitConsume(r, p);
+    return true;
+}
+
+// Converts the columns after the first, stopping at the first that does not
+// convert.
+static void slowRecord(HitReader *r, HitRecord *h)
+{
+    char name[64];   // column 2, discarded: at most 63 characters
+    if (hitText(r, name, sizeof name) == FIELD_END)
+        return;
+    int32_t *before[] = {&h->index, &h->quelen, &h->refdex, &h->read1, &h->read2, &h->locus1, &h->locus2};
+    for (int32_t *v : before)
+        if (hitInt32(r, v) != FIELD_OK)
+            return;
+    if (hitText(r, h->direction, sizeof h->direction) == FIELD_END)
+        return;
+    if (hitInt32(r, &h->length) != FIELD_OK || hitFloat(r, &h->identy) != FIELD_OK ||
+        hitInt32(r, &h->readlen) != FIELD_OK)
+        return;
+    hitInt32(r, &h->superlen);
+}
+
+int readHit(HitReader *r, HitRecord *h)
+{
+    *h = HitRecord{};
+    if (fastRecord(r, h))
+        return 1;
+    *h = HitRecord{};
+    char name[64];   // column 1, discarded: at most 63 characters
+    if (hitText(r, name, sizeof name) == FIELD_END)
+        return 0;
+    slowRecord(r, h);
+    return 1;
+}
+
+void storeHit(HitRows *t, int64_t i, const HitRecord *h)
+{
+    t->hit_index[i] = h->index;
+    t->hit_quelen[i] = h->quelen;
+    t->hit_refdex[i] = h->refdex;
+    t->hit_read1[i] = h->read1;
+    t->hit_read2[i] = h->read2;
+    t->hit_locus1[i] = h->locus1;
+    t->hit_locus2[i] = h->locus2;
+    t->hit_rcdex[i] = h->direction[0] == 'F' ? 0 : 1;
+    t->hit_length[i] = h->length;
+    t->hit_identy[i] = h->identy;
+    t->readlength[i] = h->readlen;
+    t->superlength[i] = h->superlen;
+    t->hit_mask[i] = 0;
+}
+
+int64_t loadHits(HitRows *t, InFile *in, int *err)
+{
+    std::unique_ptr<char[]> buf(new char[LOAD_WINDOW]);
+    HitReader r;
+    hitReaderInit(&r, in, buf.get(), LOAD_WINDOW);
+    int64_t records = 0;
+    HitRecord h;
+    while (readHit(&r, &h)) {
+        // records beyond the rows (lines of more than 14 columns) are
+        // counted but have no row to go to
+        if (records < t->n_rows)
+            storeHit(t, records, &h);
+        records++;
+    }
+    if (hitFailed(&r)) {
+        if (err != nullptr)
+            *err = r.err;
+        return -1;
+    }
+    return records;
+}
+
+}  // namespace hitsieve
