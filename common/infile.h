@@ -22,7 +22,7 @@ struct InFile {
     int64_t mem_len;
     int64_t mem_pos;
     int failed;          // a read error happened (directory, I/O error, bad data)
-    InSource *src;       // with fd < 0 and no mem: a decoded copy or a stream
+    InSource *src = nullptr;   // with fd < 0 and no mem: a decoded copy or a stream
 };
 
 // Length in bytes of the input at path (decoded); -1 when it cannot be opened,

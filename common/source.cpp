@@ -95,14 +95,9 @@ int sourceOpen(const char *path, Source *s)
         }
         s->head_len = (int)(n > 0 ? n : 0);
     }
-    if (n < 0) {
-        const int e = errno;
-        close(fd);
-        s->fd = -1;
-        errno = e;
-        return -1;
-    }
-    s->format = packFormat((const unsigned char *)s->head, n);
+    // bytes that cannot be read open as plain ones: the reads that follow
+    // fail then, and the program reports a failed read as it always has
+    s->format = packFormat((const unsigned char *)s->head, n > 0 ? n : 0);
     return 0;
 }
 
