@@ -139,8 +139,9 @@ TEST(UnreadableInput, MissingOrDirectoryIsRefusedWithTheProgramsMessage)
         for (const char *kind : {"missing", "directory"}) {
             Inputs in = makeInputs();
             std::string bad = in.dir + "/bad";
-            if (std::string(kind) == "directory")
+            if (std::string(kind) == "directory") {
                 ASSERT_EQ(system(("mkdir '" + bad + "'").c_str()), 0);
+            }
             in.*c.slot = bad;
             RunResult r = runProgram(t.bin, t.args(in));
             std::string what = std::string(c.tool) + " with a " + kind + " input";
@@ -201,9 +202,11 @@ TEST(PipeInput, NamedPipeWithAWriterReadsLikeTheFile)
         expectNoCrash(r, what);
         EXPECT_EQ(r.status, want.status) << what;
         // the file's name appears in some reports; the pipe's then stands there
-        std::string out = want.out;
-        for (size_t at; (at = out.find(file_path)) != std::string::npos;)
-            out.replace(at, file_path.size(), fifo);
+        std::string out;
+        size_t done = 0;
+        for (size_t at; (at = want.out.find(file_path, done)) != std::string::npos; done = at + file_path.size())
+            out.append(want.out, done, at - done).append(fifo);
+        out.append(want.out, done, std::string::npos);
         EXPECT_EQ(r.out, out) << what;
         EXPECT_EQ(fileExists(in.out) ? readFile(in.out) : "<none>", want_file) << what;
     }
