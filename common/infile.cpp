@@ -88,7 +88,7 @@ int64_t inMeasure(const char *path)
         }
     }
     if (sp.state == SPOOL_BAD) {
-        setOpenError("the input does not decode");
+        setOpenError(sp.why);
         return -1;
     }
     return sp.size;
@@ -113,7 +113,7 @@ int inOpen(InFile *f, const char *path)
     }
     // an input that did not decode opens, and its first read fails: the
     // program then reports a failed read, as for any unreadable bytes
-    f->src = sourceReplay(sp.fd, sp.size, sp.state == SPOOL_BAD);
+    f->src = sourceReplay(sp.fd, sp.size, sp.state == SPOOL_BAD, sp.serial);
     return 0;
 }
 
@@ -125,7 +125,7 @@ int inOpenStream(InFile *f, const char *path)
     if (k < 0)
         return -1;
     if (k > 0) {
-        f->src = sourceReplay(sp.fd, sp.size, sp.state == SPOOL_BAD);
+        f->src = sourceReplay(sp.fd, sp.size, sp.state == SPOOL_BAD, sp.serial);
         return 0;
     }
     Source s;
@@ -233,14 +233,15 @@ int inIdentify(const InFile *f, InFileId *id)
     struct timespec now;
     struct stat st;
     const InSource *src = sourceOf(f);
-    const int fd = src != nullptr ? sourceIdentityFd(src) : f->fd;
+    int64_t fixed_ns = -1;
+    const int fd = src != nullptr ? sourceIdentity(src, &fixed_ns) : f->fd;
     if (fd < 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 || fstat(fd, &st) != 0)
         return -1;
     id->dev = (int64_t)st.st_dev;
     id->ino = (int64_t)st.st_ino;
     id->size = (int64_t)st.st_size;
-    id->mtime_ns = nanoseconds(st.st_mtim);
-    id->ctime_ns = nanoseconds(st.st_ctim);
+    id->mtime_ns = fixed_ns >= 0 ? fixed_ns : nanoseconds(st.st_mtim);
+    id->ctime_ns = fixed_ns >= 0 ? fixed_ns : nanoseconds(st.st_ctim);
     id->taken_ns = nanoseconds(now);
     return 0;
 }

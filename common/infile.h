@@ -72,7 +72,8 @@ struct InFileId {
 
 // 0 on success; -1 for a memory source, a stream, or when the file cannot be
 // looked at.  For an input read from its decoded copy this is the copy's
-// identity, which no one else writes.
+// identity: the copy is written whole before anything reads it and never
+// after, so it counts as unchanged for as long as the process keeps it.
 int inIdentify(const InFile *f, InFileId *id);
 
 // True when `now` is the same file, of the same size and times, as `before`,

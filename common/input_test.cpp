@@ -309,7 +309,8 @@ TEST(BrokenInput, ReadsFailWithOneLineNamingPathReasonAndOffset)
                 InFile in;
                 if (mode == PASSES) {
                     // measuring fails; opening works and its reads fail, twice
-                    printf("measure %lld\n", (long long)inMeasure(path.c_str()));
+                    const long long size = inMeasure(path.c_str());
+                    printf("measure %lld, %s\n", size, inOpenError());
                     for (int pass = 0; pass < 2; pass++) {
                         if (inOpen(&in, path.c_str()) != 0)
                             return;
@@ -332,8 +333,13 @@ TEST(BrokenInput, ReadsFailWithOneLineNamingPathReasonAndOffset)
             });
             const std::string what = std::string(b.what) + (mode == PASSES ? ", passes" : ", stream");
             ASSERT_EQ(r.status, CHILD_RETURNED) << what << "\n" << r.err;
-            if (mode == PASSES)
-                EXPECT_EQ(r.out, "measure -1\npass 0 failed at once\npass 1 failed at once\n") << what;
+            if (mode == PASSES) {
+                // the reason is kept for the program's refusal of the measure
+                const std::string measured = "measure -1, " + std::string(b.reason);
+                EXPECT_EQ(r.out.rfind(measured, 0), 0u) << what << "\n" << r.out;
+                EXPECT_NE(r.out.find(" at byte "), std::string::npos) << what << "\n" << r.out;
+                EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "pass 0 failed at once\npass 1 failed at once\n") << what;
+            }
             else
                 EXPECT_EQ(r.out, "stream failed 1\n") << what << ": the bytes before the damage are the input's";
             const std::string prefix = "input_test: " + path + ": " + b.reason;
@@ -460,6 +466,8 @@ TEST(Spool, CopyHasNoNameAndGoesWithItsRecord)
         ASSERT_EQ(inIdentify(&a, &ia), 0);
         ASSERT_EQ(inIdentify(&b, &ib), 0);
         EXPECT_EQ(ia.ino, ib.ino);
+        // written once and never again: unchanged from one pass to the next
+        EXPECT_TRUE(inUnchangedSince(&ia, &ib));
         EXPECT_EQ(ia.size, (int64_t)f.text.size());
         struct stat st;
         ASSERT_EQ(stat(gz.c_str(), &st), 0);
@@ -469,6 +477,12 @@ TEST(Spool, CopyHasNoNameAndGoesWithItsRecord)
         inClose(&b);
         inForget(gz.c_str());
         EXPECT_EQ(descriptorsInto(spools), 0);
+        // a copy made afresh is another file, though it may get the same inode
+        ASSERT_EQ(inOpen(&b, gz.c_str()), 0);
+        ASSERT_EQ(inIdentify(&b, &ib), 0);
+        EXPECT_FALSE(inUnchangedSince(&ia, &ib));
+        inClose(&b);
+        inForget(gz.c_str());
         // a stream keeps nothing and cannot be measured
         ASSERT_EQ(inOpenStream(&a, gz.c_str()), 0);
         EXPECT_EQ(inLength(&a), -1);

@@ -47,8 +47,13 @@ int main(int argc, char **argv)
             if (n == 0)
                 break;
             if (count) {
-                for (const char *p = buf.get(), *e = p + n; (p = (const char *)memchr(p, '\n', (size_t)(e - p)));)
-                    p++, lines++;
+                // a loop the compiler vectorises, as wc does: memchr per line
+                // would time the counting rather than the reading
+                const char *p = buf.get();
+                long long k = 0;
+                for (int64_t i = 0; i < n; i++)
+                    k += p[i] == '\n';
+                lines += k;
             } else if (fwrite(buf.get(), 1, (size_t)n, stdout) != (size_t)n) {
                 return 1;
             }

@@ -17,6 +17,7 @@ struct InSource {
     int replay;
     int64_t pos, size;
     int bad;
+    int64_t serial;
     // a stream: plain bytes straight from fd, or a worker decoding it
     Unpacker *plain;
     Pump *pump;
@@ -114,14 +115,31 @@ InSource *sourceStream(Source *s, const char *path)
     return src;
 }
 
-InSource *sourceReplay(int fd, int64_t size, int bad)
+InSource *sourceReplay(int fd, int64_t size, int bad, int64_t serial)
 {
     InSource *src = new InSource();
     src->fd = fd;
     src->replay = 1;
     src->size = size;
     src->bad = bad;
+    src->serial = serial;
     return src;
+}
+
+static const Unpacker *unpackerOf(const InSource *src)
+{
+    return src->pump != nullptr ? pumpUnpacker(src->pump) : src->plain;
+}
+
+void sourceFailure(const InSource *src, char *why, size_t cap)
+{
+    int64_t at = 0;
+    int bad_data = 0;
+    const char *reason = src->replay ? "the input does not decode" : unpackFailure(unpackerOf(src), &at, &bad_data);
+    if (bad_data)
+        snprintf(why, cap, "%s at byte %lld", reason, (long long)at);
+    else
+        snprintf(why, cap, "%s", reason);
 }
 
 int64_t sourceRead(InSource *src, char *buf, int64_t n)
@@ -145,11 +163,11 @@ int64_t sourceRead(InSource *src, char *buf, int64_t n)
         src->reported = 1;
         int64_t at;
         int bad_data;
-        const Unpacker *u = src->pump != nullptr ? pumpUnpacker(src->pump) : src->plain;
-        const char *why = unpackFailure(u, &at, &bad_data);
+        unpackFailure(unpackerOf(src), &at, &bad_data);
+        char why[160];
+        sourceFailure(src, why, sizeof why);
         if (bad_data)
-            fprintf(stderr, "%s: %s: %s at byte %lld\n", program_invocation_short_name, src->path.c_str(), why,
-                    (long long)at);
+            fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, src->path.c_str(), why);
     }
     return got;
 }
@@ -159,8 +177,9 @@ int64_t sourceLength(const InSource *src)
     return src->replay ? src->size : -1;
 }
 
-int sourceIdentityFd(const InSource *src)
+int sourceIdentity(const InSource *src, int64_t *fixed_ns)
 {
+    *fixed_ns = src->serial;
     return src->replay ? src->fd : -1;
 }
 

@@ -1,5 +1,6 @@
 #include "common/spool.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -122,21 +123,24 @@ int spoolMake(const char *path, Source *s, Spool *sp, char *reason, size_t reaso
         }
         size += n;
     }
-    sourceClose(src);
+    static std::atomic<int64_t> copies{0};
+    *sp = {fd, size, SPOOL_READY, ++copies, ""};
     if (bad) {
         // the copy is of no use and may be large: only the verdict is kept
+        sourceFailure(src, sp->why, sizeof sp->why);
         close(fd);
-        *sp = {-1, 0, SPOOL_BAD};
-    } else {
-        *sp = {fd, size, SPOOL_READY};
+        sp->fd = -1;
+        sp->size = 0;
+        sp->state = SPOOL_BAD;
     }
+    sourceClose(src);
     record(path, *sp);
     return 0;
 }
 
 void spoolMarkDrained(const char *path)
 {
-    record(path, {-1, 0, SPOOL_DRAINED});
+    record(path, {-1, 0, SPOOL_DRAINED, 0, ""});
 }
 
 void spoolForget(const char *path)

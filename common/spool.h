@@ -22,6 +22,8 @@ struct Spool {
     int64_t size;
     int state;        // SPOOL_BAD: the input did not decode; its reads fail
                       // SPOOL_DRAINED: read once as a stream, nothing kept
+    int64_t serial;   // copies made so far in the process, this one included
+    char why[160];    // SPOOL_BAD: what was wrong, for inOpenError
 };
 
 // 1 and *sp when path has a record, else 0.
