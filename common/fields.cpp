@@ -10,47 +10,33 @@ static inline int isSpace(int c)
 
 void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap)
 {
-    r->in = in;
-    r->buf = buf;
-    r->cap = cap;
-    r->pos = r->end = 0;
-    r->eof = 0;
+    winInit(&r->w, in, buf, cap);
 }
 
-// Keeps the unread bytes, moves them to the front and reads more behind them.
-// Returns the number of unread bytes afterwards.
+// Reads once more behind the unread bytes, unless the input has ended or
+// failed.  Returns the number of unread bytes afterwards.
 static int64_t fill(FieldReader *r)
 {
-    int64_t left = r->end - r->pos;
-    if (r->eof)
-        return left;
-    if (left > 0 && r->pos > 0)
-        memmove(r->buf, r->buf + r->pos, (size_t)left);
-    r->pos = 0;
-    r->end = left;
-    int64_t got = inRead(r->in, r->buf + r->end, r->cap - r->end);
-    if (got <= 0)
-        r->eof = 1;
-    else
-        r->end += got;
-    return r->end - r->pos;
+    if (!r->w.eof && !r->w.failed)
+        winMore(&r->w);
+    return r->w.end - r->w.pos;
 }
 
 static inline int peekByte(FieldReader *r)
 {
-    if (r->pos < r->end || fill(r) > 0)
-        return (unsigned char)r->buf[r->pos];
+    if (r->w.pos < r->w.end || fill(r) > 0)
+        return (unsigned char)r->w.buf[r->w.pos];
     return -1;
 }
 
 static int skipSpace(FieldReader *r)
 {
     for (;;) {
-        while (r->pos < r->end) {
-            int c = (unsigned char)r->buf[r->pos];
+        while (r->w.pos < r->w.end) {
+            int c = (unsigned char)r->w.buf[r->w.pos];
             if (!isSpace(c))
                 return c;
-            r->pos++;
+            r->w.pos++;
         }
         if (fill(r) == 0)
             return -1;
@@ -66,17 +52,17 @@ int64_t readText(FieldReader *r, char *out, int64_t cap)
     }
     int64_t n = 0;
     for (;;) {
-        int64_t p = r->pos;
-        while (p < r->end && !isSpace((unsigned char)r->buf[p]))
+        int64_t p = r->w.pos;
+        while (p < r->w.end && !isSpace((unsigned char)r->w.buf[p]))
             p++;
-        int64_t run = p - r->pos;
+        int64_t run = p - r->w.pos;
         if (n < cap - 1) {
             int64_t take = run < cap - 1 - n ? run : cap - 1 - n;
-            memcpy(out + n, r->buf + r->pos, (size_t)take);
+            memcpy(out + n, r->w.buf + r->w.pos, (size_t)take);
         }
         n += run;
-        r->pos = p;
-        if (p < r->end || fill(r) == 0)
+        r->w.pos = p;
+        if (p < r->w.end || fill(r) == 0)
             break;
     }
     if (cap > 0)
@@ -92,7 +78,7 @@ int readInt64(FieldReader *r, int64_t *value)
     int neg = 0;
     if (c == '+' || c == '-') {
         neg = c == '-';
-        r->pos++;
+        r->w.pos++;
         c = peekByte(r);
     }
     if (c < '0' || c > '9')
@@ -104,8 +90,8 @@ int readInt64(FieldReader *r, int64_t *value)
     for (;;) {
         // the digits in the buffer convert in a local loop; a number that
         // runs to the buffer's end goes on after a refill
-        const char *p = r->buf + r->pos;
-        const char *const e = r->buf + r->end;
+        const char *p = r->w.buf + r->w.pos;
+        const char *const e = r->w.buf + r->w.end;
         for (; p < e && (unsigned)(*p - '0') <= 9; p++) {
             const uint64_t d = (uint64_t)(*p - '0');
             if (acc <= always_fits || acc <= (limit - d) / 10)
@@ -113,7 +99,7 @@ int readInt64(FieldReader *r, int64_t *value)
             else
                 acc = limit;
         }
-        r->pos = p - r->buf;
+        r->w.pos = p - r->w.buf;
         if (p < e || fill(r) == 0)
             break;
     }
@@ -137,12 +123,12 @@ int readFloat(FieldReader *r, float *value)
 {
     if (skipSpace(r) < 0)
         return FIELD_END;
-    if (r->end - r->pos < 64)
-        fill(r);
+    // a number is converted from at most 63 bytes, all in the window
+    winFill(&r->w, 64);
     char tmp[64];
     int64_t n = 0;
-    while (n < 63 && r->pos + n < r->end && !isSpace((unsigned char)r->buf[r->pos + n])) {
-        tmp[n] = r->buf[r->pos + n];
+    while (n < 63 && r->w.pos + n < r->w.end && !isSpace((unsigned char)r->w.buf[r->w.pos + n])) {
+        tmp[n] = r->w.buf[r->w.pos + n];
         n++;
     }
     tmp[n] = 0;
@@ -150,14 +136,14 @@ int readFloat(FieldReader *r, float *value)
     float v = strtof(tmp, &stop);
     if (stop == tmp)
         return FIELD_NONE;
-    r->pos += stop - tmp;
+    r->w.pos += stop - tmp;
     *value = v;
     return FIELD_OK;
 }
 
 int fieldReaderFailed(const FieldReader *r)
 {
-    return r->in->failed;
+    return r->w.in->failed;
 }
 
 int parseInt64(const char *text, int64_t *value)

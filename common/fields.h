@@ -13,14 +13,10 @@
 #pragma once
 #include <cstdint>
 #include "common/infile.h"
+#include "common/window.h"
 
 struct FieldReader {
-    InFile *in;
-    char *buf;
-    int64_t cap;
-    int64_t pos;
-    int64_t end;
-    int eof;
+    InWindow w;
 };
 
 enum { FIELD_END = -1, FIELD_NONE = 0, FIELD_OK = 1 };

@@ -1,72 +1,177 @@
 #include "common/infile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Every program reads an input more than once (a measuring or counting pass,
-// then the reading pass), which a pipe cannot give: the second pass would
-// find it drained and the run would end as if the input were empty.  So a
-// named pipe counts as a file that cannot be opened, as a directory does.
-// O_NONBLOCK keeps open() from waiting for a writer on a pipe that has none;
-// it is cleared again on what is kept.
-static int openRegular(const char *path)
+#include "common/source.h"
+#include "common/spool.h"
+#include "common/unpack.h"
+
+// Why the last open of this thread failed; a message buffer like errno's.
+static thread_local char open_error[256];
+
+static void setOpenError(const char *why)
 {
-    if (path == nullptr)
-        return -1;
-    int fd = open(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    int flags = -1;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
-        (flags = fcntl(fd, F_GETFL)) < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
+    snprintf(open_error, sizeof open_error, "%s", why);
+}
+
+const char *inOpenError()
+{
+    return open_error;
+}
+
+static void clearFile(InFile *f)
+{
+    f->fd = -1;
+    f->mem = nullptr;
+    f->mem_len = f->mem_pos = 0;
+    f->failed = 0;
+    f->src = nullptr;
+}
+
+// The record of an input already read: its decoded copy, or a refusal.
+// Returns 1 with *sp usable, -1 refused (reason set), 0 no record.
+static int recorded(const char *path, Spool *sp)
+{
+    if (path == nullptr || !spoolFind(path, sp))
+        return 0;
+    if (sp->state == SPOOL_DRAINED) {
+        setOpenError("was read once as a stream already; it cannot be read again");
         return -1;
     }
-    return fd;
+    return 1;
+}
+
+// Opens path; for a plain regular file *direct is set and s->fd is the file.
+// Otherwise the input is decoded into its copy, in *sp.  0, or -1 with the reason set.
+static int openOrSpool(const char *path, Source *s, Spool *sp, int *direct)
+{
+    *direct = 0;
+    if (sourceOpen(path, s) != 0) {
+        setOpenError(strerror(errno));
+        return -1;
+    }
+    if (s->regular && s->format == PACK_PLAIN) {
+        *direct = 1;
+        return 0;
+    }
+    char why[256];
+    if (spoolMake(path, s, sp, why, sizeof why) != 0) {
+        setOpenError(why);
+        return -1;
+    }
+    return 0;
 }
 
 int64_t inMeasure(const char *path)
 {
-    int fd = openRegular(path);
-    if (fd < 0)
+    Spool sp;
+    int k = recorded(path, &sp);
+    if (k < 0)
         return -1;
-    off_t end = lseek(fd, 0, SEEK_END);
-    close(fd);
-    return end < 0 ? -1 : (int64_t)end;
+    if (k == 0) {
+        Source s;
+        int direct;
+        if (openOrSpool(path, &s, &sp, &direct) != 0)
+            return -1;
+        if (direct) {
+            off_t end = lseek(s.fd, 0, SEEK_END);
+            if (end < 0)
+                setOpenError(strerror(errno));
+            close(s.fd);
+            return end < 0 ? -1 : (int64_t)end;
+        }
+    }
+    if (sp.state == SPOOL_BAD) {
+        setOpenError(sp.why);
+        return -1;
+    }
+    return sp.size;
 }
 
 int inOpen(InFile *f, const char *path)
 {
-    f->mem = nullptr;
-    f->mem_len = f->mem_pos = 0;
-    f->failed = 0;
-    f->fd = openRegular(path);
-    return f->fd < 0 ? -1 : 0;
+    clearFile(f);
+    Spool sp;
+    int k = recorded(path, &sp);
+    if (k < 0)
+        return -1;
+    if (k == 0) {
+        Source s;
+        int direct;
+        if (openOrSpool(path, &s, &sp, &direct) != 0)
+            return -1;
+        if (direct) {
+            f->fd = s.fd;
+            return 0;
+        }
+    }
+    // an input that did not decode opens, and its first read fails: the
+    // program then reports a failed read, as for any unreadable bytes
+    f->src = sourceReplay(sp.fd, sp.size, sp.state == SPOOL_BAD, sp.serial);
+    return 0;
 }
 
 int inOpenStream(InFile *f, const char *path)
 {
-    return inOpen(f, path);
+    clearFile(f);
+    Spool sp;
+    int k = recorded(path, &sp);
+    if (k < 0)
+        return -1;
+    if (k > 0) {
+        f->src = sourceReplay(sp.fd, sp.size, sp.state == SPOOL_BAD, sp.serial);
+        return 0;
+    }
+    Source s;
+    if (sourceOpen(path, &s) != 0) {
+        setOpenError(strerror(errno));
+        return -1;
+    }
+    if (s.regular && s.format == PACK_PLAIN) {
+        f->fd = s.fd;
+        return 0;
+    }
+    if (!s.regular)
+        spoolMarkDrained(path);
+    f->src = sourceStream(&s, path);
+    return 0;
+}
+
+void inForget(const char *path)
+{
+    if (path != nullptr)
+        spoolForget(path);
 }
 
 void inOpenMemory(InFile *f, const char *data, int64_t len)
 {
-    f->fd = -1;
+    clearFile(f);
     f->mem = data;
     f->mem_len = len;
-    f->mem_pos = 0;
-    f->failed = 0;
+}
+
+// A source object is looked at only when there is neither a descriptor nor
+// memory: an InFile filled in by hand (tests do) has no such field set.
+static InSource *sourceOf(const InFile *f)
+{
+    return f->fd < 0 && f->mem == nullptr ? f->src : nullptr;
 }
 
 int64_t inRead(InFile *f, char *buf, int64_t n)
 {
     if (n <= 0)
         return 0;
+    if (InSource *src = sourceOf(f)) {
+        int64_t got = sourceRead(src, buf, n);
+        if (got < 0)
+            f->failed = 1;
+        return got;
+    }
     if (f->fd < 0) {
         int64_t left = f->mem_len - f->mem_pos;
         if (n > left)
@@ -98,6 +203,10 @@ int64_t inRead(InFile *f, char *buf, int64_t n)
 
 void inClose(InFile *f)
 {
+    if (InSource *src = sourceOf(f)) {
+        sourceClose(src);
+        f->src = nullptr;
+    }
     if (f->fd >= 0)
         close(f->fd);
     f->fd = -1;
@@ -105,6 +214,8 @@ void inClose(InFile *f)
 
 int64_t inLength(const InFile *f)
 {
+    if (const InSource *src = sourceOf(f))
+        return sourceLength(src);
     if (f->fd < 0)
         return f->mem_len;
     struct stat st;
@@ -120,13 +231,16 @@ int inIdentify(const InFile *f, InFileId *id)
 {
     struct timespec now;
     struct stat st;
-    if (f->fd < 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 || fstat(f->fd, &st) != 0)
+    const InSource *src = sourceOf(f);
+    int64_t fixed_ns = -1;
+    const int fd = src != nullptr ? sourceIdentity(src, &fixed_ns) : f->fd;
+    if (fd < 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 || fstat(fd, &st) != 0)
         return -1;
     id->dev = (int64_t)st.st_dev;
     id->ino = (int64_t)st.st_ino;
     id->size = (int64_t)st.st_size;
-    id->mtime_ns = nanoseconds(st.st_mtim);
-    id->ctime_ns = nanoseconds(st.st_ctim);
+    id->mtime_ns = fixed_ns >= 0 ? fixed_ns : nanoseconds(st.st_mtim);
+    id->ctime_ns = fixed_ns >= 0 ? fixed_ns : nanoseconds(st.st_ctim);
     id->taken_ns = nanoseconds(now);
     return 0;
 }

@@ -1,29 +1,55 @@
 // The one place where the suite measures input files and reads their bytes.
 // Every pass of every program goes through here, so that a new kind of input
-// (compressed files, say) needs a change in this file pair only.
+// needs a change in this layer only.
+//
+// An input is a path: a regular file, "-" for standard input, a named pipe
+// or /dev/fd/N (process substitution), a device.  Its bytes may be gzip
+// (single or many members, BGZF) or zstd, told by the first bytes and
+// decoded on a second thread.  A plain regular file is read directly; every
+// other input is decoded once, at its first inMeasure or inOpen, into a
+// nameless temporary file under $TMPDIR (default /tmp) that the later passes
+// read (common/spool.h), so that a program may read it as often as a file.
+// An input that does not decode makes its reads fail, with one line on
+// standard error: "PROGRAM: PATH: REASON at byte N" (N counts compressed bytes).
 #pragma once
 #include <cstdint>
 
+struct InSource;
+
 struct InFile {
-    int fd;              // -1 for a memory source
+    int fd;              // a plain regular file read directly; else -1
     const char *mem;     // memory source (fuzzing and tests use it)
     int64_t mem_len;
     int64_t mem_pos;
-    int failed;          // a read error happened (directory, I/O error)
+    int failed;          // a read error happened (directory, I/O error, bad data)
+    InSource *src = nullptr;   // with fd < 0 and no mem: a decoded copy or a stream
 };
 
-// Length in bytes of the file at path; -1 when it cannot be opened or is a
-// directory or a named pipe (which a second pass would find drained).
+// Length in bytes of the input at path (decoded); -1 when it cannot be opened,
+// is a directory, or does not decode.
 int64_t inMeasure(const char *path);
 
-// 0 on success, -1 when the path cannot be opened or is a directory or a named pipe.
+// 0 on success, -1 when the path cannot be opened or is a directory.
 int inOpen(InFile *f, const char *path);
 void inOpenMemory(InFile *f, const char *data, int64_t len);
 
 // Opens path (or "-" for standard input) for one sequential pass, for readers
-// that never come back to an input: nothing is kept aside for a second look.
-// 0 on success, -1 when the path cannot be opened.
+// that never come back to an input: nothing is kept aside for a second look,
+// and a compressed input is decoded on the second thread as it is read.
+// 0 on success, -1 when the path cannot be opened.  A pipe, standard input or
+// a device read this way is gone: a later inOpen or inMeasure of the same
+// path is refused rather than given an empty input.  A path already read
+// through inOpen reads its decoded copy.
 int inOpenStream(InFile *f, const char *path);
+
+// Why the last failed inMeasure, inOpen or inOpenStream of this thread failed:
+// the system's words ("No such file or directory", "Is a directory"), or what
+// went wrong with the input's decoding or its temporary copy.
+const char *inOpenError();
+
+// Frees the decoded copy kept for path, for a process that is done with it;
+// no InFile may still be reading it.  A later open decodes the input again.
+void inForget(const char *path);
 
 // Reads up to n bytes; returns the number read, 0 at the end of the input,
 // -1 on a read error (and sets failed).
@@ -31,8 +57,8 @@ int64_t inRead(InFile *f, char *buf, int64_t n);
 
 void inClose(InFile *f);
 
-// Bytes the input holds in all (a file's size when looked at now); -1 when
-// that cannot be told.  A bound to size storage by, not a promise: a file
+// Bytes the input holds in all (a file's size when looked at now, the size of
+// a decoded copy); -1 when that cannot be told (a stream).  A bound to size storage by, not a promise: a file
 // may still grow.
 int64_t inLength(const InFile *f);
 
@@ -44,7 +70,10 @@ struct InFileId {
     int64_t taken_ns; // wall clock just before the file was looked at
 };
 
-// 0 on success; -1 for a memory source or when the file cannot be looked at.
+// 0 on success; -1 for a memory source, a stream, or when the file cannot be
+// looked at.  For an input read from its decoded copy this is the copy's
+// identity: the copy is written whole before anything reads it and never
+// after, so it counts as unchanged for as long as the process keeps it.
 int inIdentify(const InFile *f, InFileId *id);
 
 // True when `now` is the same file, of the same size and times, as `before`,

@@ -5,62 +5,37 @@
 
 void lineReaderInit(LineReader *r, InFile *in, char *buf, int64_t cap)
 {
-    r->in = in;
-    r->buf = buf;
-    r->cap = cap;
-    r->pos = r->end = 0;
-    r->eof = 0;
-}
-
-// Moves the unread bytes to the front and reads more behind them.
-static int refill(LineReader *r)
-{
-    int64_t left = r->end - r->pos;
-    if (left > 0 && r->pos > 0)
-        memmove(r->buf, r->buf + r->pos, (size_t)left);
-    r->pos = 0;
-    r->end = left;
-    while (!r->eof && r->end < r->cap) {
-        int64_t got = inRead(r->in, r->buf + r->end, r->cap - r->end);
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            r->eof = 1;
-        r->end += got;
-        if (got > 0)
-            break;
-    }
-    return 0;
+    winInit(&r->w, in, buf, cap);
 }
 
 int lineReaderNext(LineReader *r, const char **line, int64_t *len)
 {
     for (;;) {
-        int64_t left = r->end - r->pos;
+        int64_t left = r->w.end - r->w.pos;
         int64_t window = left < LINE_PIECE_MAX ? left : LINE_PIECE_MAX;
-        const char *start = r->buf + r->pos;
+        const char *start = r->w.buf + r->w.pos;
         const char *nl = window > 0 ? (const char *)memchr(start, '\n', (size_t)window) : nullptr;
         if (nl != nullptr) {
             *line = start;
             *len = nl - start + 1;
-            r->pos += *len;
+            r->w.pos += *len;
             return PIECE_LINE;
         }
         if (left >= LINE_PIECE_MAX) {
             *line = start;
             *len = LINE_PIECE_MAX;
-            r->pos += LINE_PIECE_MAX;
+            r->w.pos += LINE_PIECE_MAX;
             return PIECE_LINE;
         }
-        if (r->eof) {
+        if (r->w.eof) {
             if (left == 0)
                 return PIECE_END;
             *line = start;
             *len = left;
-            r->pos = r->end;
+            r->w.pos = r->w.end;
             return PIECE_TAIL;
         }
-        if (refill(r) != 0)
+        if (winMore(&r->w) < 0)
             return PIECE_ERROR;
     }
 }

@@ -6,16 +6,12 @@
 #pragma once
 #include <cstdint>
 #include "common/infile.h"
+#include "common/window.h"
 
 constexpr int64_t LINE_PIECE_MAX = 1999;
 
 struct LineReader {
-    InFile *in;
-    char *buf;
-    int64_t cap;
-    int64_t pos;
-    int64_t end;
-    int eof;
+    InWindow w;
 };
 
 // buf must hold at least 4096 bytes; larger buffers read faster.

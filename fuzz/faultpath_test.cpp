@@ -6,8 +6,13 @@
 // status 0; it never crashes, hangs or reports success over lost output.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "common/testutil.h"
@@ -116,28 +121,27 @@ struct Unreadable {
     const char *message;   // the last line on standard output
 };
 
-// A pipe (process substitution, /dev/stdin on a pipe) is refused like a
-// folder: every program reads its input twice and would find it drained.
-TEST(UnreadableInput, MissingDirectoryOrPipeIsRefusedWithTheProgramsMessage)
+// Each input slot of each program, with the program's message when it cannot be opened.
+const Unreadable kUnreadable[] = {
+    {"tagwright", &Inputs::fastq, "Cannot open file"},
+    {"patchfold", &Inputs::ref, "Cannot open file"},
+    {"patchfold", &Inputs::merged, "Cannot open file"},
+    {"patchfold", &Inputs::links, "ERROR main:: reads group file "},
+    {"linkprune", &Inputs::links, "ERROR main:: reads group file "},
+    {"hitsieve", &Inputs::hits14, "ERROR main:: args "},
+    {"hitsieve2", &Inputs::hits13, "ERROR main:: args "},
+};
+
+TEST(UnreadableInput, MissingOrDirectoryIsRefusedWithTheProgramsMessage)
 {
-    const Unreadable cases[] = {
-        {"tagwright", &Inputs::fastq, "Cannot open file"},
-        {"patchfold", &Inputs::ref, "Cannot open file"},
-        {"patchfold", &Inputs::merged, "Cannot open file"},
-        {"patchfold", &Inputs::links, "ERROR main:: reads group file "},
-        {"linkprune", &Inputs::links, "ERROR main:: reads group file "},
-        {"hitsieve", &Inputs::hits14, "ERROR main:: args "},
-        {"hitsieve2", &Inputs::hits13, "ERROR main:: args "},
-    };
-    for (const Unreadable &c : cases) {
+    for (const Unreadable &c : kUnreadable) {
         const Tool &t = tool(c.tool);
-        for (const char *kind : {"missing", "directory", "pipe"}) {
+        for (const char *kind : {"missing", "directory"}) {
             Inputs in = makeInputs();
             std::string bad = in.dir + "/bad";
-            if (std::string(kind) == "directory")
+            if (std::string(kind) == "directory") {
                 ASSERT_EQ(system(("mkdir '" + bad + "'").c_str()), 0);
-            if (std::string(kind) == "pipe")   // no writer: opening must not wait for one
-                ASSERT_EQ(system(("mkfifo '" + bad + "'").c_str()), 0);
+            }
             in.*c.slot = bad;
             RunResult r = runProgram(t.bin, t.args(in));
             std::string what = std::string(c.tool) + " with a " + kind + " input";
@@ -146,6 +150,65 @@ TEST(UnreadableInput, MissingDirectoryOrPipeIsRefusedWithTheProgramsMessage)
             EXPECT_EQ(lastLine(r.out), c.message) << what;
             EXPECT_FALSE(fileExists(in.out)) << what << ": output written";
         }
+    }
+}
+
+// Writes bytes into a named pipe once a reader has opened it; gives up after
+// a minute so that a program that never opens it cannot stall the test.
+std::thread fifoWriter(const std::string &fifo, const std::string &bytes)
+{
+    signal(SIGPIPE, SIG_IGN);
+    return std::thread([fifo, bytes] {
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 6000; tries++) {
+            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);   // ENXIO until a reader is there
+            if (fd < 0)
+                usleep(10000);
+        }
+        if (fd < 0)
+            return;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+            if (w <= 0)
+                break;
+            done += (size_t)w;
+        }
+        close(fd);
+    });
+}
+
+// A named pipe (as process substitution or /dev/stdin on a pipe give) is read
+// like the file whose bytes its writer sends, though every program reads its
+// inputs more than once.
+TEST(PipeInput, NamedPipeWithAWriterReadsLikeTheFile)
+{
+    for (const Unreadable &c : kUnreadable) {
+        const Tool &t = tool(c.tool);
+        Inputs in = makeInputs();
+        RunResult want = runProgram(t.bin, t.args(in));
+        std::string want_file = fileExists(in.out) ? readFile(in.out) : "<none>";
+        if (fileExists(in.out))
+            unlink(in.out.c_str());
+        const std::string fifo = in.dir + "/fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer = fifoWriter(fifo, readFile(in.*c.slot));
+        std::string file_path = in.*c.slot;
+        in.*c.slot = fifo;
+        RunResult r = runProgram(t.bin, t.args(in));
+        writer.join();
+        std::string what = std::string(c.tool) + " reading " + file_path + " through a named pipe";
+        expectNoCrash(r, what);
+        EXPECT_EQ(r.status, want.status) << what;
+        // the file's name appears in some reports; the pipe's then stands there
+        std::string out;
+        size_t done = 0;
+        for (size_t at; (at = want.out.find(file_path, done)) != std::string::npos; done = at + file_path.size())
+            out.append(want.out, done, at - done).append(fifo);
+        out.append(want.out, done, std::string::npos);
+        EXPECT_EQ(r.out, out) << what;
+        EXPECT_EQ(fileExists(in.out) ? readFile(in.out) : "<none>", want_file) << what;
     }
 }
 

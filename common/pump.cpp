@@ -1,0 +1,125 @@
+#include "common/pump.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+// Three blocks of 4 MiB: one being parsed, one ready, one being decoded.  A
+// block is large enough that handing it over costs nothing next to decoding
+// it, and the ring small enough that a run holds 12 MiB for it.
+constexpr int kRing = 3;
+constexpr int64_t kBlock = 4 << 20;
+
+struct Pump {
+    Unpacker *u;
+    std::atomic<int> cancel;
+    std::thread worker;
+    std::mutex m;
+    std::condition_variable cv;
+    char *block[kRing];
+    int64_t len[kRing];
+    int64_t taken;    // blocks the reader has finished with
+    int64_t filled;   // blocks the worker has filled; filled - taken are ready
+    int64_t pos;      // reader's position in block[taken % kRing]
+    int done;         // the worker is finished: end of input or failure
+    int failed;
+};
+
+static void work(Pump *p)
+{
+    for (;;) {
+        std::unique_lock<std::mutex> lk(p->m);
+        p->cv.wait(lk, [p] { return p->cancel.load() || p->filled - p->taken < kRing; });
+        if (p->cancel.load())
+            return;
+        const int slot = (int)(p->filled % kRing);
+        lk.unlock();
+        // the slot is free: the reader is at most on the blocks before it
+        const int64_t n = unpackRead(p->u, p->block[slot], kBlock);
+        lk.lock();
+        if (n > 0) {
+            p->len[slot] = n;
+            p->filled++;
+        } else {
+            p->done = 1;
+            p->failed = n < 0;
+        }
+        p->cv.notify_all();
+        if (p->done)
+            return;
+    }
+}
+
+Pump *pumpStart(int format, int fd, const char *head, int64_t head_len)
+{
+    Pump *p = new Pump();
+    p->cancel.store(0);
+    p->u = unpackOpen(format, fd, head, head_len, &p->cancel);
+    for (int i = 0; i < kRing; i++)
+        p->block[i] = new char[kBlock];
+    p->worker = std::thread(work, p);
+    return p;
+}
+
+int64_t pumpTake(Pump *p, const char **data, int64_t most)
+{
+    std::unique_lock<std::mutex> lk(p->m);
+    for (;;) {
+        if (p->filled > p->taken) {
+            const int slot = (int)(p->taken % kRing);
+            const int64_t left = p->len[slot] - p->pos;
+            if (left > 0) {
+                const int64_t take = left < most ? left : most;
+                *data = p->block[slot] + p->pos;
+                p->pos += take;
+                return take;
+            }
+            // the block was handed out whole at the last call: give it back
+            p->taken++;
+            p->pos = 0;
+            p->cv.notify_all();
+            continue;
+        }
+        if (p->done)
+            return p->failed ? -1 : 0;
+        p->cv.wait(lk);
+    }
+}
+
+int64_t pumpRead(Pump *p, char *buf, int64_t n)
+{
+    int64_t got = 0;
+    while (got < n) {
+        const char *data;
+        const int64_t k = pumpTake(p, &data, n - got);
+        if (k < 0)
+            return got > 0 ? got : -1;
+        if (k == 0)
+            break;
+        memcpy(buf + got, data, (size_t)k);
+        got += k;
+    }
+    return got;
+}
+
+const Unpacker *pumpUnpacker(const Pump *p)
+{
+    return p->u;
+}
+
+void pumpStop(Pump *p)
+{
+    if (p == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lk(p->m);
+        p->cancel.store(1);
+        p->cv.notify_all();
+    }
+    p->worker.join();
+    unpackClose(p->u);
+    for (int i = 0; i < kRing; i++)
+        delete[] p->block[i];
+    delete p;
+}

@@ -1,0 +1,196 @@
+#include "common/source.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/pump.h"
+#include "common/unpack.h"
+
+struct InSource {
+    int fd;
+    // a replay of a decoded copy (fd is shared, not ours)
+    int replay;
+    int64_t pos, size;
+    int bad;
+    int64_t serial;
+    // a stream: plain bytes straight from fd, or a worker decoding it
+    Unpacker *plain;
+    Pump *pump;
+    std::string path;
+    int reported;
+};
+
+static int64_t readAt(int fd, char *buf, int64_t n, int64_t at)
+{
+    int64_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, buf + got, (size_t)(n - got < (1 << 30) ? n - got : (1 << 30)), at + got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+int sourceOpen(const char *path, Source *s)
+{
+    s->fd = -1;
+    s->regular = 0;
+    s->format = 0;
+    s->head_len = 0;
+    if (path == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat st;
+    int fd = -1, own_offset = 1;
+    if (strcmp(path, "-") == 0) {
+        if (fstat(0, &st) != 0)
+            return -1;
+        // a file redirected into standard input is opened afresh through
+        // /proc, as /dev/stdin would be, so that each pass has its own offset
+        if (S_ISREG(st.st_mode))
+            fd = open("/proc/self/fd/0", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
+            own_offset = 0;
+        }
+    } else {
+        // no O_NONBLOCK: a named pipe waits for its writer, as with cat
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        close(fd);
+        errno = e;
+        return -1;
+    }
+    s->fd = fd;
+    s->regular = S_ISREG(st.st_mode) && own_offset;
+    int64_t n;
+    if (s->regular) {
+        n = readAt(fd, s->head, sizeof s->head, 0);
+    } else {
+        n = 0;
+        while (n < (int64_t)sizeof s->head) {
+            ssize_t r = read(fd, s->head + n, sizeof s->head - (size_t)n);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0) {
+                if (r < 0)
+                    n = -1;
+                break;
+            }
+            n += r;
+        }
+        s->head_len = (int)(n > 0 ? n : 0);
+    }
+    // bytes that cannot be read open as plain ones: the reads that follow
+    // fail then, and the program reports a failed read as it always has
+    s->format = packFormat((const unsigned char *)s->head, n > 0 ? n : 0);
+    return 0;
+}
+
+InSource *sourceStream(Source *s, const char *path)
+{
+    InSource *src = new InSource();
+    src->fd = s->fd;
+    src->path = path;
+    if (s->format == PACK_PLAIN)
+        src->plain = unpackOpen(PACK_PLAIN, s->fd, s->head, s->head_len, nullptr);
+    else
+        src->pump = pumpStart(s->format, s->fd, s->head, s->head_len);
+    s->fd = -1;
+    return src;
+}
+
+InSource *sourceReplay(int fd, int64_t size, int bad, int64_t serial)
+{
+    InSource *src = new InSource();
+    src->fd = fd;
+    src->replay = 1;
+    src->size = size;
+    src->bad = bad;
+    src->serial = serial;
+    return src;
+}
+
+static const Unpacker *unpackerOf(const InSource *src)
+{
+    return src->pump != nullptr ? pumpUnpacker(src->pump) : src->plain;
+}
+
+void sourceFailure(const InSource *src, char *why, size_t cap)
+{
+    int64_t at = 0;
+    int bad_data = 0;
+    const char *reason = src->replay ? "the input does not decode" : unpackFailure(unpackerOf(src), &at, &bad_data);
+    if (bad_data)
+        snprintf(why, cap, "%s at byte %lld", reason, (long long)at);
+    else
+        snprintf(why, cap, "%s", reason);
+}
+
+int64_t sourceRead(InSource *src, char *buf, int64_t n)
+{
+    if (n <= 0)
+        return 0;
+    if (src->replay) {
+        int64_t left = src->size - src->pos;
+        if (left == 0 && src->bad)
+            return -1;
+        int64_t got = readAt(src->fd, buf, n < left ? n : left, src->pos);
+        if (got < 0)
+            return -1;
+        src->pos += got;
+        return got;
+    }
+    int64_t got = src->pump != nullptr ? pumpRead(src->pump, buf, n) : unpackRead(src->plain, buf, n);
+    if (got < 0 && !src->reported) {
+        // the one line a corrupt input gets from here; the program then says
+        // in its own words that the read failed
+        src->reported = 1;
+        int64_t at;
+        int bad_data;
+        unpackFailure(unpackerOf(src), &at, &bad_data);
+        char why[160];
+        sourceFailure(src, why, sizeof why);
+        if (bad_data)
+            fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, src->path.c_str(), why);
+    }
+    return got;
+}
+
+int64_t sourceLength(const InSource *src)
+{
+    return src->replay ? src->size : -1;
+}
+
+int sourceIdentity(const InSource *src, int64_t *fixed_ns)
+{
+    *fixed_ns = src->serial;
+    return src->replay ? src->fd : -1;
+}
+
+void sourceClose(InSource *src)
+{
+    if (src == nullptr)
+        return;
+    if (!src->replay) {
+        pumpStop(src->pump);
+        unpackClose(src->plain);
+        close(src->fd);
+    }
+    delete src;
+}
