@@ -1,7 +1,6 @@
 #include "tools/linktable/linktable.h"
 
 #include <cstring>
-#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,15 +17,6 @@ void linkReaderInit(LinkReader *r, InFile *in, char *buf, int64_t cap, int merge
 static inline bool isBlank(unsigned char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Input offset of the reader's next unread byte.  The window's bytes end at
-// what the input has handed out so far, which a file's position tells.
-static int64_t unreadOffset(const FieldReader *f)
-{
-    const InFile *in = f->in;
-    int64_t handed = in->fd < 0 ? in->mem_pos : (int64_t)lseek(in->fd, 0, SEEK_CUR);
-    return handed < 0 ? -1 : handed - (f->end - f->pos);
 }
 
 // The first n (1 to 7) of eight digit values (0..9, first digit in the
@@ -94,10 +84,10 @@ static void takePlainLine(LinkReader *r, Link *l, const char *start, const char 
     l->text_len = end - start;
     l->offset = -1;
     if (r->links == r->offset_row) {
-        int64_t at = unreadOffset(f);
-        l->offset = at < 0 ? -1 : at + (start - (f->buf + f->pos));
+        int64_t at = winOffset(&f->w);
+        l->offset = at < 0 ? -1 : at + (start - (f->w.buf + f->w.pos));
     }
-    f->pos = end - f->buf;
+    f->w.pos = end - f->w.buf;
 }
 
 #if defined(__SSE2__)
@@ -190,7 +180,7 @@ static int readPlainMasked(LinkReader *r, Link *l, const char *start, const char
 static int readPlainLine(LinkReader *r, Link *l)
 {
     FieldReader *f = &r->fields;
-    const char *p = f->buf + f->pos, *e = f->buf + f->end;
+    const char *p = f->w.buf + f->w.pos, *e = f->w.buf + f->w.end;
     while (p < e && isBlank((unsigned char)*p))
         p++;
 #if defined(__SSE2__)
@@ -249,7 +239,7 @@ int readLink(LinkReader *r, Link *l)
     l->offset = -1;
     if (len >= LINK_NAME_CAP || r->links == r->offset_row) {
         // the name was the last thing taken from the window
-        int64_t at = unreadOffset(&r->fields);
+        int64_t at = winOffset(&r->fields.w);
         l->offset = at < 0 ? -1 : at - len;
     }
     l->name = r->name;
