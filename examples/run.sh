@@ -3,7 +3,8 @@
 # gzip-compressed), turn minimap2's alignments into the suite's tables, splice
 # reference segments into draft contigs (with and without the overlap
 # clean-up), and sieve the hit tables.  Usage: run.sh BUILD_DIR OUT_DIR
-# Ends with status 1 when a table made here differs from the shipped one.
+# Ends with status 1 when the compressed reads do not give the plain file's
+# reads, or a table made here differs from the shipped one.
 set -eu
 build=${1:-build/release}
 out=${2:-out}
@@ -18,12 +19,13 @@ if [ -x "$(bin tagwright)" ]; then
   tail -n 2 "$out/tagwright.log"
   step "tagwright: the same reads, gzip-compressed"
   gzip -c "$ex/bee_virus_reads_4k.fastq" > "$out/bee_virus_reads_4k.fastq.gz"
-  "$(bin tagwright)" -name bee -len 50 "$out/bee_virus_reads_4k.fastq.gz" "$out/bee_reads_gz.fastq" \
-    > "$out/tagwright_gz.log" 2>&1 || true
-  if cmp -s "$out/bee_reads_gz.fastq" "$out/bee_reads.fastq"; then
+  if "$(bin tagwright)" -name bee -len 50 "$out/bee_virus_reads_4k.fastq.gz" "$out/bee_reads_gz.fastq" \
+       > "$out/tagwright_gz.log" 2>&1 &&
+     cmp -s "$out/bee_reads_gz.fastq" "$out/bee_reads.fastq"; then
     echo "same reads as from the plain file"
   else
-    echo "differs from the reads of the plain file (log: $out/tagwright_gz.log)"
+    echo "FAIL: tagwright on the gzip-compressed reads did not give the reads of the plain file (log: $out/tagwright_gz.log)" >&2
+    exit 1
   fi
   step "tagwright: two virus genomes (FASTA) written as FASTQ with made-up qualities"
   "$(bin tagwright)" -num 3 "$ex/bee_virus_parents.fa" "$out/bee_parents.fastq" > "$out/tagwright_fasta.log"
