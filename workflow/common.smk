@@ -87,16 +87,26 @@ for s in SAMPLES.values():
 PROG = {name: find_program(name) for name in SUITE if name in NEEDED}
 
 
-def compression(path):
+# Compressions every job reading the input takes as it is: the reads go to
+# tagwright alone, which reads gzip (BGZF too) and zstd; the reference and
+# the contigs go to minimap2 as well, which reads gzip but takes a zstd file
+# for plain text.  bzip2 and xz are read by none of them.
+READ_AS_IS = {"reads": (".gz", ".bgz", ".zst"), "reference": (".gz", ".bgz"), "contigs": (".gz", ".bgz")}
+
+
+def compression(path, what):
+    """The extension of an input that needs a decompressed copy, or ""."""
     ext = os.path.splitext(path)[1]
-    return ext if config["unpack_compressed"] and ext in COMPRESSED else ""
+    if ext not in COMPRESSED:
+        return ""
+    return ext if config["unpack_compressed"] or ext not in READ_AS_IS[what] else ""
 
 
 def plain(what):
     """Input function: the sample's file, or its decompressed copy."""
     def f(wc):
         path = SAMPLES[wc.sample][what]
-        return f"{RES}/{wc.sample}/{what}.unpacked" if compression(path) else path
+        return f"{RES}/{wc.sample}/{what}.unpacked" if compression(path, what) else path
     return f
 
 
@@ -116,14 +126,21 @@ def threads(step):
     return config["resources"][step]["threads"]
 
 
+def decoded_size(path):
+    """Bytes of the input once decoded: sequences and tables compress about
+    four to one, and a job holds what it decodes, not the file's bytes."""
+    size = os.path.getsize(path)
+    return size * 4 if os.path.splitext(path)[1] in COMPRESSED else size
+
+
 def mem_mb(step, sized_by=None):
-    """Memory of a step: a base plus a share of its input size (of the named
-    inputs only, when given), times the attempt.  An input not made yet
+    """Memory of a step: a base plus a share of its decoded input size (of
+    the named inputs only, when given), times the attempt.  An input not made yet
     raises FileNotFoundError, which has Snakemake ask again once it is."""
     r = config["resources"][step]
     def f(wc, input, attempt):
         files = [input[k] for k in sized_by] if sized_by else list(input)
-        mb = sum(os.path.getsize(p) for p in files) / 1048576
+        mb = sum(decoded_size(p) for p in files) / 1048576
         return int((r["mem_mb"] + r.get("mem_mb_per_input_mb", 0) * mb) * attempt)
     return f
 

@@ -4,13 +4,13 @@
 # with the same command lines; then checks that bad sample sheets and a
 # missing program are refused before any job runs.
 # Usage: run.sh SOURCE_DIR BUILD_DIR   (BUILD_DIR holds tools/<program>/<program>)
-# Exit status 77 (skipped) when snakemake or minimap2 is not installed.
+# Exit status 77 (skipped) when snakemake, minimap2 or zstd is not installed.
 set -eu
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
 ex=$src/examples
 
-for tool in snakemake minimap2; do
+for tool in snakemake minimap2 zstd; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed (Debian package '$tool'); the workflow test needs it"
     exit 77
@@ -35,19 +35,23 @@ export PATH
 
 mkdir "$tmp/data"
 gzip -c "$ex/bee_virus_reads_4k.fastq" > "$tmp/data/bee_reads.fastq.gz"
-gzip -c "$ex/bee_virus_recombinants.fa" > "$tmp/data/recombinants.fa.gz"
+zstd -q -c "$ex/bee_virus_recombinants.fa" > "$tmp/data/recombinants.fa.zst"
+gzip -c "$ex/bee_virus_parents.fa" > "$tmp/data/parents.fa.gz"
+zstd -q -c "$ex/ecoli_mg1655_contigs.fa" > "$tmp/data/mg1655_contigs.fa.zst"
 
 # Short reads plain (with an assembly pair on the same reference) and
-# compressed with the sheet's defaults, long reads compressed, and a large
-# assembly pair with neither reads nor name column values.
+# gzip-compressed with the sheet's defaults, long reads zstd-compressed on a
+# gzip-compressed reference (all read as they are), and a large assembly pair
+# with zstd-compressed contigs (decompressed first, for minimap2) and neither
+# reads nor name column values.
 tab=$(printf '\t')
 {
   echo "# test samples"
   echo "sample${tab}reference${tab}reads${tab}read_type${tab}contigs${tab}asm_preset${tab}name${tab}min_len"
   echo "bee${tab}$ex/bee_virus_parents.fa${tab}$ex/bee_virus_reads_4k.fastq${tab}sr${tab}$ex/bee_virus_recombinants.fa${tab}asm20${tab}bee${tab}50"
   echo "bee_gz${tab}$ex/bee_virus_parents.fa${tab}$tmp/data/bee_reads.fastq.gz${tab}${tab}${tab}${tab}${tab}"
-  echo "long${tab}$ex/bee_virus_parents.fa${tab}$tmp/data/recombinants.fa.gz${tab}ont${tab}${tab}${tab}rec${tab}1000"
-  echo "ecoli${tab}$ex/ecoli_dh1.fa${tab}${tab}${tab}$ex/ecoli_mg1655_contigs.fa${tab}${tab}${tab}"
+  echo "long${tab}$tmp/data/parents.fa.gz${tab}$tmp/data/recombinants.fa.zst${tab}ont${tab}${tab}${tab}rec${tab}1000"
+  echo "ecoli${tab}$ex/ecoli_dh1.fa${tab}${tab}${tab}$tmp/data/mg1655_contigs.fa.zst${tab}${tab}${tab}"
 } > "$tmp/samples.tsv"
 
 snake() {
@@ -71,12 +75,7 @@ cd "$tmp/direct"
 reads_chain() {  # sample reference reads preset name min_len
   o=results/$1
   mkdir -p "$o"
-  r=$3
-  case $3 in
-    *.gz) gzip -dc "$3" > "$o/reads.unpacked"; r=$o/reads.unpacked ;;
-  esac
-  "$b/tagwright/tagwright" -name "$5" -len "$6" "$r" "$o/reads.fastq" > "$o/tagwright.txt"
-  rm -f "$o/reads.unpacked"
+  "$b/tagwright/tagwright" -name "$5" -len "$6" "$3" "$o/reads.fastq" > "$o/tagwright.txt"
   minimap2 -c -x "$4" -t 2 "$2" "$o/reads.fastq" > "$o/reads.paf" 2> /dev/null
   "$b/paf2hits/paf2hits" hits14 "$o/reads.paf" > "$o/reads.hits14"
   "$b/paf2hits/paf2hits" hits13 "$o/reads.paf" > "$o/reads.hits13"
@@ -86,16 +85,21 @@ reads_chain() {  # sample reference reads preset name min_len
 contigs_chain() {  # sample reference contigs preset
   o=results/$1
   mkdir -p "$o"
-  minimap2 -c -x "$4" --secondary=no -t 2 "$2" "$3" > "$o/contigs.paf" 2> /dev/null
-  "$b/paf2hits/paf2hits" links "$2" "$3" "$o/contigs.paf" > "$o/contigs.links"
+  c=$3
+  case $3 in
+    *.zst) zstd -q -dc "$3" > "$o/contigs.unpacked"; c=$o/contigs.unpacked ;;
+  esac
+  minimap2 -c -x "$4" --secondary=no -t 2 "$2" "$c" > "$o/contigs.paf" 2> /dev/null
+  "$b/paf2hits/paf2hits" links "$2" "$c" "$o/contigs.paf" > "$o/contigs.links"
   "$b/linkprune/linkprune" "$o/contigs.links" > "$o/contigs.pruned.links"
-  "$b/patchfold/patchfold" "$o/contigs.pruned.links" "$2" "$3" "$o/patched.fa" > "$o/patchfold.txt"
+  "$b/patchfold/patchfold" "$o/contigs.pruned.links" "$2" "$c" "$o/patched.fa" > "$o/patchfold.txt"
+  rm -f "$o/contigs.unpacked"
 }
 reads_chain bee "$ex/bee_virus_parents.fa" "$ex/bee_virus_reads_4k.fastq" sr bee 50
 contigs_chain bee "$ex/bee_virus_parents.fa" "$ex/bee_virus_recombinants.fa" asm20
 reads_chain bee_gz "$ex/bee_virus_parents.fa" "$tmp/data/bee_reads.fastq.gz" sr bee_gz 50
-reads_chain long "$ex/bee_virus_parents.fa" "$tmp/data/recombinants.fa.gz" map-ont rec 1000
-contigs_chain ecoli "$ex/ecoli_dh1.fa" "$ex/ecoli_mg1655_contigs.fa" asm5
+reads_chain long "$tmp/data/parents.fa.gz" "$tmp/data/recombinants.fa.zst" map-ont rec 1000
+contigs_chain ecoli "$ex/ecoli_dh1.fa" "$tmp/data/mg1655_contigs.fa.zst" asm5
 
 # Every file, byte for byte, and no file on one side only.
 cd "$tmp"
@@ -122,8 +126,12 @@ cmp -s wf/results/bee/hitsieve2.txt wf/results/bee_gz/hitsieve2.txt &&
 
 # One log per job, and no scratch copy left behind.
 for f in bee/tagwright bee/map_reads bee/hits14 bee/hits13 bee/hitsieve bee/hitsieve2 \
-         bee/map_contigs bee/links bee/linkprune bee/patchfold bee_gz/unpack_reads long/unpack_reads; do
+         bee/map_contigs bee/links bee/linkprune bee/patchfold ecoli/unpack_contigs; do
   [ -f "wf/logs/$f.log" ] || fail "no log wf/logs/$f.log"
+done
+# gzip and zstd reads and a gzip reference go to the jobs as they are.
+for f in bee_gz/unpack_reads long/unpack_reads long/unpack_reference; do
+  if [ -f "wf/logs/$f.log" ]; then fail "wf/logs/$f.log: an input every job decodes was decompressed first"; fi
 done
 leftover=$(find wf/results -name '*.unpacked')
 [ -z "$leftover" ] || fail "scratch copies left: $leftover"
