@@ -3,9 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "common/cmdline.h"
 #include "common/infile.h"
@@ -82,111 +79,6 @@ static void writeHeader(OutBuf *o, const SeqRecord *r, int k, const TagSettings 
         outStr(o, r->name != nullptr ? r->name : "");
         outChar(o, '\n');
     }
-}
-
-// Eight interleaved runs of the sequence, each jumping eight steps, so the
-// multiplications do not wait on one another.
-constexpr int DRAW_LANES = 8;
-constexpr Drand48Jump DRAW_JUMP = drand48JumpOf(DRAW_LANES);
-constexpr uint64_t STATE_MASK = (1ULL << 48) - 1;
-
-static void drawLanes(char *dst, const char *bases, int64_t n, uint64_t *state)
-{
-    uint64_t x = *state;
-    int64_t i = 0;
-    if (n >= DRAW_LANES) {
-        uint64_t lane[DRAW_LANES];
-        for (int l = 0; l < DRAW_LANES; l++)
-            lane[l] = x = drand48Step(x);
-        for (;; i += DRAW_LANES) {
-            for (int l = 0; l < DRAW_LANES; l++) {
-                const char b = bases[i + l];
-                dst[i + l] = (b == 'N' || b == 'X') ? '#' : madeUpQuality(lane[l]);
-            }
-            x = lane[DRAW_LANES - 1];
-            if (n - i - DRAW_LANES < DRAW_LANES)
-                break;
-            for (uint64_t &v : lane)
-                v = (DRAW_JUMP.a * v + DRAW_JUMP.c) & STATE_MASK;
-        }
-        i += DRAW_LANES;
-    }
-    for (; i < n; i++) {
-        x = drand48Step(x);
-        const char b = bases[i];
-        dst[i] = (b == 'N' || b == 'X') ? '#' : madeUpQuality(x);
-    }
-    *state = x;
-}
-
-#if defined(__x86_64__)
-// Thirty-two runs at once in four 512-bit registers, where the processor has
-// 64-bit vector multiplies: the draws are most of a FASTA run's work, and
-// four independent chains keep the multiplier busy through its latency.
-// Writes blocks * 32 characters and returns the state after the last draw.
-constexpr int WIDE_LANES = 32;
-constexpr Drand48Jump WIDE_JUMP = drand48JumpOf(WIDE_LANES);
-
-// GCC 12's intrinsics start from an "undefined" register that its own
-// uninitialised-use check then reports
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-__attribute__((target("avx512f,avx512dq"))) static uint64_t drawBlocks512(char *dst, const char *bases,
-                                                                           int64_t blocks, uint64_t x)
-{
-    alignas(64) uint64_t lane[WIDE_LANES];
-    for (int l = 0; l < WIDE_LANES; l++)
-        lane[l] = x = drand48Step(x);
-    __m512i v[4];
-    for (int k = 0; k < 4; k++)
-        v[k] = _mm512_load_si512(lane + 8 * k);
-    const __m512i a = _mm512_set1_epi64((long long)WIDE_JUMP.a);
-    const __m512i c = _mm512_set1_epi64((long long)WIDE_JUMP.c);
-    const __m512i mask = _mm512_set1_epi64((long long)STATE_MASK);
-    const __m128i first = _mm_set1_epi8(73), hash = _mm_set1_epi8('#');
-    const __m128i upper_n = _mm_set1_epi8('N'), upper_x = _mm_set1_epi8('X');
-    for (int64_t b = 0;; b++) {
-        for (int h = 0; h < 2; h++) {
-            // 73 + (x * 10 >> 48), as madeUpQuality
-            const __m512i x0 = v[2 * h], x1 = v[2 * h + 1];
-            const __m512i t0 = _mm512_srli_epi64(_mm512_add_epi64(_mm512_slli_epi64(x0, 3), _mm512_slli_epi64(x0, 1)), 48);
-            const __m512i t1 = _mm512_srli_epi64(_mm512_add_epi64(_mm512_slli_epi64(x1, 3), _mm512_slli_epi64(x1, 1)), 48);
-            __m128i q = _mm_add_epi8(_mm_unpacklo_epi64(_mm512_cvtepi64_epi8(t0), _mm512_cvtepi64_epi8(t1)), first);
-            const int64_t at = WIDE_LANES * b + 16 * h;
-            const __m128i bs = _mm_loadu_si128((const __m128i *)(bases + at));
-            const __m128i nx = _mm_or_si128(_mm_cmpeq_epi8(bs, upper_n), _mm_cmpeq_epi8(bs, upper_x));
-            q = _mm_or_si128(_mm_and_si128(nx, hash), _mm_andnot_si128(nx, q));
-            _mm_storeu_si128((__m128i *)(dst + at), q);
-        }
-        if (b + 1 == blocks)
-            break;
-        for (int k = 0; k < 4; k++)
-            v[k] = _mm512_and_si512(_mm512_add_epi64(_mm512_mullo_epi64(v[k], a), c), mask);
-    }
-    _mm512_store_si512(lane + 24, v[3]);
-    return lane[WIDE_LANES - 1];
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#endif
-
-void drawQualities(char *dst, const char *bases, int64_t n, uint64_t *state)
-{
-#if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    if (wide && n >= 2 * WIDE_LANES) {
-        const int64_t blocks = n / WIDE_LANES;
-        *state = drawBlocks512(dst, bases, blocks, *state);
-        dst += blocks * WIDE_LANES;
-        bases += blocks * WIDE_LANES;
-        n -= blocks * WIDE_LANES;
-    }
-#endif
-    drawLanes(dst, bases, n, state);
 }
 
 static void addPhredOffset(char *dst, const int8_t *quals, int64_t n)

@@ -287,6 +287,28 @@ TEST(MadeUpQualities, DrawnRunsOfAnyLengthFollowTheLibrary)
     EXPECT_EQ(state, lib);
 }
 
+// Every vector path this processor has draws what the plain 64-bit steps do,
+// over runs that start at any offset, with lengths around each path's block,
+// and leaves the same state behind.
+TEST(MadeUpQualities, VectorPathsMatchThePortableOne)
+{
+    const std::string bases = repeatTo("ACNGTXAACGTTNNXAnxGATTACA", 20000);
+    for (int path = DRAW_PORTABLE + 1; path < DRAW_PATHS; path++) {
+        if (!drawPathAvailable(path))
+            continue;
+        uint64_t want_state = 0x123456789ABCULL, got_state = want_state;
+        size_t at = 0;
+        for (int64_t n : {0, 1, 63, 64, 65, 127, 128, 129, 191, 200, 1000, 4096, 5003, 3}) {
+            std::string want((size_t)n, '?'), got((size_t)n, '?');
+            drawQualitiesOn(DRAW_PORTABLE, want.data(), bases.data() + at, n, &want_state);
+            drawQualitiesOn(path, got.data(), bases.data() + at, n, &got_state);
+            EXPECT_EQ(got, want) << "path " << path << " run of " << n;
+            EXPECT_EQ(got_state, want_state) << "path " << path << " run of " << n;
+            at += (size_t)n + 1;
+        }
+    }
+}
+
 // ---- the program --------------------------------------------------------------
 
 static const std::string SEQ150 = repeatTo("ACGTTGCA", 150);
