@@ -2,6 +2,7 @@
 // same warnings and messages, whatever window the bytes come through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -200,3 +201,66 @@ TEST(Stream, WindowGrowsForARecordAndTheRecordIsWhole)
 }
 
 }  // namespace
+
+// The count walk byte by byte, as the two passes define it: every "@" and ">"
+// of a header line counts; a line feed leads on by the byte after it.
+static RecordCount countByteByByte(const std::string &t)
+{
+    enum { H, S, P, Q };
+    int state = H;
+    RecordCount rc = {0, RecordCount::kClean};
+    for (size_t i = 0; i < t.size(); i++) {
+        const char ch = t[i];
+        if (ch != '\n') {
+            rc.count += state == H && (ch == '@' || ch == '>');
+            continue;
+        }
+        if (i + 1 == t.size()) {
+            if (state == H)
+                rc.ending = RecordCount::kHeaderAtEnd;
+            else if (state == P)
+                rc.ending = RecordCount::kPlusAtEnd;
+            break;
+        }
+        const char next = t[i + 1];
+        if (state == H)
+            state = S;
+        else if (state == P)
+            state = Q;
+        else if (next == '@' || next == '>')
+            state = H;
+        else if (state == S && next == '+')
+            state = P;
+    }
+    return rc;
+}
+
+// Texts of short and long lines around the 64-byte blocks the count steps
+// through, fed whole and in pieces of every size, count as byte by byte.
+TEST(Count, PiecesOfAnySizeCountAsByteByByte)
+{
+    unsigned seed = 12345;
+    auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const char alphabet[] = "@>+\nACGT @@\n>";
+    for (int round = 0; round < 300; round++) {
+        std::string t;
+        const size_t len = next() % 700;
+        for (size_t k = 0; k < len; k++)
+            t += (next() % (round % 2 ? 40 : 4) == 0) ? alphabet[next() % (sizeof alphabet - 1)] : "ACGT"[next() % 4];
+        if (round % 3 == 0)
+            t += "\n";
+        const RecordCount want = countByteByByte(t);
+        const RecordCount whole = countRecords(t.data(), (int64_t)t.size());
+        EXPECT_EQ(whole.count, want.count) << t;
+        EXPECT_EQ(whole.ending, want.ending) << t;
+        for (int64_t piece : {1, 7, 63, 64, 65, 130}) {
+            CountWalk c;
+            countStart(&c);
+            for (size_t at = 0; at < t.size(); at += (size_t)piece)
+                countBytes(&c, t.data() + at, std::min<int64_t>(piece, (int64_t)(t.size() - at)));
+            countFinish(&c);
+            EXPECT_EQ(c.rc.count, want.count) << "pieces of " << piece << ": " << t;
+            EXPECT_EQ(c.rc.ending, want.ending) << "pieces of " << piece << ": " << t;
+        }
+    }
+}

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fast/fastpriv.h"
 
@@ -39,31 +42,21 @@ static int64_t recordBytesIn(const char *p, int64_t n)
     return k;
 }
 
-void countBytes(CountWalk *c, const char *text, int64_t n)
+// The walk byte run by byte run, a line at a time: for the last partial
+// block of a piece.
+static void countLines(CountWalk *c, const char *text, int64_t i, int64_t n)
 {
-    if (n <= 0)
-        return;
     int state = c->state;
     int64_t count = c->rc.count;
-    int64_t i = 0;
-    if (c->lf_pending) {
-        c->lf_pending = 0;
-        state = afterLineFeed(state, text[0]);
-    }
     while (i < n) {
+        const char *nl = (const char *)memchr(text + i, '\n', (size_t)(n - i));
         if (state == kHeader) {
-            const char *nl = (const char *)memchr(text + i, '\n', (size_t)(n - i));
             const int64_t end = nl ? nl - text : n;
             count += recordBytesIn(text + i, end - i);
-            i = end;
-            if (nl == nullptr)
-                break;
-        } else {
-            const char *nl = (const char *)memchr(text + i, '\n', (size_t)(n - i));
-            if (nl == nullptr)
-                break;
-            i = nl - text;
         }
+        if (nl == nullptr)
+            break;
+        i = nl - text;
         // a line feed: the byte after it decides, and it may not be here yet
         if (i == n - 1) {
             c->lf_pending = 1;
@@ -74,6 +67,93 @@ void countBytes(CountWalk *c, const char *text, int64_t n)
     }
     c->state = state;
     c->rc.count = count;
+}
+
+// Bit j set where p[j] is c, for 64 bytes.
+static inline uint64_t bytesEqual(const char *p, char c)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(c);
+    uint64_t m = 0;
+    for (int k = 0; k < 4; k++) {
+        const __m128i b = _mm_loadu_si128((const __m128i *)(p + 16 * k));
+        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(b, v)) << (16 * k);
+    }
+    return m;
+#else
+    uint64_t m = 0;
+    for (int j = 0; j < 64; j++)
+        m |= (uint64_t)(p[j] == c) << j;
+    return m;
+#endif
+}
+
+// Bits [from, 64) of a block.
+static inline uint64_t bitsFrom(int64_t from)
+{
+    return ~0ULL << from;
+}
+
+// Lines of a FASTQ file are short, so a search call per line costs more than
+// the search: the line feeds of 64 bytes at a time come as one bit mask, and
+// the walk steps from bit to bit.
+void countBytes(CountWalk *c, const char *text, int64_t n)
+{
+    if (n <= 0)
+        return;
+    int64_t i = 0;
+    if (c->lf_pending) {
+        c->lf_pending = 0;
+        c->state = afterLineFeed(c->state, text[0]);
+    }
+    int state = c->state;
+    int64_t count = c->rc.count;
+    int64_t block = 0;
+    while (block + 64 <= n) {
+        uint64_t nl = bytesEqual(text + block, '\n') & bitsFrom(i - block);
+        if (nl == 0 && state != kHeader) {
+            // a long line: the library's search runs through it faster
+            const char *p = (const char *)memchr(text + block + 64, '\n', (size_t)(n - block - 64));
+            if (p == nullptr) {
+                i = n;
+                break;
+            }
+            block = i = p - text;
+            continue;
+        }
+        for (;;) {
+            const int j = nl != 0 ? __builtin_ctzll(nl) : 64;
+            // header lines are a few in a record: their marks are looked for
+            // only where one runs
+            if (state == kHeader) {
+                uint64_t marks = bytesEqual(text + block, '@') | bytesEqual(text + block, '>');
+                marks &= bitsFrom(i - block);
+                if (j < 64)
+                    marks &= ~bitsFrom(j);
+                for (; marks != 0; marks &= marks - 1)
+                    count++;
+            }
+            if (j == 64) {
+                i = block + 64;
+                break;
+            }
+            if (block + j == n - 1) {
+                c->state = state;
+                c->rc.count = count;
+                c->lf_pending = 1;
+                return;
+            }
+            state = afterLineFeed(state, text[block + j + 1]);
+            i = block + j + 1;
+            nl &= nl - 1;
+            if (j == 63)
+                break;
+        }
+        block += 64;
+    }
+    c->state = state;
+    c->rc.count = count;
+    countLines(c, text, i, n);
 }
 
 void countFinish(CountWalk *c)
