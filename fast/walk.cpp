@@ -200,8 +200,11 @@ void walkShift(RecordWalk *w, int64_t shift)
 
 // Whether the bytes in view decide the quality line that begins at r: its
 // form (20 bytes), where reading stops and the two bytes there.
-static bool qualityLineInView(const char *text, int64_t avail, int64_t r, int64_t len)
+// *chars: for a line in character form, the number of its bytes that are
+// read as values (-1 otherwise).
+static bool qualityLineInView(const char *text, int64_t avail, int64_t r, int64_t len, int64_t *chars)
 {
+    *chars = -1;
     int64_t stop = r;
     if (r < avail && text[r] != '\n' && len > 0) {
         if (avail - r < 20)
@@ -219,13 +222,16 @@ static bool qualityLineInView(const char *text, int64_t avail, int64_t r, int64_
             stop = r + len;
         else
             return false;
+        if (!numeric)
+            *chars = stop - r;
     }
     return stop + 2 <= avail;
 }
 
 // One quality line in character form: a value per byte (byte - 33) up to
 // the line feed, the end of the text or len values.  Returns the count.
-static int64_t readLineChars(char *text, int64_t length, int64_t *r, int64_t out, int64_t len)
+// known: that count when the caller found it already, else -1.
+static int64_t readLineChars(char *text, int64_t length, int64_t *r, int64_t out, int64_t len, int64_t known)
 {
     const int64_t rd = *r;
     int64_t n = length - rd;
@@ -233,9 +239,11 @@ static int64_t readLineChars(char *text, int64_t length, int64_t *r, int64_t out
         n = len;
     if (n <= 0)
         return 0;
-    const char *nl = (const char *)memchr(text + rd, '\n', (size_t)n);
-    if (nl != nullptr)
+    if (known >= 0) {
+        n = known;
+    } else if (const char *nl = (const char *)memchr(text + rd, '\n', (size_t)n)) {
         n = nl - (text + rd);
+    }
     for (int64_t k = 0; k < n; k++)
         text[out + k] = (char)(unsigned char)(text[rd + k] - 33);
     *r = rd + n;
@@ -281,13 +289,15 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
         w->r++;
         w->phase = kPhaseHeader;
         [[fallthrough]];
-    case kPhaseHeader:
+    case kPhaseHeader: {
         // the header is packed in one go: its bytes move by one
-        if (!final && memchr(text + w->r, '\n', (size_t)(avail - w->r)) == nullptr)
+        const char *nl = (const char *)memchr(text + w->r, '\n', (size_t)(avail - w->r));
+        if (!final && nl == nullptr)
             return kWalkMore;
-        w->comment_off = packHeader(text, avail, &w->r, &w->o, true);
+        w->comment_off = packHeaderLine(text, avail, nl ? nl - text : avail, &w->r, &w->o, true);
         w->bases_off = w->o;
         w->phase = kPhaseSequence;
+    }
         [[fallthrough]];
     case kPhaseSequence: {
         const bool ended = packSequenceLines(text, avail, final, &w->r, &w->o);
@@ -321,13 +331,14 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
     }
         [[fallthrough]];
     case kPhaseQuality: {
-        if (!final && !qualityLineInView(text, avail, w->r, w->len))
+        int64_t chars = -1;
+        if (!final && !qualityLineInView(text, avail, w->r, w->len, &chars))
             return kWalkMore;
         int64_t r = w->r;
         const int64_t len = w->len;
         if (r < avail && text[r] != '\n' && len > 0)
             w->nquals = numericQualities(text, avail, r) ? readLineNumbers(text, avail, &r, w->o, len)
-                                                         : readLineChars(text, avail, &r, w->o, len);
+                                                         : readLineChars(text, avail, &r, w->o, len, chars);
         w->at_lf_before_record = r < avail && text[r] == '\n' && r + 1 < avail && text[r + 1] == '@';
         if (r < avail && text[r] == '\n')
             r++;

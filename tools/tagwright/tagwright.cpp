@@ -34,6 +34,20 @@ int tagScanOptions(int argc, char **argv, TagSettings *s)
 
 int formatZeroPadded(char *dst, int64_t v, int width)
 {
+    // every header carries two of these: a number that fits the width is
+    // written straight, last digit first
+    if (v >= 0 && width >= 1 && width <= 18) {
+        int64_t limit = 1;
+        for (int k = 0; k < width; k++)
+            limit *= 10;
+        if (v < limit) {
+            for (int k = width - 1; k >= 0; k--) {
+                dst[k] = (char)('0' + v % 10);
+                v /= 10;
+            }
+            return width;
+        }
+    }
     char digits[24];
     int n = formatInt(digits, v);
     int k = 0;

@@ -49,7 +49,7 @@ TEST(ZeroPadded, MatchesPrintfAlsoWhenWiderThanThePad)
 {
     const int64_t values[] = {0, 7, 150, 9999999, 10000000, 99999999, 123456789, 2147483647,
                               -1, -150, -1234567, -12345678, -2147483647 - 1};
-    for (int width : {7, 8}) {
+    for (int width : {0, 1, 7, 8}) {
         for (int64_t v : values) {
             char want[64], got[64];
             snprintf(want, sizeof want, "%0*d", width, (int)v);
