@@ -32,19 +32,29 @@ int tagScanOptions(int argc, char **argv, TagSettings *s)
     return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]));
 }
 
+static const char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                  "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                  "8081828384858687888990919293949596979899";
+
 int formatZeroPadded(char *dst, int64_t v, int width)
 {
     // every header carries two of these: a number that fits the width is
-    // written straight, last digit first
+    // written straight, two digits at a time from the last
     if (v >= 0 && width >= 1 && width <= 18) {
         int64_t limit = 1;
         for (int k = 0; k < width; k++)
             limit *= 10;
         if (v < limit) {
-            for (int k = width - 1; k >= 0; k--) {
-                dst[k] = (char)('0' + v % 10);
-                v /= 10;
+            uint64_t u = (uint64_t)v;
+            int k = width;
+            for (; k >= 2; k -= 2) {
+                const unsigned i = (unsigned)(u % 100) * 2;
+                u /= 100;
+                dst[k - 1] = DIGIT_PAIRS[i + 1];
+                dst[k - 2] = DIGIT_PAIRS[i];
             }
+            if (k == 1)
+                dst[0] = (char)('0' + u);
             return width;
         }
     }
@@ -128,8 +138,45 @@ static void writeQualityLine(OutBuf *o, const SeqRecord *r, uint64_t *draw_state
     outChar(o, '\n');
 }
 
+// The usual record, numbered in the first style, laid out in one go when the
+// buffer has room for all of it.  False when it has not.
+static bool writeRecordInRoom(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state)
+{
+    if (s->set_num != 1 || r->len <= 0 || o->failed)
+        return false;
+    const size_t prefix_len = strlen(s->prefix);
+    const size_t len = (size_t)r->len;
+    // "@", the prefix, two numbers of at most 28 bytes, three separators,
+    // the bases, "\n+\n", the qualities and the line feed
+    if (o->cap - o->len < prefix_len + 2 * len + 70)
+        return false;
+    char *p = o->buf + o->len;
+    *p++ = '@';
+    memcpy(p, s->prefix, prefix_len);
+    p += prefix_len;
+    *p++ = '_';
+    p += formatZeroPadded(p, k, 8);
+    *p++ = '_';
+    p += formatZeroPadded(p, r->len, 7);
+    *p++ = '\n';
+    memcpy(p, r->bases, len);
+    p += len;
+    memcpy(p, "\n+\n!", 4);
+    p += 4;
+    if (r->is_fasta != 0 || r->quals == nullptr)
+        drawQualities(p, r->bases + 1, (int64_t)len - 1, draw_state);
+    else
+        addPhredOffset(p, r->quals + 1, (int64_t)len - 1);
+    p += len - 1;
+    *p++ = '\n';
+    o->len = (size_t)(p - o->buf);
+    return true;
+}
+
 void writeRenamedRecord(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state)
 {
+    if (writeRecordInRoom(o, r, k, s, draw_state))
+        return;
     writeHeader(o, r, k, s);
     if (r->len > 0)
         outWrite(o, r->bases, (size_t)r->len);
