@@ -251,6 +251,39 @@ TEST(WriteRenamed, LongQualityLinesCrossBufferBlocks)
                        "@Contig_1\n" + seq + "\n+\n!" + qchars.substr(1) + "\n");
 }
 
+// Records of every length, FASTQ and FASTA mixed, written one after another
+// past several buffer fills: the ones that fit the room left and the ones
+// that straddle a flush read alike, as printf and the library's draws give.
+TEST(WriteRenamed, RecordsAroundBufferFillsMatchPrintf)
+{
+    std::vector<Read> reads;
+    std::string want;
+    unsigned short xs[3] = {0, 0, 0};
+    int k = 0;
+    for (int i = 0; i < 2500; i++) {
+        const int len = (i * 37) % 3001;
+        const std::string seq = repeatTo(i % 5 == 0 ? "ACNGTX" : "GATTACA", (size_t)len);
+        const std::string qchars = repeatTo("!#%+5?IJ~", (size_t)len);
+        const bool fasta = i % 7 == 0;
+        reads.push_back({"r", seq, fasta ? std::vector<int8_t>{} : qualsOf(qchars)});
+        if (len < 10)
+            continue;
+        char header[64];
+        snprintf(header, sizeof header, "@Contig_%08d_%07d\n", k++, len);
+        std::string qline = qchars;
+        qline[0] = '!';
+        if (fasta)
+            qline = libraryQualities(seq, xs);
+        want += header;
+        want += seq + "\n+\n" + qline + "\n";
+    }
+    uint64_t state = DRAND48_START;
+    int written = 0;
+    const std::string got = writeReads(reads, settings(1, 10), &state, &written);
+    EXPECT_EQ(written, k);
+    EXPECT_TRUE(got == want) << "output differs; " << got.size() << " bytes, want " << want.size();
+}
+
 // A jump of k steps lands where k single steps do.
 TEST(MadeUpQualities, JumpEqualsThatManySingleSteps)
 {
