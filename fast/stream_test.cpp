@@ -264,3 +264,36 @@ TEST(Count, PiecesOfAnySizeCountAsByteByByte)
         }
     }
 }
+
+// Each line-feed mask path this processor has marks what the plain one does.
+TEST(Count, LineFeedMaskPathsAgree)
+{
+    std::string t;
+    unsigned seed = 777;
+    for (int k = 0; k < 64 * 300; k++) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned r = (seed >> 16) % 40;
+        t += r == 0 ? '\n' : r == 1 ? '@' : r == 2 ? '+' : (char)((seed >> 8) & 0xff);
+    }
+    // longer than one run of masks the count takes at a time
+    const RecordCount whole = countRecords(t.data(), (int64_t)t.size());
+    EXPECT_EQ(whole.count, countByteByByte(t).count);
+    EXPECT_EQ(whole.ending, countByteByByte(t).ending);
+    const int64_t blocks = (int64_t)t.size() / 64;
+    std::vector<uint64_t> want((size_t)blocks), got((size_t)blocks);
+    lineFeedMasks(LF_PORTABLE, t.data(), blocks, want.data());
+    for (int64_t b = 0; b < blocks; b++)
+        for (int j = 0; j < 64; j++)
+            ASSERT_EQ((want[(size_t)b] >> j) & 1, (uint64_t)(t[(size_t)(64 * b + j)] == '\n')) << b << " " << j;
+    for (int path = LF_PORTABLE + 1; path < LF_PATHS; path++) {
+        if (!lineFeedPathAvailable(path))
+            continue;
+        // also from a byte that is no multiple of 64 into the text
+        std::vector<uint64_t> plain((size_t)blocks - 1), fast((size_t)blocks - 1);
+        lineFeedMasks(LF_PORTABLE, t.data() + 1, blocks - 1, plain.data());
+        lineFeedMasks(path, t.data() + 1, blocks - 1, fast.data());
+        EXPECT_EQ(fast, plain) << "path " << path;
+        lineFeedMasks(path, t.data(), blocks, got.data());
+        EXPECT_EQ(got, want) << "path " << path;
+    }
+}

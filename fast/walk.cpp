@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "fast/fastpriv.h"
 
@@ -94,13 +97,45 @@ static inline uint64_t bitsFrom(int64_t from)
     return ~0ULL << from;
 }
 
+#if defined(__x86_64__)
+__attribute__((target("avx512f,avx512bw"))) static void lineFeedMasks512(const char *p, int64_t blocks,
+                                                                         uint64_t *masks)
+{
+    const __m512i lf = _mm512_set1_epi8('\n');
+    for (int64_t b = 0; b < blocks; b++)
+        masks[b] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + 64 * b), lf);
+}
+#endif
+
+bool lineFeedPathAvailable(int path)
+{
+#if defined(__x86_64__)
+    if (path == LF_AVX512)
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#endif
+    return path == LF_PORTABLE;
+}
+
+void lineFeedMasks(int path, const char *p, int64_t blocks, uint64_t *masks)
+{
+#if defined(__x86_64__)
+    if (path == LF_AVX512) {
+        lineFeedMasks512(p, blocks, masks);
+        return;
+    }
+#endif
+    for (int64_t b = 0; b < blocks; b++)
+        masks[b] = bytesEqual(p + 64 * b, '\n');
+}
+
 // Lines of a FASTQ file are short, so a search call per line costs more than
-// the search: the line feeds of 64 bytes at a time come as one bit mask, and
-// the walk steps from bit to bit.
+// the search: the line feeds of 64 bytes at a time come as one bit mask, a
+// run of blocks at once, and the walk steps from bit to bit.
 void countBytes(CountWalk *c, const char *text, int64_t n)
 {
     if (n <= 0)
         return;
+    static const int path = lineFeedPathAvailable(LF_AVX512) ? LF_AVX512 : LF_PORTABLE;
     int64_t i = 0;
     if (c->lf_pending) {
         c->lf_pending = 0;
@@ -109,47 +144,46 @@ void countBytes(CountWalk *c, const char *text, int64_t n)
     int state = c->state;
     int64_t count = c->rc.count;
     int64_t block = 0;
+    constexpr int64_t kRun = 256;
+    uint64_t masks[kRun];
     while (block + 64 <= n) {
-        uint64_t nl = bytesEqual(text + block, '\n') & bitsFrom(i - block);
-        if (nl == 0 && state != kHeader) {
-            // a long line: the library's search runs through it faster
-            const char *p = (const char *)memchr(text + block + 64, '\n', (size_t)(n - block - 64));
-            if (p == nullptr) {
-                i = n;
-                break;
-            }
-            block = i = p - text;
-            continue;
-        }
-        for (;;) {
-            const int j = nl != 0 ? __builtin_ctzll(nl) : 64;
-            // header lines are a few in a record: their marks are looked for
-            // only where one runs
-            if (state == kHeader) {
-                uint64_t marks = bytesEqual(text + block, '@') | bytesEqual(text + block, '>');
-                marks &= bitsFrom(i - block);
-                if (j < 64)
-                    marks &= ~bitsFrom(j);
-                for (; marks != 0; marks &= marks - 1)
-                    count++;
-            }
-            if (j == 64) {
+        const int64_t run = (n - block) / 64 < kRun ? (n - block) / 64 : kRun;
+        lineFeedMasks(path, text + block, run, masks);
+        for (int64_t k = 0; k < run; k++, block += 64) {
+            uint64_t nl = masks[k] & bitsFrom(i - block);
+            if (nl == 0 && state != kHeader) {
                 i = block + 64;
-                break;
+                continue;
             }
-            if (block + j == n - 1) {
-                c->state = state;
-                c->rc.count = count;
-                c->lf_pending = 1;
-                return;
+            for (;;) {
+                const int j = nl != 0 ? __builtin_ctzll(nl) : 64;
+                // header lines are a few in a record: their marks are looked
+                // for only where one runs
+                if (state == kHeader) {
+                    uint64_t marks = bytesEqual(text + block, '@') | bytesEqual(text + block, '>');
+                    marks &= bitsFrom(i - block);
+                    if (j < 64)
+                        marks &= ~bitsFrom(j);
+                    for (; marks != 0; marks &= marks - 1)
+                        count++;
+                }
+                if (j == 64) {
+                    i = block + 64;
+                    break;
+                }
+                if (block + j == n - 1) {
+                    c->state = state;
+                    c->rc.count = count;
+                    c->lf_pending = 1;
+                    return;
+                }
+                state = afterLineFeed(state, text[block + j + 1]);
+                i = block + j + 1;
+                nl &= nl - 1;
+                if (j == 63)
+                    break;
             }
-            state = afterLineFeed(state, text[block + j + 1]);
-            i = block + j + 1;
-            nl &= nl - 1;
-            if (j == 63)
-                break;
         }
-        block += 64;
     }
     c->state = state;
     c->rc.count = count;
