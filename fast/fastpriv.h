@@ -60,11 +60,11 @@ inline int64_t packSequence(char *text, int64_t length, int64_t *r, int64_t *o)
 // start byte already read keeps *o behind *r, so both zero bytes land on text
 // already read even when the line has no line feed.  Leaves *r at the start
 // of the next line; returns the comment's output offset, or -1.
-inline int64_t packHeader(char *text, int64_t length, int64_t *r, int64_t *o, bool tab_ends_name)
+// line_end: where the line feed is, or length without one.
+inline int64_t packHeaderLine(char *text, int64_t length, int64_t line_end, int64_t *r, int64_t *o,
+                              bool tab_ends_name)
 {
     int64_t rd = *r, out = *o;
-    const char *nl = (const char *)memchr(text + rd, '\n', (size_t)(length - rd));
-    const int64_t line_end = nl ? nl - text : length;
     int64_t name_end = line_end;
     if (const char *sp = (const char *)memchr(text + rd, ' ', (size_t)(line_end - rd)))
         name_end = sp - text;
@@ -91,6 +91,12 @@ inline int64_t packHeader(char *text, int64_t length, int64_t *r, int64_t *o, bo
     *r = rd;
     *o = out;
     return comment_off;
+}
+
+inline int64_t packHeader(char *text, int64_t length, int64_t *r, int64_t *o, bool tab_ends_name)
+{
+    const char *nl = (const char *)memchr(text + *r, '\n', (size_t)(length - *r));
+    return packHeaderLine(text, length, nl ? nl - text : length, r, o, tab_ends_name);
 }
 
 // The quality form is numeric when a space lies among the 20 bytes that begin

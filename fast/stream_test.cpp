@@ -2,6 +2,7 @@
 // same warnings and messages, whatever window the bytes come through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -200,3 +201,99 @@ TEST(Stream, WindowGrowsForARecordAndTheRecordIsWhole)
 }
 
 }  // namespace
+
+// The count walk byte by byte, as the two passes define it: every "@" and ">"
+// of a header line counts; a line feed leads on by the byte after it.
+static RecordCount countByteByByte(const std::string &t)
+{
+    enum { H, S, P, Q };
+    int state = H;
+    RecordCount rc = {0, RecordCount::kClean};
+    for (size_t i = 0; i < t.size(); i++) {
+        const char ch = t[i];
+        if (ch != '\n') {
+            rc.count += state == H && (ch == '@' || ch == '>');
+            continue;
+        }
+        if (i + 1 == t.size()) {
+            if (state == H)
+                rc.ending = RecordCount::kHeaderAtEnd;
+            else if (state == P)
+                rc.ending = RecordCount::kPlusAtEnd;
+            break;
+        }
+        const char next = t[i + 1];
+        if (state == H)
+            state = S;
+        else if (state == P)
+            state = Q;
+        else if (next == '@' || next == '>')
+            state = H;
+        else if (state == S && next == '+')
+            state = P;
+    }
+    return rc;
+}
+
+// Texts of short and long lines around the 64-byte blocks the count steps
+// through, fed whole and in pieces of every size, count as byte by byte.
+TEST(Count, PiecesOfAnySizeCountAsByteByByte)
+{
+    unsigned seed = 12345;
+    auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const char alphabet[] = "@>+\nACGT @@\n>";
+    for (int round = 0; round < 300; round++) {
+        std::string t;
+        const size_t len = next() % 700;
+        for (size_t k = 0; k < len; k++)
+            t += (next() % (round % 2 ? 40 : 4) == 0) ? alphabet[next() % (sizeof alphabet - 1)] : "ACGT"[next() % 4];
+        if (round % 3 == 0)
+            t += "\n";
+        const RecordCount want = countByteByByte(t);
+        const RecordCount whole = countRecords(t.data(), (int64_t)t.size());
+        EXPECT_EQ(whole.count, want.count) << t;
+        EXPECT_EQ(whole.ending, want.ending) << t;
+        for (int64_t piece : {1, 7, 63, 64, 65, 130}) {
+            CountWalk c;
+            countStart(&c);
+            for (size_t at = 0; at < t.size(); at += (size_t)piece)
+                countBytes(&c, t.data() + at, std::min<int64_t>(piece, (int64_t)(t.size() - at)));
+            countFinish(&c);
+            EXPECT_EQ(c.rc.count, want.count) << "pieces of " << piece << ": " << t;
+            EXPECT_EQ(c.rc.ending, want.ending) << "pieces of " << piece << ": " << t;
+        }
+    }
+}
+
+// Each line-feed mask path this processor has marks what the plain one does.
+TEST(Count, LineFeedMaskPathsAgree)
+{
+    std::string t;
+    unsigned seed = 777;
+    for (int k = 0; k < 64 * 300; k++) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned r = (seed >> 16) % 40;
+        t += r == 0 ? '\n' : r == 1 ? '@' : r == 2 ? '+' : (char)((seed >> 8) & 0xff);
+    }
+    // longer than one run of masks the count takes at a time
+    const RecordCount whole = countRecords(t.data(), (int64_t)t.size());
+    EXPECT_EQ(whole.count, countByteByByte(t).count);
+    EXPECT_EQ(whole.ending, countByteByByte(t).ending);
+    const int64_t blocks = (int64_t)t.size() / 64;
+    std::vector<uint64_t> want((size_t)blocks), got((size_t)blocks);
+    lineFeedMasks(LF_PORTABLE, t.data(), blocks, want.data());
+    for (int64_t b = 0; b < blocks; b++)
+        for (int j = 0; j < 64; j++)
+            ASSERT_EQ((want[(size_t)b] >> j) & 1, (uint64_t)(t[(size_t)(64 * b + j)] == '\n')) << b << " " << j;
+    for (int path = LF_PORTABLE + 1; path < LF_PATHS; path++) {
+        if (!lineFeedPathAvailable(path))
+            continue;
+        // also from a byte that is no multiple of 64 into the text
+        std::vector<uint64_t> plain((size_t)blocks - 1), fast((size_t)blocks - 1);
+        lineFeedMasks(LF_PORTABLE, t.data() + 1, blocks - 1, plain.data());
+        lineFeedMasks(path, t.data() + 1, blocks - 1, fast.data());
+        EXPECT_EQ(fast, plain) << "path " << path;
+        lineFeedMasks(path, t.data(), blocks, got.data());
+        EXPECT_EQ(got, want) << "path " << path;
+    }
+}

@@ -2,6 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "fast/fastpriv.h"
 
@@ -39,31 +45,21 @@ static int64_t recordBytesIn(const char *p, int64_t n)
     return k;
 }
 
-void countBytes(CountWalk *c, const char *text, int64_t n)
+// The walk byte run by byte run, a line at a time: for the last partial
+// block of a piece.
+static void countLines(CountWalk *c, const char *text, int64_t i, int64_t n)
 {
-    if (n <= 0)
-        return;
     int state = c->state;
     int64_t count = c->rc.count;
-    int64_t i = 0;
-    if (c->lf_pending) {
-        c->lf_pending = 0;
-        state = afterLineFeed(state, text[0]);
-    }
     while (i < n) {
+        const char *nl = (const char *)memchr(text + i, '\n', (size_t)(n - i));
         if (state == kHeader) {
-            const char *nl = (const char *)memchr(text + i, '\n', (size_t)(n - i));
             const int64_t end = nl ? nl - text : n;
             count += recordBytesIn(text + i, end - i);
-            i = end;
-            if (nl == nullptr)
-                break;
-        } else {
-            const char *nl = (const char *)memchr(text + i, '\n', (size_t)(n - i));
-            if (nl == nullptr)
-                break;
-            i = nl - text;
         }
+        if (nl == nullptr)
+            break;
+        i = nl - text;
         // a line feed: the byte after it decides, and it may not be here yet
         if (i == n - 1) {
             c->lf_pending = 1;
@@ -74,6 +70,124 @@ void countBytes(CountWalk *c, const char *text, int64_t n)
     }
     c->state = state;
     c->rc.count = count;
+}
+
+// Bit j set where p[j] is c, for 64 bytes.
+static inline uint64_t bytesEqual(const char *p, char c)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(c);
+    uint64_t m = 0;
+    for (int k = 0; k < 4; k++) {
+        const __m128i b = _mm_loadu_si128((const __m128i *)(p + 16 * k));
+        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(b, v)) << (16 * k);
+    }
+    return m;
+#else
+    uint64_t m = 0;
+    for (int j = 0; j < 64; j++)
+        m |= (uint64_t)(p[j] == c) << j;
+    return m;
+#endif
+}
+
+// Bits [from, 64) of a block.
+static inline uint64_t bitsFrom(int64_t from)
+{
+    return ~0ULL << from;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f,avx512bw"))) static void lineFeedMasks512(const char *p, int64_t blocks,
+                                                                         uint64_t *masks)
+{
+    const __m512i lf = _mm512_set1_epi8('\n');
+    for (int64_t b = 0; b < blocks; b++)
+        masks[b] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + 64 * b), lf);
+}
+#endif
+
+bool lineFeedPathAvailable(int path)
+{
+#if defined(__x86_64__)
+    if (path == LF_AVX512)
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#endif
+    return path == LF_PORTABLE;
+}
+
+void lineFeedMasks(int path, const char *p, int64_t blocks, uint64_t *masks)
+{
+#if defined(__x86_64__)
+    if (path == LF_AVX512) {
+        lineFeedMasks512(p, blocks, masks);
+        return;
+    }
+#endif
+    for (int64_t b = 0; b < blocks; b++)
+        masks[b] = bytesEqual(p + 64 * b, '\n');
+}
+
+// Lines of a FASTQ file are short, so a search call per line costs more than
+// the search: the line feeds of 64 bytes at a time come as one bit mask, a
+// run of blocks at once, and the walk steps from bit to bit.
+void countBytes(CountWalk *c, const char *text, int64_t n)
+{
+    if (n <= 0)
+        return;
+    static const int path = lineFeedPathAvailable(LF_AVX512) ? LF_AVX512 : LF_PORTABLE;
+    int64_t i = 0;
+    if (c->lf_pending) {
+        c->lf_pending = 0;
+        c->state = afterLineFeed(c->state, text[0]);
+    }
+    int state = c->state;
+    int64_t count = c->rc.count;
+    int64_t block = 0;
+    constexpr int64_t kRun = 256;
+    uint64_t masks[kRun];
+    while (block + 64 <= n) {
+        const int64_t run = (n - block) / 64 < kRun ? (n - block) / 64 : kRun;
+        lineFeedMasks(path, text + block, run, masks);
+        for (int64_t k = 0; k < run; k++, block += 64) {
+            uint64_t nl = masks[k] & bitsFrom(i - block);
+            if (nl == 0 && state != kHeader) {
+                i = block + 64;
+                continue;
+            }
+            for (;;) {
+                const int j = nl != 0 ? __builtin_ctzll(nl) : 64;
+                // header lines are a few in a record: their marks are looked
+                // for only where one runs
+                if (state == kHeader) {
+                    uint64_t marks = bytesEqual(text + block, '@') | bytesEqual(text + block, '>');
+                    marks &= bitsFrom(i - block);
+                    if (j < 64)
+                        marks &= ~bitsFrom(j);
+                    for (; marks != 0; marks &= marks - 1)
+                        count++;
+                }
+                if (j == 64) {
+                    i = block + 64;
+                    break;
+                }
+                if (block + j == n - 1) {
+                    c->state = state;
+                    c->rc.count = count;
+                    c->lf_pending = 1;
+                    return;
+                }
+                state = afterLineFeed(state, text[block + j + 1]);
+                i = block + j + 1;
+                nl &= nl - 1;
+                if (j == 63)
+                    break;
+            }
+        }
+    }
+    c->state = state;
+    c->rc.count = count;
+    countLines(c, text, i, n);
 }
 
 void countFinish(CountWalk *c)
@@ -120,8 +234,11 @@ void walkShift(RecordWalk *w, int64_t shift)
 
 // Whether the bytes in view decide the quality line that begins at r: its
 // form (20 bytes), where reading stops and the two bytes there.
-static bool qualityLineInView(const char *text, int64_t avail, int64_t r, int64_t len)
+// *chars: for a line in character form, the number of its bytes that are
+// read as values (-1 otherwise).
+static bool qualityLineInView(const char *text, int64_t avail, int64_t r, int64_t len, int64_t *chars)
 {
+    *chars = -1;
     int64_t stop = r;
     if (r < avail && text[r] != '\n' && len > 0) {
         if (avail - r < 20)
@@ -139,13 +256,16 @@ static bool qualityLineInView(const char *text, int64_t avail, int64_t r, int64_
             stop = r + len;
         else
             return false;
+        if (!numeric)
+            *chars = stop - r;
     }
     return stop + 2 <= avail;
 }
 
 // One quality line in character form: a value per byte (byte - 33) up to
 // the line feed, the end of the text or len values.  Returns the count.
-static int64_t readLineChars(char *text, int64_t length, int64_t *r, int64_t out, int64_t len)
+// known: that count when the caller found it already, else -1.
+static int64_t readLineChars(char *text, int64_t length, int64_t *r, int64_t out, int64_t len, int64_t known)
 {
     const int64_t rd = *r;
     int64_t n = length - rd;
@@ -153,9 +273,11 @@ static int64_t readLineChars(char *text, int64_t length, int64_t *r, int64_t out
         n = len;
     if (n <= 0)
         return 0;
-    const char *nl = (const char *)memchr(text + rd, '\n', (size_t)n);
-    if (nl != nullptr)
+    if (known >= 0) {
+        n = known;
+    } else if (const char *nl = (const char *)memchr(text + rd, '\n', (size_t)n)) {
         n = nl - (text + rd);
+    }
     for (int64_t k = 0; k < n; k++)
         text[out + k] = (char)(unsigned char)(text[rd + k] - 33);
     *r = rd + n;
@@ -201,13 +323,15 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
         w->r++;
         w->phase = kPhaseHeader;
         [[fallthrough]];
-    case kPhaseHeader:
+    case kPhaseHeader: {
         // the header is packed in one go: its bytes move by one
-        if (!final && memchr(text + w->r, '\n', (size_t)(avail - w->r)) == nullptr)
+        const char *nl = (const char *)memchr(text + w->r, '\n', (size_t)(avail - w->r));
+        if (!final && nl == nullptr)
             return kWalkMore;
-        w->comment_off = packHeader(text, avail, &w->r, &w->o, true);
+        w->comment_off = packHeaderLine(text, avail, nl ? nl - text : avail, &w->r, &w->o, true);
         w->bases_off = w->o;
         w->phase = kPhaseSequence;
+    }
         [[fallthrough]];
     case kPhaseSequence: {
         const bool ended = packSequenceLines(text, avail, final, &w->r, &w->o);
@@ -241,13 +365,14 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
     }
         [[fallthrough]];
     case kPhaseQuality: {
-        if (!final && !qualityLineInView(text, avail, w->r, w->len))
+        int64_t chars = -1;
+        if (!final && !qualityLineInView(text, avail, w->r, w->len, &chars))
             return kWalkMore;
         int64_t r = w->r;
         const int64_t len = w->len;
         if (r < avail && text[r] != '\n' && len > 0)
             w->nquals = numericQualities(text, avail, r) ? readLineNumbers(text, avail, &r, w->o, len)
-                                                         : readLineChars(text, avail, &r, w->o, len);
+                                                         : readLineChars(text, avail, &r, w->o, len, chars);
         w->at_lf_before_record = r < avail && text[r] == '\n' && r + 1 < avail && text[r + 1] == '@';
         if (r < avail && text[r] == '\n')
             r++;

@@ -38,6 +38,13 @@ void countBytes(CountWalk *c, const char *text, int64_t n);
 void countFinish(CountWalk *c); // the text ends here
 RecordCount countRecords(const char *text, int64_t length);
 
+// The line feeds of `blocks` runs of 64 bytes, one bit mask a run (bit j of
+// masks[b] for p[64 * b + j]), by plain SSE2 or, where the processor has it,
+// AVX-512; the count walk uses the best available.
+enum { LF_PORTABLE, LF_AVX512, LF_PATHS };
+bool lineFeedPathAvailable(int path);
+void lineFeedMasks(int path, const char *p, int64_t blocks, uint64_t *masks);
+
 // The packing walk: one record per call, packed in place (the output never
 // passes the reading position).
 struct RecordWalk {

@@ -3,9 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "common/cmdline.h"
 #include "common/infile.h"
@@ -35,8 +32,32 @@ int tagScanOptions(int argc, char **argv, TagSettings *s)
     return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]));
 }
 
+static const char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                  "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                  "8081828384858687888990919293949596979899";
+
 int formatZeroPadded(char *dst, int64_t v, int width)
 {
+    // every header carries two of these: a number that fits the width is
+    // written straight, two digits at a time from the last
+    if (v >= 0 && width >= 1 && width <= 18) {
+        int64_t limit = 1;
+        for (int k = 0; k < width; k++)
+            limit *= 10;
+        if (v < limit) {
+            uint64_t u = (uint64_t)v;
+            int k = width;
+            for (; k >= 2; k -= 2) {
+                const unsigned i = (unsigned)(u % 100) * 2;
+                u /= 100;
+                dst[k - 1] = DIGIT_PAIRS[i + 1];
+                dst[k - 2] = DIGIT_PAIRS[i];
+            }
+            if (k == 1)
+                dst[0] = (char)('0' + u);
+            return width;
+        }
+    }
     char digits[24];
     int n = formatInt(digits, v);
     int k = 0;
@@ -84,111 +105,6 @@ static void writeHeader(OutBuf *o, const SeqRecord *r, int k, const TagSettings 
     }
 }
 
-// Eight interleaved runs of the sequence, each jumping eight steps, so the
-// multiplications do not wait on one another.
-constexpr int DRAW_LANES = 8;
-constexpr Drand48Jump DRAW_JUMP = drand48JumpOf(DRAW_LANES);
-constexpr uint64_t STATE_MASK = (1ULL << 48) - 1;
-
-static void drawLanes(char *dst, const char *bases, int64_t n, uint64_t *state)
-{
-    uint64_t x = *state;
-    int64_t i = 0;
-    if (n >= DRAW_LANES) {
-        uint64_t lane[DRAW_LANES];
-        for (int l = 0; l < DRAW_LANES; l++)
-            lane[l] = x = drand48Step(x);
-        for (;; i += DRAW_LANES) {
-            for (int l = 0; l < DRAW_LANES; l++) {
-                const char b = bases[i + l];
-                dst[i + l] = (b == 'N' || b == 'X') ? '#' : madeUpQuality(lane[l]);
-            }
-            x = lane[DRAW_LANES - 1];
-            if (n - i - DRAW_LANES < DRAW_LANES)
-                break;
-            for (uint64_t &v : lane)
-                v = (DRAW_JUMP.a * v + DRAW_JUMP.c) & STATE_MASK;
-        }
-        i += DRAW_LANES;
-    }
-    for (; i < n; i++) {
-        x = drand48Step(x);
-        const char b = bases[i];
-        dst[i] = (b == 'N' || b == 'X') ? '#' : madeUpQuality(x);
-    }
-    *state = x;
-}
-
-#if defined(__x86_64__)
-// Thirty-two runs at once in four 512-bit registers, where the processor has
-// 64-bit vector multiplies: the draws are most of a FASTA run's work, and
-// four independent chains keep the multiplier busy through its latency.
-// Writes blocks * 32 characters and returns the state after the last draw.
-constexpr int WIDE_LANES = 32;
-constexpr Drand48Jump WIDE_JUMP = drand48JumpOf(WIDE_LANES);
-
-// GCC 12's intrinsics start from an "undefined" register that its own
-// uninitialised-use check then reports
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-__attribute__((target("avx512f,avx512dq"))) static uint64_t drawBlocks512(char *dst, const char *bases,
-                                                                           int64_t blocks, uint64_t x)
-{
-    alignas(64) uint64_t lane[WIDE_LANES];
-    for (int l = 0; l < WIDE_LANES; l++)
-        lane[l] = x = drand48Step(x);
-    __m512i v[4];
-    for (int k = 0; k < 4; k++)
-        v[k] = _mm512_load_si512(lane + 8 * k);
-    const __m512i a = _mm512_set1_epi64((long long)WIDE_JUMP.a);
-    const __m512i c = _mm512_set1_epi64((long long)WIDE_JUMP.c);
-    const __m512i mask = _mm512_set1_epi64((long long)STATE_MASK);
-    const __m128i first = _mm_set1_epi8(73), hash = _mm_set1_epi8('#');
-    const __m128i upper_n = _mm_set1_epi8('N'), upper_x = _mm_set1_epi8('X');
-    for (int64_t b = 0;; b++) {
-        for (int h = 0; h < 2; h++) {
-            // 73 + (x * 10 >> 48), as madeUpQuality
-            const __m512i x0 = v[2 * h], x1 = v[2 * h + 1];
-            const __m512i t0 = _mm512_srli_epi64(_mm512_add_epi64(_mm512_slli_epi64(x0, 3), _mm512_slli_epi64(x0, 1)), 48);
-            const __m512i t1 = _mm512_srli_epi64(_mm512_add_epi64(_mm512_slli_epi64(x1, 3), _mm512_slli_epi64(x1, 1)), 48);
-            __m128i q = _mm_add_epi8(_mm_unpacklo_epi64(_mm512_cvtepi64_epi8(t0), _mm512_cvtepi64_epi8(t1)), first);
-            const int64_t at = WIDE_LANES * b + 16 * h;
-            const __m128i bs = _mm_loadu_si128((const __m128i *)(bases + at));
-            const __m128i nx = _mm_or_si128(_mm_cmpeq_epi8(bs, upper_n), _mm_cmpeq_epi8(bs, upper_x));
-            q = _mm_or_si128(_mm_and_si128(nx, hash), _mm_andnot_si128(nx, q));
-            _mm_storeu_si128((__m128i *)(dst + at), q);
-        }
-        if (b + 1 == blocks)
-            break;
-        for (int k = 0; k < 4; k++)
-            v[k] = _mm512_and_si512(_mm512_add_epi64(_mm512_mullo_epi64(v[k], a), c), mask);
-    }
-    _mm512_store_si512(lane + 24, v[3]);
-    return lane[WIDE_LANES - 1];
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#endif
-
-void drawQualities(char *dst, const char *bases, int64_t n, uint64_t *state)
-{
-#if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    if (wide && n >= 2 * WIDE_LANES) {
-        const int64_t blocks = n / WIDE_LANES;
-        *state = drawBlocks512(dst, bases, blocks, *state);
-        dst += blocks * WIDE_LANES;
-        bases += blocks * WIDE_LANES;
-        n -= blocks * WIDE_LANES;
-    }
-#endif
-    drawLanes(dst, bases, n, state);
-}
-
 static void addPhredOffset(char *dst, const int8_t *quals, int64_t n)
 {
     for (int64_t k = 0; k < n; k++)
@@ -222,8 +138,45 @@ static void writeQualityLine(OutBuf *o, const SeqRecord *r, uint64_t *draw_state
     outChar(o, '\n');
 }
 
+// The usual record, numbered in the first style, laid out in one go when the
+// buffer has room for all of it.  False when it has not.
+static bool writeRecordInRoom(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state)
+{
+    if (s->set_num != 1 || r->len <= 0 || o->failed)
+        return false;
+    const size_t prefix_len = strlen(s->prefix);
+    const size_t len = (size_t)r->len;
+    // "@", the prefix, two numbers of at most 28 bytes, three separators,
+    // the bases, "\n+\n", the qualities and the line feed
+    if (o->cap - o->len < prefix_len + 2 * len + 70)
+        return false;
+    char *p = o->buf + o->len;
+    *p++ = '@';
+    memcpy(p, s->prefix, prefix_len);
+    p += prefix_len;
+    *p++ = '_';
+    p += formatZeroPadded(p, k, 8);
+    *p++ = '_';
+    p += formatZeroPadded(p, r->len, 7);
+    *p++ = '\n';
+    memcpy(p, r->bases, len);
+    p += len;
+    memcpy(p, "\n+\n!", 4);
+    p += 4;
+    if (r->is_fasta != 0 || r->quals == nullptr)
+        drawQualities(p, r->bases + 1, (int64_t)len - 1, draw_state);
+    else
+        addPhredOffset(p, r->quals + 1, (int64_t)len - 1);
+    p += len - 1;
+    *p++ = '\n';
+    o->len = (size_t)(p - o->buf);
+    return true;
+}
+
 void writeRenamedRecord(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state)
 {
+    if (writeRecordInRoom(o, r, k, s, draw_state))
+        return;
     writeHeader(o, r, k, s);
     if (r->len > 0)
         outWrite(o, r->bases, (size_t)r->len);

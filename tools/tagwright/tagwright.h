@@ -56,6 +56,12 @@ constexpr Drand48Jump drand48JumpOf(int k)
 // "#" under N and X, the drawn character elsewhere.
 void drawQualities(char *dst, const char *bases, int64_t n, uint64_t *state);
 
+// The ways of drawing them, the same characters from each: plain 64-bit
+// arithmetic, AVX-512 64-bit multiplies, AVX512-IFMA multiply-adds.
+enum { DRAW_PORTABLE, DRAW_AVX512, DRAW_IFMA, DRAW_PATHS };
+bool drawPathAvailable(int path); // the processor running us has it
+void drawQualitiesOn(int path, char *dst, const char *bases, int64_t n, uint64_t *state);
+
 // printf("%0*d", width, v) by hand; returns the number of bytes written
 // (at most 20 + width).
 int formatZeroPadded(char *dst, int64_t v, int width);

@@ -49,7 +49,7 @@ TEST(ZeroPadded, MatchesPrintfAlsoWhenWiderThanThePad)
 {
     const int64_t values[] = {0, 7, 150, 9999999, 10000000, 99999999, 123456789, 2147483647,
                               -1, -150, -1234567, -12345678, -2147483647 - 1};
-    for (int width : {7, 8}) {
+    for (int width : {0, 1, 7, 8}) {
         for (int64_t v : values) {
             char want[64], got[64];
             snprintf(want, sizeof want, "%0*d", width, (int)v);
@@ -251,6 +251,39 @@ TEST(WriteRenamed, LongQualityLinesCrossBufferBlocks)
                        "@Contig_1\n" + seq + "\n+\n!" + qchars.substr(1) + "\n");
 }
 
+// Records of every length, FASTQ and FASTA mixed, written one after another
+// past several buffer fills: the ones that fit the room left and the ones
+// that straddle a flush read alike, as printf and the library's draws give.
+TEST(WriteRenamed, RecordsAroundBufferFillsMatchPrintf)
+{
+    std::vector<Read> reads;
+    std::string want;
+    unsigned short xs[3] = {0, 0, 0};
+    int k = 0;
+    for (int i = 0; i < 2500; i++) {
+        const int len = (i * 37) % 3001;
+        const std::string seq = repeatTo(i % 5 == 0 ? "ACNGTX" : "GATTACA", (size_t)len);
+        const std::string qchars = repeatTo("!#%+5?IJ~", (size_t)len);
+        const bool fasta = i % 7 == 0;
+        reads.push_back({"r", seq, fasta ? std::vector<int8_t>{} : qualsOf(qchars)});
+        if (len < 10)
+            continue;
+        char header[64];
+        snprintf(header, sizeof header, "@Contig_%08d_%07d\n", k++, len);
+        std::string qline = qchars;
+        qline[0] = '!';
+        if (fasta)
+            qline = libraryQualities(seq, xs);
+        want += header;
+        want += seq + "\n+\n" + qline + "\n";
+    }
+    uint64_t state = DRAND48_START;
+    int written = 0;
+    const std::string got = writeReads(reads, settings(1, 10), &state, &written);
+    EXPECT_EQ(written, k);
+    EXPECT_TRUE(got == want) << "output differs; " << got.size() << " bytes, want " << want.size();
+}
+
 // A jump of k steps lands where k single steps do.
 TEST(MadeUpQualities, JumpEqualsThatManySingleSteps)
 {
@@ -285,6 +318,28 @@ TEST(MadeUpQualities, DrawnRunsOfAnyLengthFollowTheLibrary)
     }
     uint64_t lib = (uint64_t)xs[0] | (uint64_t)xs[1] << 16 | (uint64_t)xs[2] << 32;
     EXPECT_EQ(state, lib);
+}
+
+// Every vector path this processor has draws what the plain 64-bit steps do,
+// over runs that start at any offset, with lengths around each path's block,
+// and leaves the same state behind.
+TEST(MadeUpQualities, VectorPathsMatchThePortableOne)
+{
+    const std::string bases = repeatTo("ACNGTXAACGTTNNXAnxGATTACA", 20000);
+    for (int path = DRAW_PORTABLE + 1; path < DRAW_PATHS; path++) {
+        if (!drawPathAvailable(path))
+            continue;
+        uint64_t want_state = 0x123456789ABCULL, got_state = want_state;
+        size_t at = 0;
+        for (int64_t n : {0, 1, 63, 64, 65, 127, 128, 129, 191, 200, 1000, 4096, 5003, 3}) {
+            std::string want((size_t)n, '?'), got((size_t)n, '?');
+            drawQualitiesOn(DRAW_PORTABLE, want.data(), bases.data() + at, n, &want_state);
+            drawQualitiesOn(path, got.data(), bases.data() + at, n, &got_state);
+            EXPECT_EQ(got, want) << "path " << path << " run of " << n;
+            EXPECT_EQ(got_state, want_state) << "path " << path << " run of " << n;
+            at += (size_t)n + 1;
+        }
+    }
 }
 
 // ---- the program --------------------------------------------------------------
