@@ -20,6 +20,7 @@
 
 struct HitReader {
     InWindow w;
+    const char *readable; // one past the last byte of buf that may be read (cap + pad)
     int err;              // errno of a failed read, 0 when none
     // The table's rows as the counting pass would count them (line pieces of
     // at most 1999 bytes, a last line without a line feed included), tallied
@@ -30,8 +31,10 @@ struct HitReader {
 };
 
 // buf holds cap bytes (at least 4096); a line longer than cap only ever takes
-// the slow conversions.
-void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap);
+// the slow conversions.  With pad HIT_PAD (buf then holds cap + HIT_PAD
+// bytes) the readers may map whole lines (hitMapLine); without, they never do.
+constexpr int64_t HIT_PAD = 64;
+void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad = 0);
 
 // As readText, readInt32 and readFloat of common/fields.h.
 int64_t hitText(HitReader *r, char *out, int64_t cap);
@@ -199,4 +202,57 @@ HIT_INLINE bool fastFloat(const char **p, float *value)
     *value = (float)m / POW10[frac];
     *p = q;
     return true;
+}
+
+// Line maps: the hit tables are almost all lines of single-blank separated
+// tokens, and scanning such a line token by token costs a mispredicted branch
+// at the end of every token.  A map classifies 64 bytes at a time (white
+// space or below, digit or not), so that token ends come from bit scans and a
+// number's digits are checked with one mask.  A mapped line gives exactly
+// what the fast helpers above would give; every other line is left to them.
+
+enum { HIT_MAP_WORDS = 8 };   // a mapped record lies within 512 bytes
+enum { HIT_MAP_TOKENS = 16 };
+
+struct HitMap {
+    const char *p;                       // the line's first byte
+    uint64_t nondigit[HIT_MAP_WORDS + 1];// bit i: p[i] is not a digit
+    int32_t end[HIT_MAP_TOKENS];         // offset of the blank after token k
+};
+
+// Offset of token k's first byte (tokens are separated by one blank).
+HIT_INLINE int32_t hitTokenStart(const HitMap *m, int k)
+{
+    return k == 0 ? 0 : m->end[k - 1] + 1;
+}
+
+// Bits [a, a + n) of the nondigit map, n at most 32.
+HIT_INLINE uint64_t hitNondigits(const HitMap *m, int32_t a, int n)
+{
+    const int sh = a & 63;
+    const uint64_t lo = m->nondigit[a >> 6] >> sh;
+    // two shifts: a shift by 64 is undefined
+    const uint64_t hi = (m->nondigit[(a >> 6) + 1] << 1) << (63 - sh);
+    return (lo | hi) & ((1ull << n) - 1);
+}
+
+// Maps the first n tokens (n at most HIT_MAP_TOKENS) of the line at the
+// reader's next unread byte p, whose line ends at or before nl (see
+// hitLine).  True when each token is a nonempty run of bytes above ' ', each
+// but the last is followed by exactly one ' ', the last by white space, and
+// all lie within the window's readable bytes and HIT_MAP_WORDS * 64 bytes.
+bool hitMapLine(const HitReader *r, const char *p, const char *nl, int n, HitMap *m);
+
+// Token k as a plain decimal: an optional "-", one to nine digits, no
+// leading zero (nor "-0"): the value's own printed form.
+HIT_INLINE bool hitPlainInt(const HitMap *m, int k)
+{
+    const int32_t a = hitTokenStart(m, k);
+    const int len = m->end[k] - a;
+    const char *t = m->p + a;
+    const int neg = t[0] == '-';
+    const int digits = len - neg;
+    if (digits < 1 || digits > 9)
+        return false;
+    return hitNondigits(m, a + neg, digits) == 0 && (t[neg] != '0' || (digits == 1 && !neg));
 }
