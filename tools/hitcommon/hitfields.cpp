@@ -16,7 +16,36 @@ void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad
     r->line_start = 0;
 }
 
-static inline uint64_t lineFeeds64(const char *q);
+#if defined(__SSE2__)
+// Bit i: q[i] is a line feed; *count: how many there are (summed by the
+// vector unit: a population count is a library call on plain x86-64).
+static inline uint64_t lineFeeds64(const char *q, int *count)
+{
+    const __m128i lf = _mm_set1_epi8('\n'), one = _mm_set1_epi8(1);
+    __m128i sum = _mm_setzero_si128();
+    uint64_t m = 0;
+    for (int i = 0; i < 4; i++) {
+        const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(q + 16 * i)), lf);
+        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(eq) << (16 * i);
+        sum = _mm_add_epi8(sum, _mm_and_si128(eq, one));
+    }
+    sum = _mm_sad_epu8(sum, _mm_setzero_si128());
+    *count = _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+    return m;
+}
+#else
+static inline uint64_t lineFeeds64(const char *q, int *count)
+{
+    uint64_t m = 0;
+    int n = 0;
+    for (int i = 0; i < 64; i++) {
+        m |= (uint64_t)(q[i] == '\n') << i;
+        n += q[i] == '\n';
+    }
+    *count = n;
+    return m;
+}
+#endif
 
 // Counts the rows that end in bytes [from, to) of the window.
 static void tally(HitReader *r, int64_t from, int64_t to)
@@ -27,12 +56,13 @@ static void tally(HitReader *r, int64_t from, int64_t to)
     // longer than a piece; the others are rows of their own
     const int64_t base = r->w.base;
     for (; end - p >= 64; p += 64) {
-        const uint64_t nl = lineFeeds64(p);
+        int count;
+        const uint64_t nl = lineFeeds64(p, &count);
         if (nl == 0)
             continue;
         const int64_t at = base + (p - r->w.buf);
         const int64_t first = at + __builtin_ctzll(nl) + 1;
-        rows += (first - start + PIECE - 1) / PIECE + __builtin_popcountll(nl) - 1;
+        rows += (first - start + PIECE - 1) / PIECE + count - 1;
         start = at + 64 - __builtin_clzll(nl);
     }
     while (p < end) {
@@ -219,96 +249,4 @@ bool hitLineMore(HitReader *r, const char **p, const char **nl)
         if (more(r) == 0 && w->end - w->pos == avail)
             return false;
     }
-}
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-
-// Bit i of *space: q[i] is ' ' or below; of *blank: q[i] is ' '; of *digit:
-// q[i] is a digit.
-static inline void mapBlock(const char *q, uint64_t *space, uint64_t *blank, uint64_t *digit)
-{
-    const __m128i sp = _mm_set1_epi8(' '), zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
-    uint64_t s = 0, b = 0, d = 0;
-    for (int i = 0; i < 4; i++) {
-        const __m128i v = _mm_loadu_si128((const __m128i *)(q + 16 * i));
-        // unsigned comparisons through the minimum
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, sp), v);
-        const __m128i t = _mm_sub_epi8(v, zero);
-        const __m128i dig = _mm_cmpeq_epi8(_mm_min_epu8(t, nine), t);
-        s |= (uint64_t)(uint32_t)_mm_movemask_epi8(low) << (16 * i);
-        b |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v, sp)) << (16 * i);
-        d |= (uint64_t)(uint32_t)_mm_movemask_epi8(dig) << (16 * i);
-    }
-    *space = s;
-    *blank = b;
-    *digit = d;
-}
-
-// Bit i: q[i] is a line feed.
-static inline uint64_t lineFeeds64(const char *q)
-{
-    const __m128i lf = _mm_set1_epi8('\n');
-    uint64_t m = 0;
-    for (int i = 0; i < 4; i++) {
-        const __m128i v = _mm_loadu_si128((const __m128i *)(q + 16 * i));
-        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)) << (16 * i);
-    }
-    return m;
-}
-#else
-static inline uint64_t lineFeeds64(const char *q)
-{
-    uint64_t m = 0;
-    for (int i = 0; i < 64; i++)
-        m |= (uint64_t)(q[i] == '\n') << i;
-    return m;
-}
-
-static inline void mapBlock(const char *q, uint64_t *space, uint64_t *blank, uint64_t *digit)
-{
-    uint64_t s = 0, b = 0, d = 0;
-    for (int i = 0; i < 64; i++) {
-        const unsigned char c = (unsigned char)q[i];
-        s |= (uint64_t)(c <= ' ') << i;
-        b |= (uint64_t)(c == ' ') << i;
-        d |= (uint64_t)(c - '0' <= 9u) << i;
-    }
-    *space = s;
-    *blank = b;
-    *digit = d;
-}
-#endif
-
-bool hitMapLine(const HitReader *r, const char *p, const char *nl, int n, HitMap *m)
-{
-    m->p = p;
-    int found = 0, words = 0;
-    uint64_t carry = 0, bad = 0;
-    while (found < n) {
-        const char *q = p + 64 * words;
-        // past the line feed no further token can be plain; a block is read
-        // whole, within the window's padding
-        if (words == HIT_MAP_WORDS || q > nl || r->readable == nullptr || q + 64 > r->readable)
-            return false;
-        uint64_t space, blank, digit;
-        mapBlock(q, &space, &blank, &digit);
-        m->nondigit[words] = ~digit;
-        // two white space bytes in a row make an empty token
-        const uint64_t twice = space & ((space << 1) | carry);
-        carry = space >> 63;
-        uint64_t rest = space, last = 0;
-        while (rest != 0 && found < n) {
-            m->end[found++] = 64 * words + __builtin_ctzll(rest);
-            last = rest & (0 - rest);
-            rest &= rest - 1;
-        }
-        // what counts is up to the last token's end, which may be any white
-        // space; before it only single blanks
-        const uint64_t upto = found < n ? ~0ull : (last - 1) | last;
-        bad |= (twice & upto) | (space & ~blank & upto & ~last);
-        words++;
-    }
-    m->nondigit[words] = ~0ull;
-    return bad == 0 && m->end[0] != 0 && hitIsSpace((unsigned char)p[m->end[n - 1]]);
 }

@@ -33,20 +33,11 @@ static Text cut(const char *p, size_t n, size_t cap)
     return Text{p, n < cap - 1 ? n : cap - 1};
 }
 
-// The last "_" of a short text (the marker is mostly a few bytes from the
-// end); null when there is none.
-static inline const char *lastUnderscore(const char *p, size_t n)
+// Column 3 split as splitQueryName does it, as pieces of the text; lo: the
+// first byte before the text that may be read.
+static void splitQuery(Text query, Text *read_name, Text *locus, const char *lo)
 {
-    for (const char *q = p + n; q > p;)
-        if (*--q == '_')
-            return q;
-    return nullptr;
-}
-
-// Column 3 split as splitQueryName does it, as pieces of the text.
-static void splitQuery(Text query, Text *read_name, Text *locus)
-{
-    const char *p = lastUnderscore(query.p, query.n);
+    const char *p = hitLastByte(query.p, query.n, '_', lo);
     if (p == nullptr) {
         // no locus part: the whole token names the read
         *read_name = cut(query.p, query.n, NAME_CAP);
@@ -85,9 +76,9 @@ int32_t referenceNumber(const char *name)
 }
 
 // referenceNumber of a text that is not terminated.
-static int32_t referenceNumberOf(Text ref)
+static int32_t referenceNumberOf(Text ref, const char *lo)
 {
-    const char *p = lastUnderscore(ref.p, ref.n);
+    const char *p = hitLastByte(ref.p, ref.n, '_', lo);
     if (p == nullptr)
         return 0;
     const char *q = p + 1, *end = ref.p + ref.n;
@@ -215,8 +206,9 @@ static bool plainRecord(HitReader *r, OutBuf *o)
         return false;
     char *const start = d;
     Text read_name, locus;
-    splitQuery(cut(p + e[1] + 1, (size_t)(e[2] - e[1] - 1), QUERY_CAP), &read_name, &locus);
-    const int32_t reference = referenceNumberOf(cut(p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP));
+    const char *lo = r->w.buf;
+    splitQuery(cut(p + e[1] + 1, (size_t)(e[2] - e[1] - 1), QUERY_CAP), &read_name, &locus, lo);
+    const int32_t reference = referenceNumberOf(cut(p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP), lo);
     d = copyBlocks16(d, p, (size_t)e[1]);
     *d++ = ' ';
     d = copyBlocks16(d, read_name.p, read_name.n);
@@ -382,12 +374,13 @@ int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_rec
         if (!readRecord(r, &h, &texts, short_records))
             break;
         Text read_name, locus;
-        splitQuery(h.query, &read_name, &locus);
+        // the texts may lie in RecordText: nothing before them is read
+        splitQuery(h.query, &read_name, &locus, h.query.p);
         // records beyond the rows (lines of more than 13 columns) are
         // printed but have no row to go to
         if (records < t->n_rows)
             storeRecord(t, records, h, read_name, locus);
-        printRecord(out, h, read_name, locus, referenceNumberOf(h.ref));
+        printRecord(out, h, read_name, locus, referenceNumberOf(h.ref, h.ref.p));
         records++;
         if (out->failed)
             break;
