@@ -260,7 +260,7 @@ HIT_INLINE const char *hitLastByte(const char *p, size_t n, char c, const char *
 {
     const char *e = p + n;
     const __m128i want = _mm_set1_epi8(c);
-    while (e > p && e - 16 >= lo) {
+    while (e > p && e - lo >= 16) {
         unsigned mk = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(e - 16)), want));
         if (e - 16 < p)
             mk &= ~0u << (p - (e - 16));
@@ -332,8 +332,9 @@ HIT_INLINE bool hitMapLine(const HitReader *r, const char *p, const char *nl, in
         }
         // what counts is up to the last token's end, which may be any white
         // space; before it only single blanks
+        const uint64_t end = found < n ? 0 : last;
         const uint64_t upto = found < n ? ~0ull : (last - 1) | last;
-        bad |= (twice & upto) | (space & ~blank & upto & ~last);
+        bad |= (twice & upto) | (space & ~blank & upto & ~end);
         words++;
     }
     return bad == 0 && m->end[0] != 0 && hitIsSpace((unsigned char)p[m->end[n - 1]]);

@@ -173,6 +173,21 @@ TEST(HitReader, MapsLinesOfSingleBlankSeparatedTokens)
         {"a bb\x01 12 -3\n", 4, false},    // a control byte
         {"a bb 12 -3\x01\n", 4, false},
     };
+    // a control byte that is the last white space of a 64-byte block but
+    // not the end of the last token
+    const std::string blocked = "a 1\x1c" + std::string(70, 'q') + " 2 3\n";
+    {
+        InFile in;
+        inOpenMemory(&in, blocked.data(), (int64_t)blocked.size());
+        std::vector<char> buf(4096 + HIT_PAD);
+        HitReader r;
+        hitReaderInit(&r, &in, buf.data(), 4096, HIT_PAD);
+        const char *p, *nl;
+        ASSERT_TRUE(hitLine(&r, &p, &nl));
+        HitMap m;
+        EXPECT_FALSE(hitMapLine(&r, p, nl, 5, &m));
+        EXPECT_FALSE(hitMapLine(&r, p, nl, 3, &m));
+    }
     for (const Case &c : cases) {
         const std::string t = c.line;
         InFile in;

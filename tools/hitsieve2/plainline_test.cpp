@@ -100,6 +100,9 @@ TEST(PlainLines, PrintAsTheTokenByTokenConversion)
         {"query of 71 and 72", withToken(2, std::string(64, 'r') + "_x1234") + "\n" +
                                     withToken(2, std::string(65, 'r') + "_x1234")},
         {"query without an underscore", withToken(2, "plainread")},
+        {"underscore far from the end", withToken(2, "r_x" + std::string(40, '7'))},
+        {"two underscores 16 apart", withToken(2, "a_" + std::string(14, 'b') + "_x12")},
+        {"short names at the start", "t 1 q_x1 r_2 0 72 7868 7940 R 72 98.61 72 10140"},
         {"query ending at its underscore", withToken(2, "read_")},
         {"read name over 60", withToken(2, std::string(62, 'r') + "_x1")},
         {"reference without an underscore", withToken(3, "chr1")},
@@ -116,6 +119,9 @@ TEST(PlainLines, PrintAsTheTokenByTokenConversion)
         {"twelve columns", plain.substr(0, plain.rfind(' '))},
         {"zero byte", std::string("hi\0t 37", 7) + plain.substr(6)},
         {"control byte", "hit\x01 " + plain.substr(4)},
+        // the last white space of the first 64 bytes, between plain columns
+        {"control byte ending a 64-byte block",
+         "hit 3 " + std::string(47, 's') + "_x1 r_0\x1c" + "1234 72 7868 7940 R 72 98.61 72 10140"},
         {"blank line between", plain + "\n\n" + plain},
         {"no line feed at the end", plain},
         {"long line", withToken(2, std::string(600, 'q') + "_x1")},
