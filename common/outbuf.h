@@ -68,6 +68,23 @@ inline void outStr(OutBuf *o, const char *s)
     outWrite(o, s, strlen(s));
 }
 
+// Room for n bytes written in place (n at most the buffer's size), or null
+// when the buffer is smaller; outCommit(o, k) then keeps the first k of them.
+inline char *outReserve(OutBuf *o, size_t n)
+{
+    if (o->cap - o->len < n) {
+        outFlushBuffer(o);
+        if (o->cap - o->len < n)
+            return nullptr;
+    }
+    return o->buf + o->len;
+}
+
+inline void outCommit(OutBuf *o, size_t n)
+{
+    o->len += n;
+}
+
 // Writes the decimal form of v; returns the number of bytes.
 int formatInt(char *dst, int64_t v);
 

@@ -97,6 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(short_streamed == short_records);
     FUZZ_CHECK(outputEnd(&lines) == said);
 
+    // a window without padding never maps a line: every record then takes
+    // the token-by-token conversion, which must print the same
+    outputStart(&lines);
+    inOpenMemory(&in, (const char *)data, (int64_t)size);
+    std::vector<char> window(4096);
+    HitReader reader;
+    hitReaderInit(&reader, &in, window.data(), (int64_t)window.size());
+    int64_t short_unmapped = 0;
+    FUZZ_CHECK(relabelRecords(&none, &reader, &lines.out, &short_unmapped) == records);
+    FUZZ_CHECK(short_unmapped == short_records);
+    FUZZ_CHECK(outputEnd(&lines) == said);
+
     std::vector<Expected> expected = expectedLines(std::string((const char *)data, size));
     FUZZ_CHECK((int64_t)expected.size() == records);
     size_t at = 0;

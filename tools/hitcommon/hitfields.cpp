@@ -6,24 +6,70 @@
 
 enum { PIECE = 1999 };   // bytes of a line that the counting pass counts as one row
 
-void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap)
+void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad)
 {
     winInit(&r->w, in, buf, cap);
+    // a line map reads whole blocks of HIT_PAD bytes from the line's start
+    r->readable = pad >= HIT_PAD ? buf + cap + HIT_PAD : nullptr;
     r->err = 0;
     r->rows_read = 0;
     r->line_start = 0;
 }
+
+#if defined(__SSE2__)
+// Bit i: q[i] is a line feed; *count: how many there are (summed by the
+// vector unit: a population count is a library call on plain x86-64).
+static inline uint64_t lineFeeds64(const char *q, int *count)
+{
+    const __m128i lf = _mm_set1_epi8('\n'), one = _mm_set1_epi8(1);
+    __m128i sum = _mm_setzero_si128();
+    uint64_t m = 0;
+    for (int i = 0; i < 4; i++) {
+        const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(q + 16 * i)), lf);
+        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(eq) << (16 * i);
+        sum = _mm_add_epi8(sum, _mm_and_si128(eq, one));
+    }
+    sum = _mm_sad_epu8(sum, _mm_setzero_si128());
+    *count = _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+    return m;
+}
+#else
+static inline uint64_t lineFeeds64(const char *q, int *count)
+{
+    uint64_t m = 0;
+    int n = 0;
+    for (int i = 0; i < 64; i++) {
+        m |= (uint64_t)(q[i] == '\n') << i;
+        n += q[i] == '\n';
+    }
+    *count = n;
+    return m;
+}
+#endif
 
 // Counts the rows that end in bytes [from, to) of the window.
 static void tally(HitReader *r, int64_t from, int64_t to)
 {
     const char *p = r->w.buf + from, *end = r->w.buf + to;
     int64_t rows = r->rows_read, start = r->line_start;
+    // 64 bytes at a time: only the first line that ends in a block can be
+    // longer than a piece; the others are rows of their own
+    const int64_t base = r->w.base;
+    for (; end - p >= 64; p += 64) {
+        int count;
+        const uint64_t nl = lineFeeds64(p, &count);
+        if (nl == 0)
+            continue;
+        const int64_t at = base + (p - r->w.buf);
+        const int64_t first = at + __builtin_ctzll(nl) + 1;
+        rows += (first - start + PIECE - 1) / PIECE + count - 1;
+        start = at + 64 - __builtin_clzll(nl);
+    }
     while (p < end) {
         const char *nl = (const char *)memchr(p, '\n', (size_t)(end - p));
         if (nl == nullptr)
             break;
-        const int64_t at = r->w.base + (nl - r->w.buf) + 1;
+        const int64_t at = base + (nl - r->w.buf) + 1;
         rows += (at - start + PIECE - 1) / PIECE;
         start = at;
         p = nl + 1;

@@ -18,8 +18,13 @@
 #include "common/infile.h"
 #include "common/window.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 struct HitReader {
     InWindow w;
+    const char *readable; // one past the last byte of buf that may be read (cap + pad)
     int err;              // errno of a failed read, 0 when none
     // The table's rows as the counting pass would count them (line pieces of
     // at most 1999 bytes, a last line without a line feed included), tallied
@@ -30,8 +35,10 @@ struct HitReader {
 };
 
 // buf holds cap bytes (at least 4096); a line longer than cap only ever takes
-// the slow conversions.
-void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap);
+// the slow conversions.  With pad HIT_PAD (buf then holds cap + HIT_PAD
+// bytes) the readers may map whole lines (hitMapLine); without, they never do.
+constexpr int64_t HIT_PAD = 64;
+void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad = 0);
 
 // As readText, readInt32 and readFloat of common/fields.h.
 int64_t hitText(HitReader *r, char *out, int64_t cap);
@@ -199,4 +206,151 @@ HIT_INLINE bool fastFloat(const char **p, float *value)
     *value = (float)m / POW10[frac];
     *p = q;
     return true;
+}
+
+// Line maps: the hit tables are almost all lines of single-blank separated
+// tokens, and scanning such a line token by token costs a mispredicted branch
+// at the end of every token.  A map classifies 64 bytes at a time (white
+// space or below, blank or not), so that token ends come from bit scans, and
+// a number's digits are checked 16 bytes at once.  A mapped line gives
+// exactly what the fast helpers above would give; every other line is left
+// to them.
+
+enum { HIT_MAP_WORDS = 8 };   // a mapped record lies within 512 bytes
+enum { HIT_MAP_TOKENS = 16 };
+
+struct HitMap {
+    const char *p;                 // the line's first byte
+    int32_t end[HIT_MAP_TOKENS];   // offset of the blank after token k
+};
+
+// Offset of token k's first byte (tokens are separated by one blank).
+HIT_INLINE int32_t hitTokenStart(const HitMap *m, int k)
+{
+    return k == 0 ? 0 : m->end[k - 1] + 1;
+}
+
+#if defined(__SSE2__)
+// Bit i of *space: q[i] is ' ' or below; of *blank: q[i] is ' '.
+HIT_INLINE void hitMapBlock(const char *q, uint64_t *space, uint64_t *blank)
+{
+    const __m128i sp = _mm_set1_epi8(' ');
+    uint64_t s = 0, b = 0;
+    for (int i = 0; i < 4; i++) {
+        const __m128i v = _mm_loadu_si128((const __m128i *)(q + 16 * i));
+        // an unsigned comparison through the minimum
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, sp), v);
+        s |= (uint64_t)(uint32_t)_mm_movemask_epi8(low) << (16 * i);
+        b |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v, sp)) << (16 * i);
+    }
+    *space = s;
+    *blank = b;
+}
+
+// Bit i: q[i] is a digit, for the 16 bytes at q.
+HIT_INLINE unsigned hitDigits16(const char *q)
+{
+    const __m128i t = _mm_sub_epi8(_mm_loadu_si128((const __m128i *)q), _mm_set1_epi8('0'));
+    return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t));
+}
+
+// The last byte c of the n bytes at p, or null; the 16 bytes before p + n
+// are read when they lie at or after lo.
+HIT_INLINE const char *hitLastByte(const char *p, size_t n, char c, const char *lo)
+{
+    const char *e = p + n;
+    const __m128i want = _mm_set1_epi8(c);
+    while (e > p && e - lo >= 16) {
+        unsigned mk = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(e - 16)), want));
+        if (e - 16 < p)
+            mk &= ~0u << (p - (e - 16));
+        if (mk != 0)
+            return e - 16 + (31 - __builtin_clz(mk));
+        e -= 16;
+    }
+    while (e > p)
+        if (*--e == c)
+            return e;
+    return nullptr;
+}
+#else
+HIT_INLINE void hitMapBlock(const char *q, uint64_t *space, uint64_t *blank)
+{
+    uint64_t s = 0, b = 0;
+    for (int i = 0; i < 64; i++) {
+        const unsigned char c = (unsigned char)q[i];
+        s |= (uint64_t)(c <= ' ') << i;
+        b |= (uint64_t)(c == ' ') << i;
+    }
+    *space = s;
+    *blank = b;
+}
+
+HIT_INLINE unsigned hitDigits16(const char *q)
+{
+    unsigned d = 0;
+    for (int i = 0; i < 16; i++)
+        d |= (unsigned)((unsigned char)q[i] - '0' <= 9u) << i;
+    return d;
+}
+
+HIT_INLINE const char *hitLastByte(const char *p, size_t n, char c, const char *)
+{
+    for (const char *e = p + n; e > p;)
+        if (*--e == c)
+            return e;
+    return nullptr;
+}
+#endif
+
+// Maps the first n tokens (n at most HIT_MAP_TOKENS) of the line at the
+// reader's next unread byte p, whose line ends at or before nl (see
+// hitLine).  True when each token is a nonempty run of bytes above ' ', each
+// but the last is followed by exactly one ' ', the last by white space, and
+// all lie within the window's readable bytes and HIT_MAP_WORDS * 64 bytes.
+HIT_INLINE bool hitMapLine(const HitReader *r, const char *p, const char *nl, int n, HitMap *m)
+{
+    m->p = p;
+    int found = 0, words = 0;
+    uint64_t carry = 0, bad = 0;
+    while (found < n) {
+        const char *q = p + 64 * words;
+        // past the line feed no further token can be plain; a block is read
+        // whole, within the window's padding
+        if (words == HIT_MAP_WORDS || q > nl || r->readable == nullptr || q + 64 > r->readable)
+            return false;
+        uint64_t space, blank;
+        hitMapBlock(q, &space, &blank);
+        // two white space bytes in a row make an empty token
+        const uint64_t twice = space & ((space << 1) | carry);
+        carry = space >> 63;
+        uint64_t rest = space, last = 0;
+        while (rest != 0 && found < n) {
+            m->end[found++] = 64 * words + __builtin_ctzll(rest);
+            last = rest & (0 - rest);
+            rest &= rest - 1;
+        }
+        // what counts is up to the last token's end, which may be any white
+        // space; before it only single blanks
+        const uint64_t end = found < n ? 0 : last;
+        const uint64_t upto = found < n ? ~0ull : (last - 1) | last;
+        bad |= (twice & upto) | (space & ~blank & upto & ~end);
+        words++;
+    }
+    return bad == 0 && m->end[0] != 0 && hitIsSpace((unsigned char)p[m->end[n - 1]]);
+}
+
+// Token k as a plain decimal: an optional "-", one to nine digits, no
+// leading zero (nor "-0"): the value's own printed form.  The 16 bytes from
+// the token's start are read (a mapped line has the window's padding behind).
+HIT_INLINE bool hitPlainInt(const HitMap *m, int k)
+{
+    const int32_t a = hitTokenStart(m, k);
+    const unsigned len = (unsigned)(m->end[k] - a);
+    const char *t = m->p + a;
+    const unsigned neg = t[0] == '-';
+    if (len - neg - 1 >= 9)
+        return false;
+    const unsigned want = (1u << len) - 1;
+    return ((hitDigits16(t) | neg) & want) == want && (t[neg] != '0' || len == 1);
 }

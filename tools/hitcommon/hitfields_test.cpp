@@ -106,6 +106,15 @@ TEST(HitReader, TalliesTheRowsTheCountingPassCounts)
         std::string(4000, 'x') + "\n" + std::string(3998, 'y'),
         std::string(9000, 'z') + "\nq 1\n",
     };
+    // short lines several to a 64-byte block, and lines around a piece long
+    // lying across blocks and windows
+    std::string mixed;
+    for (int k = 0; mixed.size() < 60000; k++) {
+        const int len = k % 11 == 0 ? 1997 + k % 5 : k % 70;
+        mixed += std::string((size_t)len, 'm') + "\n";
+    }
+    tables.push_back(mixed);
+    tables.push_back(mixed + "tail");
     for (const std::string &t : tables) {
         InFile in;
         inOpenMemory(&in, t.data(), (int64_t)t.size());
@@ -145,4 +154,88 @@ TEST(HitReader, LinesForTheFastPath)
     char text[16];
     EXPECT_EQ(hitText(&r, text, sizeof text), 2);
     EXPECT_STREQ(text, "no");
+}
+
+TEST(HitReader, MapsLinesOfSingleBlankSeparatedTokens)
+{
+    struct Case {
+        const char *line;
+        int n;
+        bool mapped;
+    } cases[] = {
+        {"a bb 12 -3\n", 4, true},
+        {"a bb 12 -3 more\n", 4, true},     // what follows the tokens is not looked at
+        {"a bb 12 -3\tx\n", 4, true},      // the last token may end in any white space
+        {"a bb 12 -3\r\n", 4, true},
+        {"a bb 12\n", 4, false},            // the line ends first
+        {"a  bb 12 -3\n", 4, false},        // two blanks
+        {"a\tbb 12 -3\n", 4, false},       // a tab between tokens
+        {"a bb\x01 12 -3\n", 4, false},    // a control byte
+        {"a bb 12 -3\x01\n", 4, false},
+    };
+    // a control byte that is the last white space of a 64-byte block but
+    // not the end of the last token
+    const std::string blocked = "a 1\x1c" + std::string(70, 'q') + " 2 3\n";
+    {
+        InFile in;
+        inOpenMemory(&in, blocked.data(), (int64_t)blocked.size());
+        std::vector<char> buf(4096 + HIT_PAD);
+        HitReader r;
+        hitReaderInit(&r, &in, buf.data(), 4096, HIT_PAD);
+        const char *p, *nl;
+        ASSERT_TRUE(hitLine(&r, &p, &nl));
+        HitMap m;
+        EXPECT_FALSE(hitMapLine(&r, p, nl, 5, &m));
+        EXPECT_FALSE(hitMapLine(&r, p, nl, 3, &m));
+    }
+    for (const Case &c : cases) {
+        const std::string t = c.line;
+        InFile in;
+        inOpenMemory(&in, t.data(), (int64_t)t.size());
+        std::vector<char> buf(4096 + HIT_PAD);
+        HitReader r;
+        hitReaderInit(&r, &in, buf.data(), 4096, HIT_PAD);
+        const char *p, *nl;
+        ASSERT_TRUE(hitLine(&r, &p, &nl)) << c.line;
+        HitMap m;
+        EXPECT_EQ(hitMapLine(&r, p, nl, c.n, &m), c.mapped) << c.line;
+        if (c.mapped) {
+            EXPECT_EQ(m.end[0], 1);
+            EXPECT_EQ(m.end[3], 10);
+            EXPECT_EQ(hitTokenStart(&m, 2), 5);
+        }
+        // without the padding a line is never mapped
+        inOpenMemory(&in, t.data(), (int64_t)t.size());
+        hitReaderInit(&r, &in, buf.data(), 4096);
+        ASSERT_TRUE(hitLine(&r, &p, &nl));
+        EXPECT_FALSE(hitMapLine(&r, p, nl, c.n, &m)) << c.line;
+    }
+}
+
+TEST(HitReader, PlainNumbersAreTheirOwnPrintedForm)
+{
+    struct Case {
+        const char *token;
+        bool plain;
+    } cases[] = {
+        {"0", true}, {"7", true}, {"-7", true}, {"123456789", true}, {"-123456789", true},
+        {"1234567890", false}, {"-0", false}, {"05", false}, {"+5", false}, {"-", false},
+        {"5x", false}, {"x5", false}, {"1.5", false}, {"--5", false}, {"00", false},
+    };
+    for (const Case &c : cases) {
+        // the token at every offset in a block, across the edge of one word
+        for (int shift = 1; shift < 70; shift++) {
+            const std::string t = std::string((size_t)shift, 'a') + " " + c.token + " z\n";
+            InFile in;
+            inOpenMemory(&in, t.data(), (int64_t)t.size());
+            std::vector<char> buf(4096 + HIT_PAD);
+            HitReader r;
+            hitReaderInit(&r, &in, buf.data(), 4096, HIT_PAD);
+            const char *p, *nl;
+            HitMap m;
+            ASSERT_TRUE(hitLine(&r, &p, &nl));
+            ASSERT_TRUE(hitMapLine(&r, p, nl, 3, &m)) << c.token;
+            EXPECT_EQ(hitPlainInt(&m, 1), c.plain) << c.token << " at " << shift;
+        }
+    }
 }

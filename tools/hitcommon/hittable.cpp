@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/bigalloc.h"
 #include "common/cmdline.h"
@@ -171,11 +173,47 @@ void freeRowArrays(const RowArray *arrays, int n)
     }
 }
 
+// Hands a plain file's bytes to the output's descriptor inside the kernel,
+// with no copy through this process; the file's offset moves past the bytes
+// sent and *last becomes the last of them.  Stops at the first refusal or
+// error: the copying loop takes over from there and meets any real fault
+// itself, read or write, as it always did.  -1 only when the last byte sent
+// cannot be read back.
+static int sendFile(InFile *in, OutBuf *out, char *last)
+{
+    if (in->fd < 0 || in->src != nullptr || out->gz != nullptr || out->fp == nullptr)
+        return 0;
+    const int out_fd = fileno(out->fp);
+    if (out_fd < 0 || outFlush(out) != 0)
+        return 0;
+    const off_t start = lseek(in->fd, 0, SEEK_CUR);
+    if (start < 0)
+        return 0;
+    int64_t sent = 0;
+    for (;;) {
+        const ssize_t n = sendfile(out_fd, in->fd, nullptr, ECHO_BLOCK);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    if (sent > 0 && pread(in->fd, last, 1, start + sent - 1) != 1) {
+        in->failed = 1;
+        return -1;
+    }
+    return 0;
+}
+
 // Copies the whole input; the fast path when no row is withheld.
 static int copyBlocks(InFile *in, OutBuf *out)
 {
-    std::unique_ptr<char[]> buf(new char[ECHO_BLOCK]);
     char last = '\n';
+    if (sendFile(in, out, &last) != 0)
+        return -1;
+    std::unique_ptr<char[]> buf(new char[ECHO_BLOCK]);
     for (;;) {
         int64_t n = inRead(in, buf.get(), ECHO_BLOCK);
         if (n < 0)

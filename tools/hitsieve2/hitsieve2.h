@@ -7,6 +7,7 @@
 
 #include "common/infile.h"
 #include "common/outbuf.h"
+#include "tools/hitcommon/hitfields.h"
 #include "tools/hitcommon/hitnames.h"
 #include "tools/hitcommon/hittable.h"
 
@@ -67,6 +68,12 @@ void releaseRows(HitRows *t);
 // the input was read to its end).
 int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err = nullptr,
                     int64_t *table_rows = nullptr);
+
+// relabelHits over a reader the caller made: the records printed and stored
+// are the same with or without a padded window (with one, most lines go
+// through a line map).  Returns the number of records; a failed read shows
+// in the reader.
+int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_records);
 
 // Column 3 split at its last "_": the read name before it, the locus name
 // after the "_" and one marker character.  Both are cut to cap - 1 bytes.

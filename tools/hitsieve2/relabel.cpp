@@ -33,10 +33,11 @@ static Text cut(const char *p, size_t n, size_t cap)
     return Text{p, n < cap - 1 ? n : cap - 1};
 }
 
-// Column 3 split as splitQueryName does it, as pieces of the text.
-static void splitQuery(Text query, Text *read_name, Text *locus)
+// Column 3 split as splitQueryName does it, as pieces of the text; lo: the
+// first byte before the text that may be read.
+static void splitQuery(Text query, Text *read_name, Text *locus, const char *lo)
 {
-    const char *p = (const char *)memrchr(query.p, '_', query.n);
+    const char *p = hitLastByte(query.p, query.n, '_', lo);
     if (p == nullptr) {
         // no locus part: the whole token names the read
         *read_name = cut(query.p, query.n, NAME_CAP);
@@ -75,9 +76,9 @@ int32_t referenceNumber(const char *name)
 }
 
 // referenceNumber of a text that is not terminated.
-static int32_t referenceNumberOf(Text ref)
+static int32_t referenceNumberOf(Text ref, const char *lo)
 {
-    const char *p = (const char *)memrchr(ref.p, '_', ref.n);
+    const char *p = hitLastByte(ref.p, ref.n, '_', lo);
     if (p == nullptr)
         return 0;
     const char *q = p + 1, *end = ref.p + ref.n;
@@ -164,6 +165,65 @@ static bool fastRecord(HitReader *r, Record *h)
     for (bool b : plain)
         all = all && b;
     h->tail = all ? Text{tail, (size_t)(p - tail)} : Text{tail, 0};
+    return true;
+}
+
+// Copies n bytes in blocks of 16: up to 15 bytes beyond each end are read
+// and written (the window's padding, the output's reserve).
+static inline char *copyBlocks16(char *d, const char *s, size_t n)
+{
+    for (size_t i = 0; i < n; i += 16)
+        memcpy(d + i, s + i, 16);
+    return d + n;
+}
+
+// The most a plain record prints: head 71, names 60 each, reference 11, tail
+// 7 * 10 + 2 * 63 + 8, blanks and line feed 5; and a block copy's overrun.
+enum { PLAIN_OUT = 512 + 16 };
+
+// A record of single-blank separated tokens whose columns all print as they
+// stand (texts within their limits, plain numbers), printed straight from
+// its line: the line's pieces are copied and only the names and the
+// reference number are made.  False (nothing consumed or printed) for any
+// other record; only the printed line is made, nothing is stored.
+static bool plainRecord(HitReader *r, OutBuf *o)
+{
+    const char *p, *nl;
+    if (!hitLine(r, &p, &nl))
+        return false;
+    HitMap m;
+    if (!hitMapLine(r, p, nl, 13, &m))
+        return false;
+    const int32_t *e = m.end;
+    bool ok = e[0] < NAME_CAP && e[8] - e[7] - 1 < TEXT_CAP && e[10] - e[9] - 1 < TEXT_CAP;
+    ok &= hitPlainInt(&m, 1);
+    for (int k : {4, 5, 6, 7, 9, 11, 12})
+        ok &= hitPlainInt(&m, k);
+    if (!ok)
+        return false;
+    char *d = outReserve(o, PLAIN_OUT);
+    if (d == nullptr)
+        return false;
+    char *const start = d;
+    Text read_name, locus;
+    const char *lo = r->w.buf;
+    splitQuery(cut(p + e[1] + 1, (size_t)(e[2] - e[1] - 1), QUERY_CAP), &read_name, &locus, lo);
+    const int32_t reference = referenceNumberOf(cut(p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP), lo);
+    d = copyBlocks16(d, p, (size_t)e[1]);
+    *d++ = ' ';
+    d = copyBlocks16(d, read_name.p, read_name.n);
+    *d++ = ' ';
+    d = copyBlocks16(d, locus.p, locus.n);
+    *d++ = ' ';
+    if ((uint32_t)reference < 10)
+        *d++ = (char)('0' + reference);
+    else
+        d += formatInt(d, reference);
+    *d++ = ' ';
+    d = copyBlocks16(d, p + e[3] + 1, (size_t)(e[12] - e[3] - 1));
+    *d++ = '\n';
+    outCommit(o, (size_t)(d - start));
+    hitConsume(r, p + e[12]);
     return true;
 }
 
@@ -283,31 +343,47 @@ static void storeRecord(HitRows *t, int64_t i, const Record &h, Text read_name, 
 
 int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err, int64_t *table_rows)
 {
-    std::unique_ptr<char[]> buf(new char[LOAD_WINDOW]);
+    std::unique_ptr<char[]> buf(new char[LOAD_WINDOW + HIT_PAD]);
     HitReader r;
-    hitReaderInit(&r, in, buf.get(), LOAD_WINDOW);
-    RecordText texts;
-    Record h;
-    int64_t records = 0;
-    *short_records = 0;
-    while (readRecord(&r, &h, &texts, short_records)) {
-        Text read_name, locus;
-        splitQuery(h.query, &read_name, &locus);
-        // records beyond the rows (lines of more than 13 columns) are
-        // printed but have no row to go to
-        if (records < t->n_rows)
-            storeRecord(t, records, h, read_name, locus);
-        printRecord(out, h, read_name, locus, referenceNumberOf(h.ref));
-        records++;
-        if (out->failed)
-            break;
-    }
+    hitReaderInit(&r, in, buf.get(), LOAD_WINDOW, HIT_PAD);
+    const int64_t records = relabelRecords(t, &r, out, short_records);
     if (table_rows != nullptr)
         *table_rows = hitRows(&r);
     if (hitFailed(&r)) {
         if (err != nullptr)
             *err = r.err;
         return -1;
+    }
+    return records;
+}
+
+int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_records)
+{
+    RecordText texts;
+    Record h;
+    int64_t records = 0;
+    *short_records = 0;
+    for (;;) {
+        // rows past the stored ones need only their line
+        if (records >= t->n_rows && plainRecord(r, out)) {
+            records++;
+            if (out->failed)
+                break;
+            continue;
+        }
+        if (!readRecord(r, &h, &texts, short_records))
+            break;
+        Text read_name, locus;
+        // the texts may lie in RecordText: nothing before them is read
+        splitQuery(h.query, &read_name, &locus, h.query.p);
+        // records beyond the rows (lines of more than 13 columns) are
+        // printed but have no row to go to
+        if (records < t->n_rows)
+            storeRecord(t, records, h, read_name, locus);
+        printRecord(out, h, read_name, locus, referenceNumberOf(h.ref, h.ref.p));
+        records++;
+        if (out->failed)
+            break;
     }
     return records;
 }
