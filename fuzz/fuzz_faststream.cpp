@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int64_t window = 1 + data[0] % 48;
     data++;
     size--;
+    if (looksPacked(data, size))
+        return 0;
     MemFile file;
     memFileOpen(&file, data, size);
 

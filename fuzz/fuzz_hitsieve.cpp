@@ -107,6 +107,8 @@ static bool expectedReport(const HitRows &T, int N, std::string *out)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     MemFile table;
+    if (looksPacked(data, size))
+        return 0;
     memFileOpen(&table, data, size);
     OutputCapture report;
     outputStart(&report);

@@ -73,6 +73,8 @@ static std::vector<Expected> expectedLines(const std::string &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     MemFile table;
+    if (looksPacked(data, size))
+        return 0;
     memFileOpen(&table, data, size);
     OutputCapture lines;
     outputStart(&lines);

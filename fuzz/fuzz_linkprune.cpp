@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string text((const char *)data, size);
     MemFile table;
+    if (looksPacked(text.data(), text.size()))
+        return 0;
     memFileOpen(&table, text.data(), text.size());
     char prog[] = "linkprune";
     char *argv[] = {prog, table.path, nullptr};

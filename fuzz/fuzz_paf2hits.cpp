@@ -202,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int table = data[0] % 3;
     const bool long_names = (data[0] & 4) != 0;
     std::vector<std::string> parts = splitInput(data + 1, size - 1, table == 2 ? 3 : 1);
+    if (anyLooksPacked(parts))
+        return 0;
 
     std::vector<Row> rows;
     std::string expected;

@@ -153,6 +153,8 @@ static bool expectedOutput(const Links &t, const std::vector<SeqRecord> &refs,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::vector<std::string> parts = splitInput(data, size, 3);
+    if (anyLooksPacked(parts))
+        return 0;
     MemFile table, ref, merged, output;
     memFileOpen(&table, parts[0].data(), parts[0].size());
     memFileOpen(&ref, parts[1].data(), parts[1].size());

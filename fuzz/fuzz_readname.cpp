@@ -31,6 +31,8 @@ static std::string key(const char *name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::vector<std::string> parts = splitInput(data, size, 2);
+    if (anyLooksPacked(parts))
+        return 0;
     MemFile table, group;
     memFileOpen(&table, parts[0].data(), parts[0].size());
     memFileOpen(&group, parts[1].data(), parts[1].size());

@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "common/infile.h"
+#include "common/unpack.h"
 #include "fuzz/fuzzcheck.h"
 
 void memFileOpen(MemFile *f, const void *data, size_t n)
@@ -11,6 +13,9 @@ void memFileOpen(MemFile *f, const void *data, size_t n)
     f->fd = memfd_create("fuzz", 0);
     FUZZ_CHECK(f->fd >= 0);
     snprintf(f->path, sizeof f->path, "/proc/self/fd/%d", f->fd);
+    // descriptor numbers come round again: a copy the input layer made of an
+    // earlier file under this path must not stand in for this one
+    inForget(f->path);
     const char *p = (const char *)data;
     while (n > 0) {
         ssize_t w = write(f->fd, p, n);
@@ -89,4 +94,17 @@ std::string outputEnd(OutputCapture *c)
     std::string text = memFileRead(&c->file);
     memFileClose(&c->file);
     return text;
+}
+
+bool looksPacked(const void *data, size_t n)
+{
+    return packFormat((const unsigned char *)data, (int64_t)n) != PACK_PLAIN;
+}
+
+bool anyLooksPacked(const std::vector<std::string> &parts)
+{
+    for (const std::string &p : parts)
+        if (looksPacked(p.data(), p.size()))
+            return true;
+    return false;
 }

@@ -17,6 +17,12 @@ struct MemFile {
 // A fresh in-memory file holding n bytes of data.
 void memFileOpen(MemFile *f, const void *data, size_t n);
 void memFileClose(MemFile *f);
+// True when data begins as a gzip or zstd stream (or zstd skippable frame) does.  The input layer
+// decodes such files, so targets that check a parser against the plain bytes
+// leave them out; fuzz_input covers the decoders.
+bool looksPacked(const void *data, size_t n);
+bool anyLooksPacked(const std::vector<std::string> &parts);
+
 // The file's whole content, whatever was written to it through its path.
 std::string memFileRead(const MemFile *f);
 
