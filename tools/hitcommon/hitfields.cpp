@@ -68,8 +68,7 @@ static int skipSpace(HitReader *r)
             w->pos++;
         }
         // a window emptied by the scan reads afresh from its front
-        w->base += w->pos;
-        w->pos = w->end = 0;
+        winRestart(w);
         if (more(r) == 0)
             return -1;
     }
@@ -105,8 +104,7 @@ int64_t hitText(HitReader *r, char *out, int64_t cap)
         if (p < w->end)
             break;
         // the token runs to the window's end: nothing of it needs keeping
-        w->base += w->pos;
-        w->pos = w->end = 0;
+        winRestart(w);
         if (more(r) == 0)
             break;
     }
@@ -140,8 +138,7 @@ int hitInt32(HitReader *r, int32_t *value)
         }
         if (w->pos < w->end)
             break;
-        w->base += w->pos;
-        w->pos = w->end = 0;
+        winRestart(w);
         if (more(r) == 0)
             break;
     }
