@@ -4,13 +4,10 @@
 // program's own message and one line on standard error, "NAME: PATH: reason".
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <ostream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -22,31 +19,6 @@ namespace {
 void sh(const std::string &cmd)
 {
     ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
-}
-
-// Feeds bytes into a named pipe once a reader has opened it; gives up after a
-// minute, so that a program that never opens it cannot stall the test.
-std::thread fifoWriter(const std::string &fifo, const std::string &bytes)
-{
-    signal(SIGPIPE, SIG_IGN);
-    return std::thread([fifo, bytes] {
-        int fd = -1;
-        for (int tries = 0; fd < 0 && tries < 6000; tries++) {
-            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0)
-                usleep(10000);
-        }
-        if (fd < 0)
-            return;
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        for (size_t done = 0; done < bytes.size();) {
-            ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-            if (w <= 0)
-                break;
-            done += (size_t)w;
-        }
-        close(fd);
-    });
 }
 
 // One input of one program: its command line, where "IN" stands for that
@@ -160,7 +132,7 @@ const Delivery kDeliveries[] = {
      [](const Slot &s, const std::string &out, const std::string &dir, std::string *arg) {
          *arg = dir + "/fifo";
          sh("bgzip -c '" + s.input + "' > '" + dir + "/in.bgz' && mkfifo '" + *arg + "'");
-         std::thread w = fifoWriter(*arg, readFile(dir + "/in.bgz"));
+         std::thread w = feedFifo(*arg, readFile(dir + "/in.bgz"));
          RunResult r = runWith(s, out, *arg);
          w.join();
          return r;

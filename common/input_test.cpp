@@ -118,23 +118,6 @@ std::string readAs(const std::string &path, Mode mode)
     return passes[0];
 }
 
-// Writes bytes into fd and closes it, on a thread of its own (a pipe holds
-// only 64 KiB); a reader that stops early ends it with EPIPE.
-std::thread feeder(int fd, const std::string &bytes)
-{
-    signal(SIGPIPE, SIG_IGN);
-    return std::thread([fd, &bytes] {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-            if (w <= 0)
-                break;
-            done += (size_t)w;
-        }
-        close(fd);
-    });
-}
-
 enum Kind { FILE_PATH, FIFO, DEV_FD, STDIN_FILE, STDIN_PIPE };
 const char *const kKindName[] = {"file", "named pipe", "/dev/fd pipe", "stdin from a file", "stdin from a pipe"};
 
@@ -149,10 +132,7 @@ std::string readVia(Kind kind, const std::string &file, Mode mode)
         std::string fifo = tempDir() + "/fifo" + std::to_string(serial++);
         if (mkfifo(fifo.c_str(), 0600) != 0)
             return "<mkfifo failed>";
-        std::thread w([&] {
-            int fd = open(fifo.c_str(), O_WRONLY);   // waits for the reader
-            feeder(fd, bytes).join();
-        });
+        std::thread w = feedFifo(fifo, bytes);
         std::string s = readAs(fifo, mode);
         w.join();
         return s;
@@ -161,7 +141,7 @@ std::string readVia(Kind kind, const std::string &file, Mode mode)
         int p[2];
         if (pipe(p) != 0)
             return "<pipe failed>";
-        std::thread w = feeder(p[1], bytes);
+        std::thread w = feedDescriptor(p[1], bytes);
         const std::string path = "/dev/fd/" + std::to_string(p[0]);
         std::string s = readAs(path, mode);
         close(p[0]);
@@ -184,7 +164,7 @@ std::string readVia(Kind kind, const std::string &file, Mode mode)
             return;
         dup2(p[0], 0);
         close(p[0]);
-        std::thread w = feeder(p[1], bytes);
+        std::thread w = feedDescriptor(p[1], bytes);
         std::string s = readAs("-", mode);
         close(0);
         w.join();
@@ -392,7 +372,7 @@ TEST(PipeInput, WriterClosingInMidRecordGivesTheBytesWritten)
     }
     int p[2];
     ASSERT_EQ(pipe(p), 0);
-    std::thread w = feeder(p[1], written);
+    std::thread w = feedDescriptor(p[1], written);
     const std::string path = "/dev/fd/" + std::to_string(p[0]);
     InFile in;
     ASSERT_EQ(inOpenStream(&in, path.c_str()), 0);
