@@ -97,7 +97,7 @@ int echoTable(InFile *in, const int *hit_mask, int64_t rows, OutBuf *out);
 void outIntFields(OutBuf *out, const int32_t *values, int n);
 
 // Text of a failed read of the table, for any pass, with its refusal line
-// giving the reason in kept (inReadError, closed or not).
+// giving the reason in keeps (inReadError, closed or not).
 void reportReadError(OutBuf *out, const char *program, const char *path, const InFile *in);
 
 // Flushes and checks standard output.  Returns status: 0, or 1 after a line on
