@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "common/lines.h"
 #include "common/outbuf.h"
 #include "common/testutil.h"
+#include "common/window.h"
 
 // The count a loop of fgets(buf, 2000) / feof gives; the reference the
 // counting pass must agree with.
@@ -85,6 +87,40 @@ TEST(InFile, DirectoryAndMissingPathAreRefused)
     std::string p = tempDir() + "/f";
     writeFile(p, "12345");
     EXPECT_EQ(inMeasure(p.c_str()), 5);
+}
+
+// A window that grows keeps its unread bytes and their input offsets, and
+// reads on into its new room; one restarted after every byte was taken reads
+// on from the front of its buffer at the right offset.
+TEST(Window, GrowKeepsTheBytesAndRestartReadsOnFromTheFront)
+{
+    std::string text;
+    for (int i = 0; i < 3000; i++)
+        text += std::to_string(i) + "\n";
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    InWindow w;
+    winInit(&w, &in, (char *)malloc(4096), 4096);
+    ASSERT_EQ(winFill(&w, 4096), 4096);
+    w.pos = 1000;
+    ASSERT_EQ(winGrow(&w, 8192), 0);
+    EXPECT_EQ(w.cap, 8192);
+    EXPECT_EQ(winOffset(&w), 1000);
+    EXPECT_EQ(std::string(w.buf + w.pos, (size_t)(w.end - w.pos)), text.substr(1000, 3096));
+    // more than the old window held, from where the parser stands
+    ASSERT_GE(winFill(&w, 8000), 8000);
+    EXPECT_EQ(std::string(w.buf + w.pos, 8000), text.substr(1000, 8000));
+    EXPECT_EQ(winGrow(&w, 100), 0);   // a window never shrinks
+    EXPECT_EQ(w.cap, 8192);
+    w.pos = w.end;
+    const int64_t taken = winOffset(&w);
+    winRestart(&w);
+    EXPECT_EQ(w.pos, 0);
+    EXPECT_EQ(w.end, 0);
+    EXPECT_EQ(winOffset(&w), taken);
+    ASSERT_GT(winMore(&w), 0);
+    EXPECT_EQ(std::string(w.buf, (size_t)w.end), text.substr((size_t)taken, (size_t)w.end));
+    free(w.buf);
 }
 
 // An earlier look at a file stands only for the same file, size and times,

@@ -83,30 +83,19 @@ int readInt64(FieldReader *r, int64_t *value)
     }
     if (c < '0' || c > '9')
         return FIELD_NONE;
-    // saturate like strtol: the magnitude is kept up to 2^63
-    const uint64_t limit = (uint64_t)1 << 63;
-    const uint64_t always_fits = (limit - 9) / 10;
     uint64_t acc = 0;
     for (;;) {
         // the digits in the buffer convert in a local loop; a number that
         // runs to the buffer's end goes on after a refill
         const char *p = r->w.buf + r->w.pos;
         const char *const e = r->w.buf + r->w.end;
-        for (; p < e && (unsigned)(*p - '0') <= 9; p++) {
-            const uint64_t d = (uint64_t)(*p - '0');
-            if (acc <= always_fits || acc <= (limit - d) / 10)
-                acc = acc * 10 + d;
-            else
-                acc = limit;
-        }
+        for (; p < e && (unsigned)(*p - '0') <= 9; p++)
+            acc = addDigit(acc, (unsigned)(*p - '0'));
         r->w.pos = p - r->w.buf;
         if (p < e || fill(r) == 0)
             break;
     }
-    if (neg)
-        *value = acc >= limit ? INT64_MIN : -(int64_t)acc;
-    else
-        *value = acc >= limit ? INT64_MAX : (int64_t)acc;
+    *value = signedMagnitude(acc, neg != 0);
     return FIELD_OK;
 }
 

@@ -37,6 +37,26 @@ int readFloat(FieldReader *r, float *value);
 // Nonzero when the input could not be read (a directory, an I/O error).
 int fieldReaderFailed(const FieldReader *r);
 
+// The integer rule every table reader converts by, one digit at a time:
+// the magnitude saturates at 2^63, as strtol's does, and gives the nearest
+// 64-bit value.
+constexpr uint64_t FIELD_MAGNITUDE_MAX = (uint64_t)1 << 63;
+
+inline uint64_t addDigit(uint64_t magnitude, unsigned digit)
+{
+    constexpr uint64_t always_fits = (FIELD_MAGNITUDE_MAX - 9) / 10;
+    if (magnitude <= always_fits || magnitude <= (FIELD_MAGNITUDE_MAX - digit) / 10)
+        return magnitude * 10 + digit;
+    return FIELD_MAGNITUDE_MAX;
+}
+
+inline int64_t signedMagnitude(uint64_t magnitude, bool negative)
+{
+    if (negative)
+        return magnitude >= FIELD_MAGNITUDE_MAX ? INT64_MIN : -(int64_t)magnitude;
+    return magnitude >= FIELD_MAGNITUDE_MAX ? INT64_MAX : (int64_t)magnitude;
+}
+
 // Decimal conversion of a text as "%d" does it: leading white space, an
 // optional sign, digits up to the first non-digit.  Returns 0 (and leaves
 // *value alone) when the text does not begin with a number.

@@ -31,6 +31,7 @@ static void clearFile(InFile *f)
     f->mem_len = f->mem_pos = 0;
     f->failed = 0;
     f->src = nullptr;
+    f->why[0] = 0;
 }
 
 // The record of an input already read: its decoded copy, or a refusal.
@@ -46,45 +47,52 @@ static int recorded(const char *path, Spool *sp)
     return 1;
 }
 
-// Opens path; for a plain regular file *direct is set and s->fd is the file.
-// Otherwise the input is decoded into its copy, in *sp.  0, or -1 with the reason set.
-static int openOrSpool(const char *path, Source *s, Spool *sp, int *direct)
+// The input at path for a pass that may be one of several: a plain regular
+// file opened to be read directly (1, *fd), or the record of its decoded
+// copy, made now when there is none (0, *sp).  -1 with the reason set.
+static int lookUp(const char *path, int *fd, Spool *sp)
 {
-    *direct = 0;
-    if (sourceOpen(path, s) != 0) {
+    const int k = recorded(path, sp);
+    if (k != 0)
+        return k < 0 ? -1 : 0;
+    Source s;
+    if (sourceOpen(path, &s) != 0) {
         setOpenError(strerror(errno));
         return -1;
     }
-    if (s->regular && s->format == PACK_PLAIN) {
-        *direct = 1;
-        return 0;
+    if (s.regular && s.format == PACK_PLAIN) {
+        *fd = s.fd;
+        return 1;
     }
     char why[256];
-    if (spoolMake(path, s, sp, why, sizeof why) != 0) {
+    if (spoolMake(path, &s, sp, why, sizeof why) != 0) {
         setOpenError(why);
         return -1;
     }
     return 0;
 }
 
+// A pass over a decoded copy; one of an input that did not decode opens, and
+// its first read fails with the decoder's reason: the program then reports a
+// failed read, as for any unreadable bytes.
+static InSource *replayOf(const Spool *sp)
+{
+    return sourceReplay(sp->fd, sp->size, sp->state == SPOOL_BAD ? sp->why : nullptr, sp->serial);
+}
+
 int64_t inMeasure(const char *path)
 {
+    int fd;
     Spool sp;
-    int k = recorded(path, &sp);
+    const int k = lookUp(path, &fd, &sp);
     if (k < 0)
         return -1;
-    if (k == 0) {
-        Source s;
-        int direct;
-        if (openOrSpool(path, &s, &sp, &direct) != 0)
-            return -1;
-        if (direct) {
-            off_t end = lseek(s.fd, 0, SEEK_END);
-            if (end < 0)
-                setOpenError(strerror(errno));
-            close(s.fd);
-            return end < 0 ? -1 : (int64_t)end;
-        }
+    if (k > 0) {
+        const off_t end = lseek(fd, 0, SEEK_END);
+        if (end < 0)
+            setOpenError(strerror(errno));
+        close(fd);
+        return end < 0 ? -1 : (int64_t)end;
     }
     if (sp.state == SPOOL_BAD) {
         setOpenError(sp.why);
@@ -96,23 +104,15 @@ int64_t inMeasure(const char *path)
 int inOpen(InFile *f, const char *path)
 {
     clearFile(f);
+    int fd;
     Spool sp;
-    int k = recorded(path, &sp);
+    const int k = lookUp(path, &fd, &sp);
     if (k < 0)
         return -1;
-    if (k == 0) {
-        Source s;
-        int direct;
-        if (openOrSpool(path, &s, &sp, &direct) != 0)
-            return -1;
-        if (direct) {
-            f->fd = s.fd;
-            return 0;
-        }
-    }
-    // an input that did not decode opens, and its first read fails: the
-    // program then reports a failed read, as for any unreadable bytes
-    f->src = sourceReplay(sp.fd, sp.size, sp.state == SPOOL_BAD, sp.serial);
+    if (k > 0)
+        f->fd = fd;
+    else
+        f->src = replayOf(&sp);
     return 0;
 }
 
@@ -124,7 +124,7 @@ int inOpenStream(InFile *f, const char *path)
     if (k < 0)
         return -1;
     if (k > 0) {
-        f->src = sourceReplay(sp.fd, sp.size, sp.state == SPOOL_BAD, sp.serial);
+        f->src = replayOf(&sp);
         return 0;
     }
     Source s;
@@ -138,7 +138,7 @@ int inOpenStream(InFile *f, const char *path)
     }
     if (!s.regular)
         spoolMarkDrained(path);
-    f->src = sourceStream(&s, path);
+    f->src = sourceStream(&s);
     return 0;
 }
 
@@ -168,8 +168,10 @@ int64_t inRead(InFile *f, char *buf, int64_t n)
         return 0;
     if (InSource *src = sourceOf(f)) {
         int64_t got = sourceRead(src, buf, n);
-        if (got < 0)
+        if (got < 0 && !f->failed) {
             f->failed = 1;
+            sourceFailure(src, f->why, sizeof f->why);
+        }
         return got;
     }
     if (f->fd < 0) {
@@ -191,7 +193,11 @@ int64_t inRead(InFile *f, char *buf, int64_t n)
         if (r < 0) {
             if (errno == EINTR)
                 continue;
+            const int err = errno;
+            if (!f->failed)
+                snprintf(f->why, sizeof f->why, "%s", strerror(err));
             f->failed = 1;
+            errno = err;
             return -1;
         }
         if (r == 0)
@@ -199,6 +205,11 @@ int64_t inRead(InFile *f, char *buf, int64_t n)
         got += r;
     }
     return got;
+}
+
+const char *inReadError(const InFile *f)
+{
+    return f->failed && f->why[0] != 0 ? f->why : "read error";
 }
 
 void inClose(InFile *f)

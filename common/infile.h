@@ -9,8 +9,10 @@
 // other input is decoded once, at its first inMeasure or inOpen, into a
 // nameless temporary file under $TMPDIR (default /tmp) that the later passes
 // read (common/spool.h), so that a program may read it as often as a file.
-// An input that does not decode makes its reads fail, with one line on
-// standard error: "PROGRAM: PATH: REASON at byte N" (N counts compressed bytes).
+// An input that does not decode makes its reads fail (its measure too); the
+// layer prints nothing: inReadError (inOpenError for a measure or an open)
+// keeps "REASON at byte N" (N counts compressed bytes) for the program's one
+// refusal line.
 #pragma once
 #include <cstdint>
 
@@ -23,6 +25,7 @@ struct InFile {
     int64_t mem_pos;
     int failed;          // a read error happened (directory, I/O error, bad data)
     InSource *src = nullptr;   // with fd < 0 and no mem: a decoded copy or a stream
+    char why[160] = {};  // failed: what the first failed read said (inReadError)
 };
 
 // Length in bytes of the input at path (decoded); -1 when it cannot be opened,
@@ -54,6 +57,12 @@ void inForget(const char *path);
 // Reads up to n bytes; returns the number read, 0 at the end of the input,
 // -1 on a read error (and sets failed).
 int64_t inRead(InFile *f, char *buf, int64_t n);
+
+// Why a read of f failed, for the program's refusal line: the decoder's words
+// and where ("truncated gzip input at byte 1000") for bytes that do not
+// decode, the system's words for a failed read ("Input/output error").  Kept
+// after inClose; "read error" when no read of f failed.
+const char *inReadError(const InFile *f);
 
 void inClose(InFile *f);
 

@@ -1,13 +1,13 @@
-// The programs themselves on compressed and piped inputs: whatever way a
-// table comes in, a program's output and status are those of the plain file.
+// The programs themselves on compressed and piped inputs: whatever way an
+// input comes in, a program's standard output, output file and status are
+// those of the plain file; an input that cannot be read is refused with the
+// program's own message and one line on standard error, "NAME: PATH: reason".
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
+#include <ostream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -21,88 +21,138 @@ void sh(const std::string &cmd)
     ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
 }
 
-// Feeds bytes into a named pipe once a reader has opened it; gives up after a
-// minute, so that a program that never opens it cannot stall the test.
-std::thread fifoWriter(const std::string &fifo, const std::string &bytes)
-{
-    signal(SIGPIPE, SIG_IGN);
-    return std::thread([fifo, bytes] {
-        int fd = -1;
-        for (int tries = 0; fd < 0 && tries < 6000; tries++) {
-            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0)
-                usleep(10000);
-        }
-        if (fd < 0)
-            return;
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        for (size_t done = 0; done < bytes.size();) {
-            ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-            if (w <= 0)
-                break;
-            done += (size_t)w;
-        }
-        close(fd);
-    });
-}
-
-// One way of handing a table to a program: the argument it gets, and how it runs.
-struct Delivery {
-    const char *what;
-    std::function<RunResult(const std::string &bin, const std::string &table, std::string *arg)> run;
+// One input of one program: its command line, where "IN" stands for that
+// input and "OUT" for the output file, and the example file the input is.
+struct Slot {
+    const char *name;   // for the test's name
+    std::string bin;
+    std::vector<std::string> args;
+    std::string input;
 };
 
-std::vector<Delivery> deliveries(const std::string &dir)
+// gtest names a case by it, not by its bytes
+void PrintTo(const Slot &s, std::ostream *os)
 {
-    return {
-        {"gzip file",
-         [dir](const std::string &bin, const std::string &table, std::string *arg) {
-             *arg = dir + "/t.gz";
-             sh("gzip -c '" + table + "' > '" + *arg + "'");
-             return runProgram(bin, {*arg});
-         }},
-        {"BGZF file",
-         [dir](const std::string &bin, const std::string &table, std::string *arg) {
-             *arg = dir + "/t.bgz";
-             sh("bgzip -c '" + table + "' > '" + *arg + "'");
-             return runProgram(bin, {*arg});
-         }},
-        {"zstd file",
-         [dir](const std::string &bin, const std::string &table, std::string *arg) {
-             *arg = dir + "/t.zst";
-             sh("zstd -q -c '" + table + "' > '" + *arg + "'");
-             return runProgram(bin, {*arg});
-         }},
-        {"standard input",
-         [](const std::string &bin, const std::string &table, std::string *arg) {
-             arg->assign(1, '-');
-             return runProgram(bin, {"-"}, readFile(table));
-         }},
-        {"gzip on standard input",
-         [dir](const std::string &bin, const std::string &table, std::string *arg) {
-             arg->assign(1, '-');
-             sh("gzip -c '" + table + "' > '" + dir + "/in.gz'");
-             return runProgram(bin, {"-"}, readFile(dir + "/in.gz"));
-         }},
-        {"named pipe fed gzip",
-         [dir](const std::string &bin, const std::string &table, std::string *arg) {
-             *arg = dir + "/fifo";
-             sh("gzip -c '" + table + "' > '" + dir + "/f.gz' && mkfifo '" + *arg + "'");
-             std::thread w = fifoWriter(*arg, readFile(dir + "/f.gz"));
-             RunResult r = runProgram(bin, {*arg});
-             w.join();
-             return r;
-         }},
-        {"process substitution",
-         [dir](const std::string &bin, const std::string &table, std::string *arg) {
-             sh("zstd -q -c '" + table + "' > '" + dir + "/p.zst'");
-             RunResult r = runProgram("/bin/bash", {"-c", "exec \"$0\" <(zstd -dc \"$1\")", bin, dir + "/p.zst"});
-             // the path bash made up, as the program reports it
-             arg->assign("/dev/fd/63", 10);
-             return r;
-         }},
-    };
+    *os << s.name;
 }
+
+std::string program(const Slot &s)
+{
+    return s.bin.substr(s.bin.rfind('/') + 1);
+}
+
+#define EX EXAMPLES_DIR "/"
+
+const Slot kSlots[] = {
+    {"tagwright_reads", TAGWRIGHT_BIN, {"-len", "50", "IN", "OUT"}, EX "bee_virus_reads_4k.fastq"},
+    {"patchfold_links", PATCHFOLD_BIN, {"IN", EX "bee_virus_parents.fa", EX "bee_virus_recombinants.fa", "OUT"},
+     EX "recombinants_on_parents.links"},
+    {"patchfold_reference", PATCHFOLD_BIN,
+     {EX "recombinants_on_parents.links", "IN", EX "bee_virus_recombinants.fa", "OUT"}, EX "bee_virus_parents.fa"},
+    {"patchfold_merged", PATCHFOLD_BIN, {EX "recombinants_on_parents.links", EX "bee_virus_parents.fa", "IN", "OUT"},
+     EX "bee_virus_recombinants.fa"},
+    {"linkprune_links", LINKPRUNE_BIN, {"IN"}, EX "mg1655_contigs_on_dh1.links"},
+    {"hitsieve_hits", HITSIEVE_BIN, {"IN"}, EX "bee_reads_on_parents.hits14"},
+    {"hitsieve2_hits", HITSIEVE2_BIN, {"IN"}, EX "bee_reads_on_parents.hits13"},
+    {"paf2hits_alignments", PAF2HITS_BIN, {"hits13", "IN"}, EX "bee_reads_on_parents.paf"},
+    {"paf2hits_merged", PAF2HITS_BIN, {"links", EX "bee_virus_parents.fa", "IN", EX "recombinants_on_parents.paf"},
+     EX "bee_virus_recombinants.fa"},
+};
+
+std::vector<std::string> commandLine(const Slot &s, const std::string &in, const std::string &out)
+{
+    std::vector<std::string> args = s.args;
+    for (std::string &a : args)
+        if (a == "IN")
+            a = in;
+        else if (a == "OUT")
+            a = out;
+    return args;
+}
+
+// What a run left: its streams and status, and the output file (then removed).
+struct Outcome {
+    RunResult run;
+    std::string file;
+};
+
+Outcome collect(const RunResult &r, const std::string &out)
+{
+    Outcome o = {r, "<none>"};
+    if (fileExists(out)) {
+        o.file = readFile(out);
+        unlink(out.c_str());
+    }
+    return o;
+}
+
+// One way of handing the input over: run gets the slot, the output path and
+// a fresh folder, and says in *arg which path the program was given.
+struct Delivery {
+    const char *what;
+    std::function<RunResult(const Slot &, const std::string &out, const std::string &dir, std::string *arg)> run;
+};
+
+RunResult runWith(const Slot &s, const std::string &out, const std::string &arg, const std::string &stdin_text = "")
+{
+    return runProgram(s.bin, commandLine(s, arg, out), stdin_text);
+}
+
+const Delivery kDeliveries[] = {
+    {"gzip file",
+     [](const Slot &s, const std::string &out, const std::string &dir, std::string *arg) {
+         *arg = dir + "/in.gz";
+         sh("gzip -c '" + s.input + "' > '" + *arg + "'");
+         return runWith(s, out, *arg);
+     }},
+    {"BGZF file",
+     [](const Slot &s, const std::string &out, const std::string &dir, std::string *arg) {
+         *arg = dir + "/in.bgz";
+         sh("bgzip -c '" + s.input + "' > '" + *arg + "'");
+         return runWith(s, out, *arg);
+     }},
+    {"zstd file",
+     [](const Slot &s, const std::string &out, const std::string &dir, std::string *arg) {
+         *arg = dir + "/in.zst";
+         sh("zstd -q -c '" + s.input + "' > '" + *arg + "'");
+         return runWith(s, out, *arg);
+     }},
+    {"standard input",
+     [](const Slot &s, const std::string &out, const std::string &, std::string *arg) {
+         *arg = "-";
+         return runWith(s, out, *arg, readFile(s.input));
+     }},
+    {"gzip on standard input",
+     [](const Slot &s, const std::string &out, const std::string &dir, std::string *arg) {
+         *arg = "-";
+         sh("gzip -c '" + s.input + "' > '" + dir + "/in.gz'");
+         return runWith(s, out, *arg, readFile(dir + "/in.gz"));
+     }},
+    {"named pipe fed BGZF",
+     [](const Slot &s, const std::string &out, const std::string &dir, std::string *arg) {
+         *arg = dir + "/fifo";
+         sh("bgzip -c '" + s.input + "' > '" + dir + "/in.bgz' && mkfifo '" + *arg + "'");
+         std::thread w = feedFifo(*arg, readFile(dir + "/in.bgz"));
+         RunResult r = runWith(s, out, *arg);
+         w.join();
+         return r;
+     }},
+    {"process substitution of zstd -dc",
+     [](const Slot &s, const std::string &out, const std::string &dir, std::string *arg) {
+         sh("zstd -q -c '" + s.input + "' > '" + dir + "/in.zst'");
+         // every argument goes to bash as "$N", the input as <(zstd -dc "$N")
+         const std::vector<std::string> args = commandLine(s, dir + "/in.zst", out);
+         std::vector<std::string> bash = {"-c", "exec \"$0\"", s.bin};
+         for (size_t i = 0; i < args.size(); i++) {
+             const std::string ref = "\"${" + std::to_string(i + 1) + "}\"";
+             bash[1] += s.args[i] == "IN" ? " <(zstd -dc " + ref + ")" : " " + ref;
+             bash.push_back(args[i]);
+         }
+         // the path bash makes up, as the program reports it
+         *arg = "/dev/fd/63";
+         return runProgram("/bin/bash", bash);
+     }},
+};
 
 std::string replaced(const std::string &s, const std::string &from, const std::string &to)
 {
@@ -113,34 +163,112 @@ std::string replaced(const std::string &s, const std::string &from, const std::s
     return out.append(s, done, std::string::npos);
 }
 
-void expectSameRunEveryWay(const std::string &bin, const std::string &table)
+class EveryInput : public ::testing::TestWithParam<Slot> {};
+
+TEST_P(EveryInput, EveryDeliveryRunsAsThePlainFile)
 {
-    const RunResult want = runProgram(bin, {table});
-    ASSERT_EQ(want.status, 0) << want.out;
-    for (const Delivery &d : deliveries(tempDir())) {
+    const Slot &s = GetParam();
+    const std::string out = tempDir() + "/out";
+    const Outcome want = collect(runWith(s, out, s.input), out);
+    ASSERT_EQ(want.run.status, 0) << want.run.out << want.run.err;
+    ASSERT_NE(want.run.out + want.file, "");
+    for (const Delivery &d : kDeliveries) {
         std::string arg;
-        RunResult r = d.run(bin, table, &arg);
-        EXPECT_EQ(r.status, want.status) << d.what << "\n" << r.err;
-        EXPECT_EQ(r.err, want.err) << d.what;
+        const RunResult r = d.run(s, out, tempDir(), &arg);
+        const Outcome got = collect(r, out);
+        EXPECT_EQ(got.run.status, want.run.status) << d.what << "\n" << got.run.err;
         // a report line may name the input: the path given stands there
-        EXPECT_TRUE(r.out == replaced(want.out, table, arg)) << d.what << ": output differs";
+        EXPECT_TRUE(got.run.out == replaced(want.run.out, s.input, arg)) << d.what << ": standard output differs";
+        EXPECT_EQ(got.run.err, replaced(want.run.err, s.input, arg)) << d.what;
+        EXPECT_TRUE(got.file == want.file) << d.what << ": output file differs";
     }
 }
 
+// An input that cannot be read: how it is made from the slot's file in dir,
+// and the reason the refusal line must give (a prefix when the place of the
+// damage depends on the file; then it names a byte).
+struct Unreadable {
+    const char *what;
+    std::function<std::string(const std::string &input, const std::string &dir, std::string *reason)> make;
+    bool exact;
+};
+
+// The compressed file cut at half its length.
+std::string cutHalf(const std::string &pack, const char *format, const std::string &input, const std::string &dir,
+                    std::string *reason)
+{
+    const std::string whole = dir + "/whole", path = dir + "/cut";
+    sh(pack + " -c '" + input + "' > '" + whole + "'");
+    const std::string bytes = readFile(whole);
+    writeFile(path, bytes.substr(0, bytes.size() / 2));
+    *reason = std::string("truncated ") + format + " input at byte " + std::to_string(bytes.size() / 2);
+    return path;
+}
+
+const Unreadable kUnreadable[] = {
+    {"cut gzip", [](const std::string &in, const std::string &dir,
+                    std::string *reason) { return cutHalf("gzip", "gzip", in, dir, reason); },
+     true},
+    {"cut BGZF", [](const std::string &in, const std::string &dir,
+                    std::string *reason) { return cutHalf("bgzip", "gzip", in, dir, reason); },
+     true},
+    {"cut zstd", [](const std::string &in, const std::string &dir,
+                    std::string *reason) { return cutHalf("zstd -q", "zstd", in, dir, reason); },
+     true},
+    {"corrupt zstd",
+     [](const std::string &in, const std::string &dir, std::string *reason) {
+         sh("zstd -q -c '" + in + "' > '" + dir + "/bad.zst'");
+         std::string bytes = readFile(dir + "/bad.zst");
+         for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8; i++)
+             bytes[i] = (char)(bytes[i] ^ 0x5a);
+         writeFile(dir + "/bad.zst", bytes);
+         reason->clear();
+         return dir + "/bad.zst";
+     },
+     false},
+    {"missing file",
+     [](const std::string &, const std::string &dir, std::string *reason) {
+         *reason = "No such file or directory";
+         return dir + "/missing";
+     },
+     true},
+    {"directory",
+     [](const std::string &, const std::string &dir, std::string *reason) {
+         *reason = "Is a directory";
+         return dir;
+     },
+     true},
+};
+
+TEST_P(EveryInput, UnreadableInputIsRefusedWithOneLineGivingTheReason)
+{
+    const Slot &s = GetParam();
+    const std::string out = tempDir() + "/out";
+    for (const Unreadable &u : kUnreadable) {
+        std::string reason;
+        const std::string path = u.make(s.input, tempDir(), &reason);
+        const Outcome got = collect(runWith(s, out, path), out);
+        EXPECT_EQ(got.run.status, 1) << u.what << "\n" << got.run.out;
+        EXPECT_EQ(got.file, "<none>") << u.what << ": an output file was left";
+        const std::string line = program(s) + ": " + path + ": " + reason;
+        if (u.exact) {
+            EXPECT_EQ(got.run.err, line + "\n") << u.what;
+        } else {
+            EXPECT_EQ(got.run.err.rfind(line, 0), 0u) << u.what << "\n" << got.run.err;
+            EXPECT_NE(got.run.err.find(" at byte "), std::string::npos) << u.what << "\n" << got.run.err;
+            EXPECT_EQ(got.run.err.find('\n'), got.run.err.size() - 1) << u.what << ": more than one line\n"
+                                                                      << got.run.err;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramsOnPackedInput, EveryInput, ::testing::ValuesIn(kSlots),
+                         [](const ::testing::TestParamInfo<Slot> &i) { return std::string(i.param.name); });
+
 } // namespace
 
-TEST(ProgramsOnPackedInput, LinkpruneReadsEveryDeliveryAsThePlainTable)
-{
-    expectSameRunEveryWay(LINKPRUNE_BIN, EXAMPLES_DIR "/mg1655_contigs_on_dh1.links");
-}
-
-TEST(ProgramsOnPackedInput, HitsieveReadsEveryDeliveryAsThePlainTable)
-{
-    expectSameRunEveryWay(HITSIEVE_BIN, EXAMPLES_DIR "/bee_reads_on_parents.hits14");
-}
-
-// The program's own read-failure message, its status, and one line from the
-// input layer saying what is wrong where.
+// The program's own read-failure message, its status, and one line saying
+// what is wrong where.
 TEST(ProgramsOnPackedInput, CutInputEndsWithTheReadFailureAndWhereItWasCut)
 {
     const std::string dir = tempDir();

@@ -2,8 +2,8 @@
 // a file or a pipe, a named pipe, a /dev/fd path as process substitution
 // gives, a device) in every encoding (plain, gzip, gzip members, BGZF, zstd
 // frames) must read as the same bytes, as often as a program asks; inputs that
-// do not decode must fail their reads with one line naming path, reason and
-// offset.
+// do not decode must fail their reads, keeping the reason and offset for the
+// program's refusal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,23 +118,6 @@ std::string readAs(const std::string &path, Mode mode)
     return passes[0];
 }
 
-// Writes bytes into fd and closes it, on a thread of its own (a pipe holds
-// only 64 KiB); a reader that stops early ends it with EPIPE.
-std::thread feeder(int fd, const std::string &bytes)
-{
-    signal(SIGPIPE, SIG_IGN);
-    return std::thread([fd, &bytes] {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-            if (w <= 0)
-                break;
-            done += (size_t)w;
-        }
-        close(fd);
-    });
-}
-
 enum Kind { FILE_PATH, FIFO, DEV_FD, STDIN_FILE, STDIN_PIPE };
 const char *const kKindName[] = {"file", "named pipe", "/dev/fd pipe", "stdin from a file", "stdin from a pipe"};
 
@@ -149,10 +132,7 @@ std::string readVia(Kind kind, const std::string &file, Mode mode)
         std::string fifo = tempDir() + "/fifo" + std::to_string(serial++);
         if (mkfifo(fifo.c_str(), 0600) != 0)
             return "<mkfifo failed>";
-        std::thread w([&] {
-            int fd = open(fifo.c_str(), O_WRONLY);   // waits for the reader
-            feeder(fd, bytes).join();
-        });
+        std::thread w = feedFifo(fifo, bytes);
         std::string s = readAs(fifo, mode);
         w.join();
         return s;
@@ -161,7 +141,7 @@ std::string readVia(Kind kind, const std::string &file, Mode mode)
         int p[2];
         if (pipe(p) != 0)
             return "<pipe failed>";
-        std::thread w = feeder(p[1], bytes);
+        std::thread w = feedDescriptor(p[1], bytes);
         const std::string path = "/dev/fd/" + std::to_string(p[0]);
         std::string s = readAs(path, mode);
         close(p[0]);
@@ -184,7 +164,7 @@ std::string readVia(Kind kind, const std::string &file, Mode mode)
             return;
         dup2(p[0], 0);
         close(p[0]);
-        std::thread w = feeder(p[1], bytes);
+        std::thread w = feedDescriptor(p[1], bytes);
         std::string s = readAs("-", mode);
         close(0);
         w.join();
@@ -295,9 +275,10 @@ std::vector<Broken> brokenInputs()
 
 } // namespace
 
-// The read fails (after the bytes before the damage, for a stream) and one
-// line on standard error says where and why.
-TEST(BrokenInput, ReadsFailWithOneLineNamingPathReasonAndOffset)
+// The read fails (after the bytes before the damage, for a stream) and keeps
+// the reason and where for the program's one refusal line; the layer itself
+// prints nothing.  Each line the child prints ends with the reason it got.
+TEST(BrokenInput, ReadsFailKeepingReasonAndOffsetAndPrintNothing)
 {
     std::string dir = tempDir();
     int i = 0;
@@ -310,13 +291,14 @@ TEST(BrokenInput, ReadsFailWithOneLineNamingPathReasonAndOffset)
                 if (mode == PASSES) {
                     // measuring fails; opening works and its reads fail, twice
                     const long long size = inMeasure(path.c_str());
-                    printf("measure %lld, %s\n", size, inOpenError());
+                    printf("measure %lld: %s\n", size, inOpenError());
                     for (int pass = 0; pass < 2; pass++) {
                         if (inOpen(&in, path.c_str()) != 0)
                             return;
                         std::string s = drain(&in);
-                        printf("pass %d %s\n", pass, s == "<read failed>" ? "failed at once" : "");
                         inClose(&in);
+                        printf("pass %d %s: %s\n", pass, s == "<read failed>" ? "failed at once" : "",
+                               inReadError(&in));
                     }
                     return;
                 }
@@ -328,30 +310,53 @@ TEST(BrokenInput, ReadsFailWithOneLineNamingPathReasonAndOffset)
                 if (failed)
                     s.resize(s.size() - mark.size());
                 const bool clean = fixture().text.compare(0, s.size(), s) == 0;
-                printf("stream %s %d\n", failed ? "failed" : "ended", clean || !b.clean_prefix);
                 inClose(&in);
+                printf("stream %s %d: %s\n", failed ? "failed" : "ended", clean || !b.clean_prefix, inReadError(&in));
             });
             const std::string what = std::string(b.what) + (mode == PASSES ? ", passes" : ", stream");
             ASSERT_EQ(r.status, CHILD_RETURNED) << what << "\n" << r.err;
-            if (mode == PASSES) {
-                // the reason is kept for the program's refusal of the measure
-                const std::string measured = "measure -1, " + std::string(b.reason);
-                EXPECT_EQ(r.out.rfind(measured, 0), 0u) << what << "\n" << r.out;
-                EXPECT_NE(r.out.find(" at byte "), std::string::npos) << what << "\n" << r.out;
-                EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "pass 0 failed at once\npass 1 failed at once\n") << what;
+            EXPECT_EQ(r.err, "") << what;
+            std::vector<std::string> heads, reasons;
+            for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1) {
+                const size_t colon = r.out.find(": ", at);
+                ASSERT_LT(colon, nl) << what << "\n" << r.out;
+                heads.push_back(r.out.substr(at, colon - at));
+                reasons.push_back(r.out.substr(colon + 2, nl - colon - 2));
             }
+            if (mode == PASSES)
+                EXPECT_EQ(heads, (std::vector<std::string>{"measure -1", "pass 0 failed at once", "pass 1 failed at once"}))
+                    << what;
             else
-                EXPECT_EQ(r.out, "stream failed 1\n") << what << ": the bytes before the damage are the input's";
-            const std::string prefix = "input_test: " + path + ": " + b.reason;
-            EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << what << "\n" << r.err;
-            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << "\n" << r.err;
-            const size_t at = r.err.rfind(" at byte ");
-            ASSERT_NE(at, std::string::npos) << what << "\n" << r.err;
-            if (b.offset >= 0) {
-                EXPECT_EQ(r.err.substr(at), " at byte " + std::to_string(b.offset) + "\n") << what;
+                EXPECT_EQ(heads, std::vector<std::string>{"stream failed 1"}) << what << ": the bytes before the damage are the input's";
+            // the measure, every pass and the stream name the same damage at the same place
+            for (const std::string &why : reasons) {
+                EXPECT_EQ(why.rfind(b.reason, 0), 0u) << what << ": " << why;
+                const size_t at = why.rfind(" at byte ");
+                ASSERT_NE(at, std::string::npos) << what << ": " << why;
+                if (b.offset >= 0) {
+                    EXPECT_EQ(why.substr(at), " at byte " + std::to_string(b.offset)) << what;
+                }
+                EXPECT_EQ(why, reasons[0]) << what;
             }
         }
     }
+}
+
+// A failed read of a plain file keeps the system's words; an input that
+// never failed says only that reading failed, for a reader that gave up on
+// its own.
+TEST(BrokenInput, ReadErrorOfAFileKeepsTheSystemsWords)
+{
+    InFile in;
+    ASSERT_EQ(inOpen(&in, "/proc/self/mem"), 0);
+    char buf[64];
+    EXPECT_EQ(inRead(&in, buf, sizeof buf), -1);
+    inClose(&in);
+    EXPECT_STREQ(inReadError(&in), "Input/output error");
+    ASSERT_EQ(inOpen(&in, fixture().plain.c_str()), 0);
+    EXPECT_GT(inRead(&in, buf, sizeof buf), 0);
+    EXPECT_STREQ(inReadError(&in), "read error");
+    inClose(&in);
 }
 
 // A writer that stops in mid-record leaves exactly what it wrote, for line
@@ -367,7 +372,7 @@ TEST(PipeInput, WriterClosingInMidRecordGivesTheBytesWritten)
     }
     int p[2];
     ASSERT_EQ(pipe(p), 0);
-    std::thread w = feeder(p[1], written);
+    std::thread w = feedDescriptor(p[1], written);
     const std::string path = "/dev/fd/" + std::to_string(p[0]);
     InFile in;
     ASSERT_EQ(inOpenStream(&in, path.c_str()), 0);

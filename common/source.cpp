@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +17,12 @@ struct InSource {
     int64_t pos, size;
     int bad;
     int64_t serial;
+    // a replay's failure: the copy's own verdict, or the errno of a read
+    char bad_why[160];
+    int read_errno;
     // a stream: plain bytes straight from fd, or a worker decoding it
     Unpacker *plain;
     Pump *pump;
-    std::string path;
-    int reported;
 };
 
 static int64_t readAt(int fd, char *buf, int64_t n, int64_t at)
@@ -102,11 +102,10 @@ int sourceOpen(const char *path, Source *s)
     return 0;
 }
 
-InSource *sourceStream(Source *s, const char *path)
+InSource *sourceStream(Source *s)
 {
     InSource *src = new InSource();
     src->fd = s->fd;
-    src->path = path;
     if (s->format == PACK_PLAIN)
         src->plain = unpackOpen(PACK_PLAIN, s->fd, s->head, s->head_len, nullptr);
     else
@@ -115,13 +114,15 @@ InSource *sourceStream(Source *s, const char *path)
     return src;
 }
 
-InSource *sourceReplay(int fd, int64_t size, int bad, int64_t serial)
+InSource *sourceReplay(int fd, int64_t size, const char *bad_why, int64_t serial)
 {
     InSource *src = new InSource();
     src->fd = fd;
     src->replay = 1;
     src->size = size;
-    src->bad = bad;
+    src->bad = bad_why != nullptr;
+    if (bad_why != nullptr)
+        snprintf(src->bad_why, sizeof src->bad_why, "%s", bad_why);
     src->serial = serial;
     return src;
 }
@@ -133,9 +134,13 @@ static const Unpacker *unpackerOf(const InSource *src)
 
 void sourceFailure(const InSource *src, char *why, size_t cap)
 {
+    if (src->replay) {
+        snprintf(why, cap, "%s", src->read_errno != 0 ? strerror(src->read_errno) : src->bad_why);
+        return;
+    }
     int64_t at = 0;
     int bad_data = 0;
-    const char *reason = src->replay ? "the input does not decode" : unpackFailure(unpackerOf(src), &at, &bad_data);
+    const char *reason = unpackFailure(unpackerOf(src), &at, &bad_data);
     if (bad_data)
         snprintf(why, cap, "%s at byte %lld", reason, (long long)at);
     else
@@ -151,25 +156,14 @@ int64_t sourceRead(InSource *src, char *buf, int64_t n)
         if (left == 0 && src->bad)
             return -1;
         int64_t got = readAt(src->fd, buf, n < left ? n : left, src->pos);
-        if (got < 0)
+        if (got < 0) {
+            src->read_errno = errno;
             return -1;
+        }
         src->pos += got;
         return got;
     }
-    int64_t got = src->pump != nullptr ? pumpRead(src->pump, buf, n) : unpackRead(src->plain, buf, n);
-    if (got < 0 && !src->reported) {
-        // the one line a corrupt input gets from here; the program then says
-        // in its own words that the read failed
-        src->reported = 1;
-        int64_t at;
-        int bad_data;
-        unpackFailure(unpackerOf(src), &at, &bad_data);
-        char why[160];
-        sourceFailure(src, why, sizeof why);
-        if (bad_data)
-            fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, src->path.c_str(), why);
-    }
-    return got;
+    return src->pump != nullptr ? pumpRead(src->pump, buf, n) : unpackRead(src->plain, buf, n);
 }
 
 int64_t sourceLength(const InSource *src)

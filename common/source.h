@@ -18,15 +18,15 @@ struct Source {
 // for its writer.  A directory is refused (EISDIR).  0, or -1 with errno set.
 int sourceOpen(const char *path, Source *s);
 
-// One pass over an opened source, which it takes over; path names it in the
-// line printed when its bytes turn out not to decode.
-struct InSource *sourceStream(Source *s, const char *path);
+// One pass over an opened source, which it takes over.
+struct InSource *sourceStream(Source *s);
 
 // Reading a decoded copy from its start: pread at an offset of its own, so
 // that any number of passes read one shared descriptor.  A copy of an input
-// that did not decode reads as a failure.  serial tells one copy from
-// another made later in the process (see sourceIdentity).
-struct InSource *sourceReplay(int fd, int64_t size, int bad, int64_t serial);
+// that did not decode (bad_why, its reason, not null) reads as a failure for
+// that reason.  serial tells one copy from another made later in the process
+// (see sourceIdentity).
+struct InSource *sourceReplay(int fd, int64_t size, const char *bad_why, int64_t serial);
 
 // Up to n bytes (n unless the input ends); 0 at the end; -1 on failure.
 int64_t sourceRead(struct InSource *src, char *buf, int64_t n);
@@ -40,8 +40,8 @@ int64_t sourceLength(const struct InSource *src);
 // it was written, which would keep it from counting as unchanged.
 int sourceIdentity(const struct InSource *src, int64_t *fixed_ns);
 
-// Why the stream failed: "REASON at byte N" for bytes that do not decode,
-// the system's words for a failed read.
+// Why the last sourceRead failed: "REASON at byte N" for bytes that do not
+// decode, the system's words for a failed read.
 void sourceFailure(const struct InSource *src, char *why, size_t cap);
 
 void sourceClose(struct InSource *src);

@@ -104,7 +104,7 @@ int spoolMake(const char *path, Source *s, Spool *sp, char *reason, size_t reaso
         s->fd = -1;
         return -1;
     }
-    InSource *src = sourceStream(s, path);
+    InSource *src = sourceStream(s);
     const int64_t cap = 4 << 20;
     std::unique_ptr<char[]> buf(new char[cap]);
     int64_t size = 0;

@@ -201,3 +201,37 @@ RunResult runInChild(const std::function<void()> &body)
         r.err = readFile(err_path);
     return r;
 }
+
+static void writeAndClose(int fd, const std::string &bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+        if (w <= 0)
+            break;
+        done += (size_t)w;
+    }
+    close(fd);
+}
+
+std::thread feedDescriptor(int fd, std::string bytes)
+{
+    signal(SIGPIPE, SIG_IGN);
+    return std::thread([fd, bytes = std::move(bytes)] { writeAndClose(fd, bytes); });
+}
+
+std::thread feedFifo(const std::string &path, std::string bytes)
+{
+    signal(SIGPIPE, SIG_IGN);
+    return std::thread([path, bytes = std::move(bytes)] {
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 6000; tries++) {
+            fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);   // ENXIO until a reader is there
+            if (fd < 0)
+                usleep(10000);
+        }
+        if (fd < 0)
+            return;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        writeAndClose(fd, bytes);
+    });
+}

@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct RunResult {
@@ -27,3 +28,12 @@ std::string tempDir();
 void writeFile(const std::string &path, const std::string &content);
 std::string readFile(const std::string &path);
 bool fileExists(const std::string &path);
+
+// Writes bytes into fd and closes it, on a thread of its own (a pipe holds
+// only 64 KiB); a reader that stops early ends it (SIGPIPE is ignored).
+std::thread feedDescriptor(int fd, std::string bytes);
+
+// Writes bytes into the named pipe at path once a reader has opened it, and
+// closes it; gives up after a minute, so that a reader that never opens it
+// cannot stall the test.
+std::thread feedFifo(const std::string &path, std::string bytes);

@@ -1,5 +1,6 @@
 #include "common/window.h"
 
+#include <cstdlib>
 #include <cstring>
 
 void winInit(InWindow *w, InFile *in, char *buf, int64_t cap)
@@ -11,6 +12,20 @@ void winInit(InWindow *w, InFile *in, char *buf, int64_t cap)
     w->base = 0;
     w->eof = 0;
     w->failed = 0;
+}
+
+int winGrow(InWindow *w, int64_t cap)
+{
+    if (cap <= w->cap)
+        return 0;
+    // a large block is remapped rather than copied, so a growing window does
+    // not need its old and new sizes at once
+    char *buf = (char *)realloc(w->buf, (size_t)cap);
+    if (buf == nullptr)
+        return -1;
+    w->buf = buf;
+    w->cap = cap;
+    return 0;
 }
 
 static void slide(InWindow *w)

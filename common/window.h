@@ -22,6 +22,13 @@ struct InWindow {
 // buf holds cap bytes (at least 4096); the caller owns it.
 void winInit(InWindow *w, InFile *in, char *buf, int64_t cap);
 
+// Lets the window hold cap bytes (more than now) for a token or record that
+// does not fit: buf is reallocated, so it must come from malloc, and stays
+// the caller's to free.  Its bytes and offsets are kept; pointers into buf
+// are invalid after a call.  0, or -1 with the window unchanged when memory
+// runs out.
+int winGrow(InWindow *w, int64_t cap);
+
 // Makes at least `want` unread bytes available (at most cap), unless the
 // input ends first: the unread bytes move to the front of buf, then reads fill
 // behind them.  Returns the number of unread bytes now in the window (end -
@@ -33,6 +40,14 @@ int64_t winFill(InWindow *w, int64_t want);
 // window is full), however much the input gives.  Returns the bytes added, 0
 // at the end of the input, -1 on a read error.
 int64_t winMore(InWindow *w);
+
+// For a parser that has taken every byte read (pos == end): the next read
+// fills the window from the front of buf, with all of cap to fill.
+inline void winRestart(InWindow *w)
+{
+    w->base += w->pos;
+    w->pos = w->end = 0;
+}
 
 // Input offset of the next unread byte.
 inline int64_t winOffset(const InWindow *w)

@@ -47,23 +47,14 @@ static int64_t readWrappedChars(char *text, int64_t length, int64_t *r, int64_t 
 static int64_t readWrappedNumbers(char *text, int64_t length, int64_t *r, int64_t out)
 {
     int64_t rd = *r, n = 0;
-    int value = 0;
-    bool in_number = false;
+    QualityNumbers q;
     bool line_start = true;
     while (rd < length) {
         const unsigned char c = (unsigned char)text[rd];
         if (line_start && c == '@')
             break;
         line_start = c == '\n';
-        if (c >= '0' && c <= '9') {
-            if (value <= 9)
-                value = value * 10 + (c - '0');
-            in_number = true;
-        } else if (in_number) {
-            text[out + n++] = (char)value;
-            value = 0;
-            in_number = false;
-        }
+        qualityNumberByte(&q, c, text + out, &n);
         rd++;
     }
     *r = rd;

@@ -46,6 +46,27 @@ inline bool packSequenceLines(char *text, int64_t avail, bool final, int64_t *r,
     return ended;
 }
 
+// A quality line written as numbers, taken one byte at a time: a digit adds
+// to the number (only two digits count: 123 is stored as 12), any other byte
+// ends a number, which is stored at out[n++] (over text already read).
+struct QualityNumbers {
+    int value = 0;
+    bool in_number = false;
+};
+
+inline void qualityNumberByte(QualityNumbers *q, unsigned char c, char *out, int64_t *n)
+{
+    if (c >= '0' && c <= '9') {
+        if (q->value <= 9)
+            q->value = q->value * 10 + (c - '0');
+        q->in_number = true;
+    } else if (q->in_number) {
+        out[(*n)++] = (char)q->value;
+        q->value = 0;
+        q->in_number = false;
+    }
+}
+
 // The whole sequence of a text held in full; returns the number of bases.
 inline int64_t packSequence(char *text, int64_t length, int64_t *r, int64_t *o)
 {

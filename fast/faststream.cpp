@@ -8,20 +8,6 @@
 
 enum { kRunning, kEnded, kFailed };
 
-static int grow(FastStream *s)
-{
-    InWindow *w = &s->w;
-    const int64_t cap = w->cap * 2;
-    // a large block is remapped rather than copied, so a growing window does
-    // not need its old and new sizes at once
-    char *buf = (char *)realloc(w->buf, (size_t)cap);
-    if (buf == nullptr)
-        return -1;
-    w->buf = buf;
-    w->cap = cap;
-    return 0;
-}
-
 static int fail(FastStream *s, int failure);
 
 // Reads on behind the window, keeping buf[keep_from, end): what the walk still
@@ -36,19 +22,17 @@ static int readMore(FastStream *s, int64_t keep_from)
     w->pos = keep_from;
     const int64_t base0 = w->base;
     const int64_t seen = w->base + w->end;
-    if (w->pos == 0 && w->end == w->cap && grow(s) != 0)
+    if (w->pos == 0 && w->end == w->cap && winGrow(w, w->cap * 2) != 0)
         return fail(s, kStreamNoMemory);
     int64_t got = winMore(w);
     if (got == 0 && !w->eof && !w->failed) {
         // a record fills the window: it grows to hold the record
-        if (grow(s) != 0)
+        if (winGrow(w, w->cap * 2) != 0)
             return fail(s, kStreamNoMemory);
         got = winMore(w);
     }
-    if (got < 0) {
-        s->read_errno = errno;
+    if (got < 0)
         return fail(s, kStreamReadError);
-    }
     if (!s->draining)
         walkShift(&s->walk, w->base - base0);
     const int64_t from = seen - w->base;
@@ -240,7 +224,7 @@ const char *fastStreamWhy(const FastStream *s, char *buf, int cap)
 {
     switch (s->failure) {
     case kStreamReadError:
-        return strerror(s->read_errno);
+        return inReadError(s->w.in);
     case kStreamTooMany:
         snprintf(buf, (size_t)cap, "more than %d records", (int)kMaxCount);
         return buf;

@@ -18,7 +18,7 @@
 
 enum FastStreamFailure {
     kStreamOk = 0,
-    kStreamReadError, // the input could not be read (read_errno says why)
+    kStreamReadError, // the input could not be read (inReadError says why)
     kStreamTooMany,   // more records than an int holds with a spare slot
     kStreamTooLong,   // a sequence of more than INT32_MAX bases
     kStreamNoMemory,  // the window or a record's values could not grow
@@ -33,7 +33,6 @@ struct FastStream {
     int state;        // running, ended or failed
     int draining;     // reading on to the end for the count only
     int failure;      // FastStreamFailure
-    int read_errno;
     char *failed_name; // the record a failure names
     int64_t kept, total;
     int8_t *pad; // quality values of a short record that has no room in the window
@@ -61,8 +60,8 @@ int fastStreamNext(FastStream *s, SeqRecord *rec);
 // hold a record (the caller's own allocation failure; nothing printed).
 int fastStreamReport(FastStream *s, int *count, int64_t *total);
 
-// Why the load failed, for a one-line message (system error text for a read
-// error); "" when it did not.
+// Why the load failed, for a one-line message (the input's inReadError for a
+// read error); "" when it did not.
 const char *fastStreamWhy(const FastStream *s, char *buf, int cap);
 
 void fastStreamClose(FastStream *s);

@@ -290,22 +290,9 @@ static int64_t readLineChars(char *text, int64_t length, int64_t *r, int64_t out
 static int64_t readLineNumbers(char *text, int64_t length, int64_t *r, int64_t out, int64_t len)
 {
     int64_t rd = *r, n = 0;
-    int value = 0;
-    bool in_number = false;
-    while (n < len && rd < length && text[rd] != '\n') {
-        const unsigned char c = (unsigned char)text[rd];
-        if (c >= '0' && c <= '9') {
-            // only two digits count: 123 is stored as 12
-            if (value <= 9)
-                value = value * 10 + (c - '0');
-            in_number = true;
-        } else if (in_number) {
-            text[out + n++] = (char)value;
-            value = 0;
-            in_number = false;
-        }
-        rd++;
-    }
+    QualityNumbers q;
+    while (n < len && rd < length && text[rd] != '\n')
+        qualityNumberByte(&q, (unsigned char)text[rd++], text + out, &n);
     *r = rd;
     return n;
 }

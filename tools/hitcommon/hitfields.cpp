@@ -114,8 +114,7 @@ static int skipSpace(HitReader *r)
             w->pos++;
         }
         // a window emptied by the scan reads afresh from its front
-        w->base += w->pos;
-        w->pos = w->end = 0;
+        winRestart(w);
         if (more(r) == 0)
             return -1;
     }
@@ -151,8 +150,7 @@ int64_t hitText(HitReader *r, char *out, int64_t cap)
         if (p < w->end)
             break;
         // the token runs to the window's end: nothing of it needs keeping
-        w->base += w->pos;
-        w->pos = w->end = 0;
+        winRestart(w);
         if (more(r) == 0)
             break;
     }
@@ -175,28 +173,17 @@ int hitInt32(HitReader *r, int32_t *value)
     }
     if (c < '0' || c > '9')
         return FIELD_NONE;
-    // saturate like strtol: the magnitude is kept up to 2^63
-    const uint64_t limit = (uint64_t)1 << 63;
     uint64_t acc = 0;
     for (;;) {
-        while (w->pos < w->end && (unsigned)(w->buf[w->pos] - '0') <= 9) {
-            const uint64_t d = (uint64_t)(w->buf[w->pos] - '0');
-            acc = acc <= (limit - d) / 10 ? acc * 10 + d : limit;
-            w->pos++;
-        }
+        while (w->pos < w->end && (unsigned)(w->buf[w->pos] - '0') <= 9)
+            acc = addDigit(acc, (unsigned)(w->buf[w->pos++] - '0'));
         if (w->pos < w->end)
             break;
-        w->base += w->pos;
-        w->pos = w->end = 0;
+        winRestart(w);
         if (more(r) == 0)
             break;
     }
-    int64_t v;
-    if (neg)
-        v = acc >= limit ? INT64_MIN : -(int64_t)acc;
-    else
-        v = acc >= limit ? INT64_MAX : (int64_t)acc;
-    *value = (int32_t)(uint32_t)(uint64_t)v;
+    *value = (int32_t)(uint32_t)(uint64_t)signedMagnitude(acc, neg);
     return FIELD_OK;
 }
 

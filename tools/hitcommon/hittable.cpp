@@ -1,6 +1,5 @@
 #include "tools/hitcommon/hittable.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,38 +51,17 @@ void hitRefusal(const char *program, const char *path, const char *reason)
     fprintf(stderr, "%s: %s: %s\n", program, path != nullptr ? path : "(no path)", reason);
 }
 
-const char *openFailureReason(const char *path)
+const char *hitOpenError(const char *path)
 {
-    if (path == nullptr)
-        return "no table path on the command line";
-    struct stat st;
-    if (stat(path, &st) != 0)
-        return strerror(errno);
-    if (S_ISDIR(st.st_mode))
-        return strerror(EISDIR);
-    if (S_ISFIFO(st.st_mode))
-        return "a named pipe cannot be read twice";
-    // it exists but would not open: permissions, most likely
-    errno = 0;
-    FILE *f = fopen(path, "r");
-    if (f != nullptr) {
-        fclose(f);
-        return "cannot be opened";
-    }
-    return strerror(errno);
+    return path != nullptr ? inOpenError() : "no table path on the command line";
 }
 
-const char *readFailureReason(int err)
-{
-    return err != 0 ? strerror(err) : "read error";
-}
-
-void reportReadError(OutBuf *out, const char *program, const char *path, int err)
+void reportReadError(OutBuf *out, const char *program, const char *path, const InFile *in)
 {
     outStr(out, "ERROR main:: cannot read ");
     outStr(out, path);
     outChar(out, '\n');
-    hitRefusal(program, path, readFailureReason(err));
+    hitRefusal(program, path, inReadError(in));
 }
 
 int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *out)
@@ -91,16 +69,14 @@ int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *o
     InFile in;
     if (inOpen(&in, path) != 0) {
         outStr(out, "ERROR main:: args \n");
-        hitRefusal(program, path, openFailureReason(path));
+        hitRefusal(program, path, hitOpenError(path));
         return -1;
     }
     LineCount count;
-    errno = 0;
     int rc = countLines(&in, &count);
-    const int err = errno;
     inClose(&in);
     if (rc != 0) {
-        reportReadError(out, program, path, err);
+        reportReadError(out, program, path, &in);
         return -1;
     }
     *rows = count.lines + count.lost_tail;
@@ -124,7 +100,7 @@ bool openHitTable(const char *program, const char *path, InFile *in, OutBuf *out
     if (inOpen(in, path) == 0)
         return true;
     outStr(out, message);
-    hitRefusal(program, path, openFailureReason(path));
+    hitRefusal(program, path, hitOpenError(path));
     return false;
 }
 

@@ -70,12 +70,9 @@ bool openHitTable(const char *program, const char *path, InFile *in, OutBuf *out
 // for whoever reads the log rather than the report.
 void hitRefusal(const char *program, const char *path, const char *reason);
 
-// Why path could not be opened for reading, in the system's words.
-const char *openFailureReason(const char *path);
-
-// The system's words for the error of the last failed read (errno), or a
-// plain phrase when it left none.
-const char *readFailureReason(int err);
+// Why the last inOpen of path failed (inOpenError); with no path, that the
+// command line gave none.
+const char *hitOpenError(const char *path);
 
 // One per-row array: exactly one of ints/floats is set.
 struct RowArray {
@@ -99,8 +96,9 @@ int echoTable(InFile *in, const int *hit_mask, int64_t rows, OutBuf *out);
 // " %d" for each value, then a line feed: the report lines of the hit tools.
 void outIntFields(OutBuf *out, const int32_t *values, int n);
 
-// Text of a failed read of the table, for any pass, with its refusal line.
-void reportReadError(OutBuf *out, const char *program, const char *path, int err);
+// Text of a failed read of the table, for any pass, with its refusal line
+// giving the reason in keeps (inReadError, closed or not).
+void reportReadError(OutBuf *out, const char *program, const char *path, const InFile *in);
 
 // Flushes and checks standard output.  Returns status: 0, or 1 after a line on
 // standard error (standard output itself is what failed).

@@ -100,7 +100,7 @@ int64_t readGroupFile(const MatchRun *run, ReadGroups *g, const char *path, int 
 {
     InFile in;
     if (path == nullptr || inOpen(&in, path) != 0)
-        stop(run, "ERROR Memory_Allocate:: reads group file ", path, openFailureReason(path));
+        stop(run, "ERROR Memory_Allocate:: reads group file ", path, hitOpenError(path));
     char *buf = (char *)malloc(GROUP_WINDOW);
     if (buf == nullptr)
         stop(run, "ERROR Memory_Allocate:: reads group file ", path, strerror(ENOMEM));
@@ -111,7 +111,6 @@ int64_t readGroupFile(const MatchRun *run, ReadGroups *g, const char *path, int 
     int entry = 0;
     int64_t beyond = 0;
     int64_t n;
-    errno = 0;
     while ((n = nextPiece(&w, piece)) > 0) {
         char *p = piece;
         for (int field = 1; field <= 4; field++) {
@@ -142,11 +141,10 @@ int64_t readGroupFile(const MatchRun *run, ReadGroups *g, const char *path, int 
             }
         }
     }
-    const int err = errno;
     inClose(&in);
     free(buf);
     if (n < 0)
-        stop(run, "ERROR Memory_Allocate:: reads group file ", path, readFailureReason(err));
+        stop(run, "ERROR Memory_Allocate:: reads group file ", path, inReadError(&in));
     return beyond;
 }
 

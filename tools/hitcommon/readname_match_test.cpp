@@ -219,6 +219,25 @@ TEST_F(ReadnameMatch, FailuresEndWithStatusOne)
     EXPECT_EQ(missing.out, "ERROR Memory_Allocate:: reads group file \n");
     EXPECT_EQ(missing.err, "hitsieve2: /nonexistent/group: No such file or directory\n");
 
+    // a reads group file that opens but does not read: the reason, once
+    writeFile(dir + "/group.txt", "r1 x 1 a\nr2 x 2 b\n");
+    ASSERT_EQ(system(("gzip -c '" + dir + "/group.txt' | head -c 20 > '" + dir + "/cut.gz'").c_str()), 0);
+    const struct {
+        std::string path, reason;
+    } unreadable[] = {
+        {dir + "/cut.gz", "truncated gzip input at byte 20"},
+        {dir, "Is a directory"},
+    };
+    for (const auto &u : unreadable) {
+        RunResult r = runInChild([&] {
+            char *argv[] = {(char *)"hitsieve2", (char *)"hits", (char *)u.path.c_str(), nullptr};
+            match(argv, 1, 1);
+        });
+        EXPECT_EQ(r.status, 1) << u.path;
+        EXPECT_EQ(r.out, "ERROR Memory_Allocate:: reads group file \n") << u.path;
+        EXPECT_EQ(r.err, "hitsieve2: " + u.path + ": " + u.reason + "\n");
+    }
+
     RunResult no_path = runInChild([&] {
         char *argv[] = {(char *)"hitsieve2", (char *)"hits", nullptr};
         match(argv, 1, 1);

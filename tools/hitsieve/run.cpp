@@ -1,7 +1,6 @@
 // The hitsieve run: count the rows, convert and sieve the records query by
 // query, in one pass; report; then echo the table.  Only the rows of the
 // queries being sieved are held, so memory does not grow with the table.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +41,7 @@ static int sievePass(HitRun *run, char **argv, InFile *in, int64_t rows, OutBuf 
     inClose(in);
     releaseRows(&s->block);
     if (rc != 0 && s->err != 0) {
-        reportReadError(&run->out, run->program, run->path, s->err);
+        reportReadError(&run->out, run->program, run->path, in);
         return 1;
     }
     if (rc != 0) {
@@ -134,12 +133,10 @@ int runHitsieve(int argc, char **argv)
     InFile in;
     if (!openHitTable(run.program, run.path, &in, &run.out, "ERROR main:: args \n"))
         return finishOutput(&run.out, 1);
-    errno = 0;
     const int rc = echoTable(&in, nullptr, run.rows, &run.out);
-    const int err = errno;
     inClose(&in);
     if (rc != 0) {
-        reportReadError(&run.out, run.program, run.path, err);
+        reportReadError(&run.out, run.program, run.path, &in);
         return finishOutput(&run.out, 1);
     }
     outStr(&run.out, "Job finished for ");

@@ -36,7 +36,7 @@ int runHitsieve2(int argc, char **argv)
     if (!counted)
         run.rows = tallied;
     if (records < 0) {
-        reportReadError(&run.out, run.program, run.path, err);
+        reportReadError(&run.out, run.program, run.path, &in);
         return finishOutput(&run.out, 1);
     }
     if (short_records > 0)

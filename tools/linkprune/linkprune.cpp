@@ -1,6 +1,5 @@
 #include "tools/linkprune/linkprune.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -25,10 +24,10 @@ static void refuseLongName(OutBuf *o, const char *path, int64_t row, const Link 
                 row, l->name_len, LINK_NAME_CAP - 1);
 }
 
-static void refuseUnreadable(OutBuf *o, const char *path, int err)
+static void refuseUnreadable(OutBuf *o, const char *path, const InFile *in)
 {
     outPrintf(o, "ERROR main:: cannot read merge-link table %s\n", path);
-    refusal(PROGRAM, path, "%s", readFailureReason(err));
+    refusal(PROGRAM, path, "%s", inReadError(in));
 }
 
 // Opens path for another pass; the first pass's failure has its own message.
@@ -36,9 +35,8 @@ static int reopen(OutBuf *o, InFile *in, const char *path, const char *message)
 {
     if (inOpen(in, path) == 0)
         return 0;
-    const char *why = openFailureReason(path);
     outPrintf(o, "%s\n", message);
-    refusal(PROGRAM, path, "%s", why);
+    refusal(PROGRAM, path, "%s", inOpenError());
     return -1;
 }
 
@@ -53,10 +51,9 @@ static int checkTable(OutBuf *o, const char *path, char *buf)
     if (reopen(o, &in, path, "ERROR main:: reads group file ") != 0)
         return 1;
     int long_token = hasLongToken(&in);
-    int err = errno;
     inClose(&in);
     if (long_token < 0) {
-        refuseUnreadable(o, path, err);
+        refuseUnreadable(o, path, &in);
         return 1;
     }
     if (long_token == 0)
@@ -73,10 +70,9 @@ static int checkTable(OutBuf *o, const char *path, char *buf)
             first_row = r.links - 1;
             first = l;   // its name is not looked at again
         }
-    err = errno;
     inClose(&in);
     if (k < 0) {
-        refuseUnreadable(o, path, err);
+        refuseUnreadable(o, path, &in);
         return 1;
     }
     if (first_row >= 0) {
@@ -106,7 +102,6 @@ int linkpruneRun(int argc, char **argv)
     Link stop;
     int64_t stop_row = 0;
     int rc = writePrunedLinks(&o, &r, &stop, &stop_row);
-    int err = errno;
     int status = 0;
     // the table changed since it was checked: the rows so far are out
     if (rc == PRUNE_LONG_NAME) {
@@ -114,7 +109,7 @@ int linkpruneRun(int argc, char **argv)
         refusal(PROGRAM, table, "changed while it was read");
         status = 1;
     } else if (rc == PRUNE_READ_FAILED) {
-        refuseUnreadable(&o, table, err);
+        refuseUnreadable(&o, table, &in);
         status = 1;
     }
     inClose(&in);

@@ -1,11 +1,9 @@
 #include "tools/linktable/linktable.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 #include "common/lines.h"
 #include "common/window.h"
@@ -84,24 +82,6 @@ int64_t lineAtOffset(const char *path, int64_t offset)
     }
     inClose(&in);
     return line;
-}
-
-const char *openFailureReason(const char *path)
-{
-    int err = errno;
-    struct stat st;
-    if (stat(path, &st) != 0)
-        return strerror(errno);
-    if (S_ISDIR(st.st_mode))
-        return strerror(EISDIR);
-    if (S_ISFIFO(st.st_mode))
-        return "a named pipe, which cannot be read twice";
-    return err != 0 ? strerror(err) : "cannot be opened";
-}
-
-const char *readFailureReason(int err)
-{
-    return err != 0 ? strerror(err) : "read error";
 }
 
 void refusal(const char *program, const char *path, const char *fmt, ...)

@@ -1,6 +1,5 @@
 #include "tools/linktable/linktable.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -124,18 +123,16 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
 {
     InFile in;
     if (inOpen(&in, path) != 0) {
-        const char *why = openFailureReason(path);
         printf("ERROR main:: reads group file \n");
-        refusal(program, path, "%s", why);
+        refusal(program, path, "%s", inOpenError());
         return -1;
     }
     LineCount count;
     int rc = countLines(&in, &count);
-    int err = errno;
     inClose(&in);
     if (rc != 0) {
         printf("ERROR main:: cannot read merge-link table %s\n", path);
-        refusal(program, path, "%s", readFailureReason(err));
+        refusal(program, path, "%s", inReadError(&in));
         return -1;
     }
     // a last line without a line end is not counted but holds a link
@@ -145,17 +142,15 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
         return -1;
     }
     if (inOpen(&in, path) != 0) {
-        const char *why = openFailureReason(path);
         printf("ERROR Memory_Allocate:: reads group file \n");
-        refusal(program, path, "%s", why);
+        refusal(program, path, "%s", inOpenError());
         return -1;
     }
     rc = readLinks(&in, t, merge_width);
-    err = errno;
     inClose(&in);
     if (rc == -1) {
         printf("ERROR main:: cannot read merge-link table %s\n", path);
-        refusal(program, path, "%s", readFailureReason(err));
+        refusal(program, path, "%s", inReadError(&in));
     } else if (rc == -2) {
         refusal(program, path, "no memory for the columns of more than %" PRId64 " links", t->rows);
     }

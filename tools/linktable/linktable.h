@@ -115,12 +115,6 @@ int64_t linkLineNumber(const char *path, int64_t row, int merge_width);
 // when it cannot be read.
 int64_t lineAtOffset(const char *path, int64_t offset);
 
-// Why path could not be opened, as the system words it.
-const char *openFailureReason(const char *path);
-
-// Why a read failed, from the errno it left.
-const char *readFailureReason(int err);
-
 // "program: path: " and the formatted reason, one line on standard error.
 void refusal(const char *program, const char *path, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));

@@ -87,31 +87,28 @@ static int readHeader(InWindow *w, FastaHeads *f, int64_t line, const char *path
         if (w->end - w->pos == w->cap)
             return refuse(why, path, line, "a record name longer than %lld bytes", (long long)w->cap);
         if (winMore(w) < 0)
-            return refuse(why, path, 0, "cannot read");
+            return refuse(why, path, 0, "%s", inReadError(w->in));
     }
     if (addRecord(f, w->buf + w->pos + 1, n, line, path, why) != 0)
         return -1;
     int64_t skipped;
     if (passLine(w, &skipped) != 0)
-        return refuse(why, path, 0, "cannot read");
+        return refuse(why, path, 0, "%s", inReadError(w->in));
     return 0;
 }
 
 int scanFastaHeads(InFile *in, const char *path, FastaHeads *f, Refusal *why)
 {
-    const int64_t cap = windowFor(in, FASTA_NAME_WINDOW);
-    char *buf = (char *)malloc((size_t)cap);
-    if (buf == nullptr)
-        return refuse(why, path, 0, "out of memory");
     InWindow w;
-    winInit(&w, in, buf, cap);
+    if (windowOn(&w, in, FASTA_NAME_WINDOW, path, why) != 0)
+        return -1;
     int status = 0;
     bool in_sequence = false; // false after a "+" line: skipping to the next record
     int32_t record = -1;
     for (int64_t line = 1;; line++) {
         int64_t have = winFill(&w, 1);
         if (have < 0) {
-            status = refuse(why, path, 0, "cannot read");
+            status = refuse(why, path, 0, "%s", inReadError(in));
             break;
         }
         if (have == 0)
@@ -134,12 +131,12 @@ int scanFastaHeads(InFile *in, const char *path, FastaHeads *f, Refusal *why)
             in_sequence = false;
         int64_t bytes;
         if (passLine(&w, &bytes) != 0) {
-            status = refuse(why, path, 0, "cannot read");
+            status = refuse(why, path, 0, "%s", inReadError(in));
             break;
         }
         if (in_sequence && c != '+')
             f->len[record] += bytes;
     }
-    free(buf);
+    free(w.buf);
     return status;
 }

@@ -75,7 +75,7 @@ static int loadPaf(const char *path, PafRows *p, Refusal *why)
 {
     InFile in;
     if (inOpenStream(&in, path) != 0)
-        return refuse(why, path, 0, "cannot be opened");
+        return refuse(why, path, 0, "%s", inOpenError());
     int status = readPaf(&in, path, p, why);
     inClose(&in);
     return status;
@@ -85,7 +85,7 @@ static int loadFastaHeads(const char *path, FastaHeads *f, Refusal *why)
 {
     InFile in;
     if (inOpenStream(&in, path) != 0)
-        return refuse(why, path, 0, "cannot be opened");
+        return refuse(why, path, 0, "%s", inOpenError());
     int status = scanFastaHeads(&in, path, f, why);
     inClose(&in);
     return status;

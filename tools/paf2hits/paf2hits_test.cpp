@@ -355,9 +355,9 @@ TEST_F(Paf2hitsRun, CommandLinesThatCannotRunGiveUsage)
         {{"hits13", in, in}, "paf2hits: hits13 takes 1 file argument\n" + usage},
         {{"links", in, in}, "paf2hits: links takes 3 file arguments\n" + usage},
         {{"links", in, in, in, in}, "paf2hits: links takes 3 file arguments\n" + usage},
-        {{"hits14", dir + "/none.paf"}, "paf2hits: " + dir + "/none.paf: cannot be opened\n"},
-        {{"hits14", dir}, "paf2hits: " + dir + ": cannot be opened\n"},
-        {{"links", dir + "/none.fa", in, in}, "paf2hits: " + dir + "/none.fa: cannot be opened\n"},
+        {{"hits14", dir + "/none.paf"}, "paf2hits: " + dir + "/none.paf: No such file or directory\n"},
+        {{"hits14", dir}, "paf2hits: " + dir + ": Is a directory\n"},
+        {{"links", dir + "/none.fa", in, in}, "paf2hits: " + dir + "/none.fa: No such file or directory\n"},
     };
     for (const auto &c : cases) {
         RunResult r = runProgram(EXE, c.args);

@@ -218,24 +218,24 @@ static int storeRow(const Field *f, int ncols, const char *path, int64_t line, P
     return 0;
 }
 
-int64_t windowFor(const InFile *in, int64_t most)
+int windowOn(InWindow *w, InFile *in, int64_t most, const char *path, Refusal *why)
 {
     // a small file needs no more than itself; most runs convert small PAFs,
     // and a fixed window of megabytes would cost more than the reading
     const int64_t len = inLength(in);
-    if (len < 0 || len >= most)
-        return most;
-    return len < 4096 ? 4096 : len + 1;
+    const int64_t cap = len < 0 || len >= most ? most : len < 4096 ? 4096 : len + 1;
+    char *buf = (char *)malloc((size_t)cap);
+    if (buf == nullptr)
+        return refuse(why, path, 0, "out of memory");
+    winInit(w, in, buf, cap);
+    return 0;
 }
 
 int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
 {
-    const int64_t cap = windowFor(in, PAF_WINDOW);
-    char *buf = (char *)malloc((size_t)cap);
-    if (buf == nullptr)
-        return refuse(why, path, 0, "out of memory");
     InWindow w;
-    winInit(&w, in, buf, cap);
+    if (windowOn(&w, in, PAF_WINDOW, path, why) != 0)
+        return -1;
     int status = 0;
     for (int64_t line = 1;; line++) {
         LineSpan span;
@@ -244,11 +244,11 @@ int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
             break;
         if (found == -2) {
             status = refuse(why, path, line, "the first %d columns are longer than %lld bytes", COLUMNS,
-                            (long long)cap);
+                            (long long)w.cap);
             break;
         }
         if (found < 0) {
-            status = refuse(why, path, 0, "cannot read");
+            status = refuse(why, path, 0, "%s", inReadError(in));
             break;
         }
         Field f[COLUMNS];
@@ -261,10 +261,10 @@ int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
             // past the line feed, or to the end of a last line without one
             w.pos += span.core < w.end - w.pos ? span.core + 1 : span.core;
         } else if (skipRest(&w, span.skip_from) != 0) {
-            status = refuse(why, path, 0, "cannot read");
+            status = refuse(why, path, 0, "%s", inReadError(in));
             break;
         }
     }
-    free(buf);
+    free(w.buf);
     return status;
 }

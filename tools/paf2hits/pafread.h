@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "common/infile.h"
+#include "common/window.h"
 #include "tools/paf2hits/nametable.h"
 #include "tools/paf2hits/refusal.h"
 
@@ -41,9 +42,11 @@ void pafFree(PafRows *p);
 // The first 12 columns of a line must fit in this many bytes.
 constexpr int64_t PAF_WINDOW = 4 << 20;
 
-// Bytes of window for reading in: the input's length when it is known and
-// smaller than `most`, but at least 4096.
-int64_t windowFor(const InFile *in, int64_t most);
+// Starts w on in, for reading it whole, with a window of malloc'd memory that
+// the caller frees (w->buf): the input's length when it is known and smaller
+// than `most`, but at least 4096.  0, or -1 with the refusal in *why when
+// memory runs out.
+int windowOn(InWindow *w, InFile *in, int64_t most, const char *path, Refusal *why);
 
 // Reads every line of in; path names it in messages.  0 on success; -1 with
 // the reason in *why for the first line that is not a well-formed PAF row

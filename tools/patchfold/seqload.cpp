@@ -1,6 +1,5 @@
 #include "tools/patchfold/seqload.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -37,9 +36,8 @@ int loadSequenceSet(const char *program, const char *path, int spare, SeqSet *se
 {
     int64_t size = inMeasure(path);
     if (size < 0) {
-        const char *why = openFailureReason(path);
         printf("Cannot open file\n");
-        refusal(program, path, "%s", why);
+        refusal(program, path, "%s", inOpenError());
         return -1;
     }
     set->block = (char *)callocTable((size_t)size + 1, 1);

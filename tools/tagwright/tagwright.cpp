@@ -204,19 +204,6 @@ static void refuse(const char *path, const char *reason)
     fprintf(stderr, "tagwright: %s: %s\n", path, reason);
 }
 
-// Why an input could not be opened, in the system's words.
-static const char *openFailure(const char *path, int err)
-{
-    struct stat st;
-    if (stat(path, &st) != 0)
-        return strerror(errno);
-    if (S_ISDIR(st.st_mode))
-        return strerror(EISDIR);
-    if (S_ISFIFO(st.st_mode))
-        return "a named pipe cannot be read here";
-    return strerror(err != 0 ? err : EIO);
-}
-
 // The output file, opened when the first record is to be written, so that
 // an input that fails before leaves a file of that name as it was.  When it
 // names the input itself (renaming a file in place), the records go to a
@@ -317,14 +304,12 @@ static int run(int argc, char **argv)
     const char *in_path = argumentAt(argc, argv, pos);
 
     InFile in;
-    errno = 0;
     if (in_path == nullptr || inOpenStream(&in, in_path) != 0) {
-        const int err = errno;
         printf("Cannot open file\n");
         if (in_path == nullptr)
             fprintf(stderr, "tagwright: no input file given\n");
         else
-            refuse(in_path, openFailure(in_path, err));
+            refuse(in_path, inOpenError());
         return 1;
     }
     FastStream st;
