@@ -131,16 +131,17 @@ sample sample_links big.links
 sample sample_14 hits.14
 sample sample_13 hits.13
 run_sample() { # kind exe name [out]: status, output and output file of one run
-  kind=$1 exe=$2 name=$3 out=${4:-}
+  # sh has no locals: names of their own, so the caller's name and out stay
+  rs_kind=$1 rs_exe=$2 rs_name=$3 rs_out=${4:-}
   (
     cd "$probe" || exit 1
-    rm -f "out.$kind"
-    if [ -n "$out" ]; then
-      PATH="$probe/bin:$PATH" "$exe" "$name" "out.$kind" >"stdout.$kind" 2>&1
+    rm -f "out.$rs_kind"
+    if [ -n "$rs_out" ]; then
+      PATH="$probe/bin:$PATH" "$rs_exe" "$rs_name" "out.$rs_kind" >"stdout.$rs_kind" 2>&1
     else
-      PATH="$probe/bin:$PATH" "$exe" "$name" >"stdout.$kind" 2>&1
+      PATH="$probe/bin:$PATH" "$rs_exe" "$rs_name" >"stdout.$rs_kind" 2>&1
     fi
-    echo "status $?" >>"stdout.$kind"
+    echo "status $?" >>"stdout.$rs_kind"
   )
 }
 reads_packed() { # ext exe sample [out]
