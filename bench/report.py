@@ -19,9 +19,8 @@ FIXED = 16 * MIB
 # linkprune 8 int arrays; hitsieve 23 int/float arrays; hitsieve2 20 arrays
 # plus 4 name rows of 61 bytes and one of 7.
 ROW_BYTES = {"linkprune": 8 * 4, "hitsieve": 23 * 4, "hitsieve2": 20 * 4 + 4 * 61 + 7}
-RECORD_BYTES = 64  # one SeqRecord
 # The compressed-output writer's buffers and compressors.
-GZOUT_BYTES = 4 * MIB
+STREAM_BOUND = 64 * MIB  # the streaming programs' limit, whatever the input
 
 # group, title, input file, the plain file it was made from (its .meta
 # holds the record count and uncompressed size)
@@ -220,9 +219,8 @@ def main():
     p("")
     p("## Peak memory against its bound")
     p("")
-    p("Bounds: tagwright: input size × 1.1 + %d bytes per record; patchfold: both sequence files + the longest spliced sequence + 40 bytes per link + %d bytes per record; table programs: the per-row storage of their columns (linkprune %d, hitsieve %d, hitsieve2 %d bytes per row, the last with its name rows). Each bound includes a fixed %d MiB for program image, C library and buffers, and %d MiB more when writing compressed output. Compressed inputs are held to the bound of their uncompressed content." % (
-        RECORD_BYTES, RECORD_BYTES, ROW_BYTES["linkprune"], ROW_BYTES["hitsieve"], ROW_BYTES["hitsieve2"], FIXED // MIB,
-        GZOUT_BYTES // MIB))
+    p("Bounds: tagwright, linkprune and hitsieve2 stream their input: %d MiB whatever its size or kind; hitsieve the same plus the rows of its largest query (%d bytes a row); patchfold holds both sequence files and at most 10 %% more (plus a fixed %d MiB for program image, C library and buffers, which dominates small inputs)." % (
+        STREAM_BOUND // MIB, ROW_BYTES["hitsieve"], FIXED // MIB))
     p("")
     p("| input | program | peak MB | bound MB | peak ÷ uncompressed input | met |")
     p("|---|---|---|---|---|---|")
@@ -232,17 +230,13 @@ def main():
         if not prog or "peak" not in prog:
             continue
         m = meta(d, plain + ".meta")
-        if g in READ_GROUPS:
-            bound = m.get("bytes", 0) * 1.1 + m.get("records", 0) * RECORD_BYTES
-            if g == "short-gzout":
-                bound += GZOUT_BYTES
-        elif g == "asm":
-            ref, links, a = meta(d, "ref.fa.meta"), meta(d, "asm.links.meta"), meta(d, "asm.meta")
-            bound = (m.get("bytes", 0) + ref.get("bytes", 0) + a.get("longest_spliced", 0)
-                     + 40 * links.get("records", 0) + RECORD_BYTES * (m.get("records", 0) + ref.get("records", 0)))
+        if g == "asm":
+            ref = meta(d, "ref.fa.meta")
+            bound = (m.get("bytes", 0) + ref.get("bytes", 0)) * 1.1 + FIXED
+        elif prog["label"] == "hitsieve":
+            bound = STREAM_BOUND + ROW_BYTES["hitsieve"] * meta(d, plain + ".meta").get("largest_query", 0)
         else:
-            bound = ROW_BYTES[prog["label"]] * m.get("records", 0)
-        bound += FIXED
+            bound = STREAM_BOUND
         size = m.get("bytes", 0)
         p("| %s | %s | %s | %s | %s | %s |" % (g, prog["label"], fmt_mb(prog["peak"]), fmt_mb(bound),
                                               "%.2f" % (prog["peak"] / size) if size else "-",
