@@ -153,6 +153,29 @@ TEST(BeyondTwoGiB, SequenceLongerThanA32BitLengthIsRefused)
     EXPECT_FALSE(fileExists(dir + "/out.fq"));
 }
 
+// A failure that comes after records were written: the output file goes,
+// the messages are those of the whole-load run, and one line names the cause.
+TEST(BeyondTwoGiB, RefusalAfterWrittenRecordsLeavesNoOutput)
+{
+    REQUIRE_SLOW();
+    const std::string dir = tempDir();
+    // a sequence over a 32-bit length after a few good records, written
+    // sparse: its bases are zero bytes
+    const std::string path = dir + "/long.fa";
+    std::string head;
+    for (int i = 0; i < 50; i++)
+        head += ">r" + std::to_string(i) + "\n" + std::string(1200, 'A') + "\n";
+    head += ">big\n";
+    const int64_t bases = 2 * kGiB + 16;
+    writeSparse(path, (int64_t)head.size() + bases, {{0, head}});
+    writeFile(dir + "/out.fq", "kept until the run starts writing");
+    RunResult r = runProgram(TAGWRIGHT_BIN, {path, dir + "/out.fq"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "name:  Contig\nerror decodeFastq: big has more than 2147483647 bases\nno query data found.\n");
+    EXPECT_EQ(r.err, "tagwright: " + path + ": record big has more than 2147483647 bases\n");
+    EXPECT_FALSE(fileExists(dir + "/out.fq"));
+}
+
 TEST(BeyondTwoGiB, RecordCountBeyondAnIntIsRefused)
 {
     REQUIRE_SLOW();

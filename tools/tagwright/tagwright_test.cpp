@@ -643,35 +643,6 @@ TEST(TagwrightCli, StandardInputAndNamedPipeGiveTheFileRun)
     }
 }
 
-// Failures that come after records were written: the output file goes, the
-// messages are those of the whole-load run, and one line names the cause.
-TEST(TagwrightCli, RefusalAfterWrittenRecordsLeavesNoOutput)
-{
-    const char *slow = getenv("SUITE_SLOW_TESTS");
-    if (slow == nullptr || strcmp(slow, "1") != 0)
-        GTEST_SKIP() << "reads 2 GiB and holds the record: SUITE_SLOW_TESTS=1";
-    const std::string dir = tempDir();
-    // a sequence over a 32-bit length after a few good records, written
-    // sparse: its bases are zero bytes
-    const std::string path = dir + "/long.fa";
-    std::string head;
-    for (int i = 0; i < 50; i++)
-        head += ">r" + std::to_string(i) + "\n" + repeatTo("ACGT", 300) + "\n";
-    head += ">big\n";
-    const int64_t bases = (1LL << 31) + 16;
-    FILE *fp = fopen(path.c_str(), "wb");
-    ASSERT_NE(fp, nullptr);
-    ASSERT_EQ(fwrite(head.data(), 1, head.size(), fp), head.size());
-    ASSERT_EQ(fclose(fp), 0);
-    ASSERT_EQ(truncate(path.c_str(), (off_t)(head.size() + bases)), 0);
-    writeFile(dir + "/out.fq", "kept until the run starts writing");
-    RunResult r = runProgram(TAGWRIGHT_BIN, {path, dir + "/out.fq"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "name:  Contig\nerror decodeFastq: big has more than 2147483647 bases\nno query data found.\n");
-    EXPECT_EQ(r.err, "tagwright: " + path + ": record big has more than 2147483647 bases\n");
-    EXPECT_FALSE(fileExists(dir + "/out.fq"));
-}
-
 // A run whose output names its input renames the file in place, as the
 // whole-load run did: the input is read whole before it is replaced.
 TEST(TagwrightCli, OutputNamingTheInputReplacesItWhenDone)
