@@ -170,36 +170,62 @@ TEST(InFile, UnchangedOnlyWhenEverythingMatchesAndTheTimesHadSettled)
     EXPECT_EQ(inLength(&in), 2);
 }
 
-// Field conversions must give what sscanf gives for the same text.
-TEST(Fields, IntegersConvertLikeScanf)
+// In-range conversions give what sscanf gives for the same text; a value
+// outside the field's type is refused.
+TEST(Fields, IntegersConvertLikeScanfWithinTheirType)
 {
-    const char *texts[] = {"7", "+7", "007", "-12", "  \t42", "12abc", "2147483647", "2147483648",
-                           "-2147483649", "99999999999999999999", "-99999999999999999999",
-                           "4294967297", "\r\n5", "9223372036854775807", "9223372036854775808",
-                           "-9223372036854775808", "-9223372036854775809", "922337203685477580",
-                           "922337203685477581", "9223372036854775799", "18446744073709551615",
-                           "000000000000000000000000000042"};
-    for (const char *t : texts) {
+    // in range of both types: converted as "%d" and "%ld" convert them
+    const char *fits[] = {"7", "+7", "007", "-12", "  \t42", "12abc", "2147483647", "-2147483648",
+                          "\r\n5", "-0", "000000000000000000000000000042",
+                          "-00000000000000000000002147483648"};
+    for (const char *t : fits) {
         int expect32 = 0;
         long expect64 = 0;
         ASSERT_EQ(sscanf(t, "%d", &expect32), 1) << t;
         ASSERT_EQ(sscanf(t, "%ld", &expect64), 1) << t;
         int32_t v32 = 0;
         int64_t v64 = 0;
-        EXPECT_TRUE(parseInt32(t, &v32)) << t;
-        EXPECT_TRUE(parseInt64(t, &v64)) << t;
+        EXPECT_EQ(parseInt32(t, &v32), FIELD_OK) << t;
+        EXPECT_EQ(parseInt64(t, &v64), FIELD_OK) << t;
         EXPECT_EQ(v32, expect32) << t;
         EXPECT_EQ(v64, expect64) << t;
     }
+    // beyond 32 bits: refused as a 32-bit field, exact as a 64-bit one
+    struct Wide { const char *text; int64_t value; };
+    const Wide wide[] = {{"2147483648", 2147483648LL}, {"-2147483649", -2147483649LL},
+                         {"4294967306", 4294967306LL}, {"4294967297", 4294967297LL},
+                         {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+                         {"00009223372036854775807", INT64_MAX}};
+    for (const Wide &c : wide) {
+        int32_t v32 = 99;
+        int64_t v64 = 0;
+        EXPECT_EQ(parseInt32(c.text, &v32), FIELD_RANGE) << c.text;
+        EXPECT_EQ(v32, 99) << c.text;
+        EXPECT_EQ(parseInt64(c.text, &v64), FIELD_OK) << c.text;
+        EXPECT_EQ(v64, c.value) << c.text;
+    }
+    // beyond 64 bits: refused by both
+    const char *huge[] = {"9223372036854775808", "-9223372036854775809", "99999999999999999999",
+                          "-99999999999999999999", "18446744073709551615", "18446744073709551616",
+                          "92233720368547758070"};
+    for (const char *t : huge) {
+        int32_t v32 = 99;
+        int64_t v64 = 99;
+        EXPECT_EQ(parseInt32(t, &v32), FIELD_RANGE) << t;
+        EXPECT_EQ(parseInt64(t, &v64), FIELD_RANGE) << t;
+        EXPECT_EQ(v32, 99) << t;
+        EXPECT_EQ(v64, 99) << t;
+    }
     int32_t v = 99;
-    EXPECT_FALSE(parseInt32("abc", &v));
-    EXPECT_FALSE(parseInt32("-", &v));
-    EXPECT_FALSE(parseInt32("", &v));
+    EXPECT_EQ(parseInt32("abc", &v), FIELD_NONE);
+    EXPECT_EQ(parseInt32("-", &v), FIELD_NONE);
+    EXPECT_EQ(parseInt32("", &v), FIELD_NONE);
     EXPECT_EQ(v, 99);
 }
 
-// A number longer than the reader's buffer converts across the refills.
-TEST(Fields, NumbersLongerThanTheBufferSaturate)
+// A number longer than the reader's buffer converts across the refills, and
+// one too long to fit is consumed whole.
+TEST(Fields, NumbersLongerThanTheBufferAreConsumedWhole)
 {
     const std::string text = std::string(9000, '9') + " -" + std::string(9000, '0') + "17 x";
     InFile in;
@@ -208,8 +234,7 @@ TEST(Fields, NumbersLongerThanTheBufferSaturate)
     FieldReader r;
     fieldReaderInit(&r, &in, buf, sizeof buf);
     int64_t v = 0;
-    EXPECT_EQ(readInt64(&r, &v), FIELD_OK);
-    EXPECT_EQ(v, INT64_MAX);
+    EXPECT_EQ(readInt64(&r, &v), FIELD_RANGE);
     EXPECT_EQ(readInt64(&r, &v), FIELD_OK);
     EXPECT_EQ(v, -17);
     EXPECT_EQ(readInt64(&r, &v), FIELD_NONE);

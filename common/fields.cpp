@@ -70,14 +70,15 @@ int64_t readText(FieldReader *r, char *out, int64_t cap)
     return n;
 }
 
-int readInt64(FieldReader *r, int64_t *value)
+// Sign and magnitude of the next number.
+static int readMagnitude(FieldReader *r, uint64_t *magnitude, bool *negative)
 {
     int c = skipSpace(r);
     if (c < 0)
         return FIELD_END;
-    int neg = 0;
+    *negative = false;
     if (c == '+' || c == '-') {
-        neg = c == '-';
+        *negative = c == '-';
         r->w.pos++;
         c = peekByte(r);
     }
@@ -95,16 +96,28 @@ int readInt64(FieldReader *r, int64_t *value)
         if (p < e || fill(r) == 0)
             break;
     }
-    *value = signedMagnitude(acc, neg != 0);
+    *magnitude = acc;
     return FIELD_OK;
+}
+
+int readInt64(FieldReader *r, int64_t *value)
+{
+    uint64_t m;
+    bool neg;
+    const int k = readMagnitude(r, &m, &neg);
+    return k == FIELD_OK ? fieldValue(m, neg, INT64_MIN, INT64_MAX, value) : k;
 }
 
 int readInt32(FieldReader *r, int32_t *value)
 {
-    int64_t v;
-    int k = readInt64(r, &v);
+    uint64_t m;
+    bool neg;
+    int64_t v = 0;
+    int k = readMagnitude(r, &m, &neg);
     if (k == FIELD_OK)
-        *value = (int32_t)(uint32_t)(uint64_t)v;
+        k = fieldValue(m, neg, INT32_MIN, INT32_MAX, &v);
+    if (k == FIELD_OK)
+        *value = (int32_t)v;
     return k;
 }
 
@@ -142,14 +155,17 @@ int parseInt64(const char *text, int64_t *value)
     char buf[4096];
     FieldReader r;
     fieldReaderInit(&r, &in, buf, sizeof buf);
-    return readInt64(&r, value) == FIELD_OK;
+    const int k = readInt64(&r, value);
+    return k == FIELD_END ? FIELD_NONE : k;
 }
 
 int parseInt32(const char *text, int32_t *value)
 {
-    int64_t v;
-    if (!parseInt64(text, &v))
-        return 0;
-    *value = (int32_t)(uint32_t)(uint64_t)v;
-    return 1;
+    InFile in;
+    inOpenMemory(&in, text, (int64_t)strlen(text));
+    char buf[4096];
+    FieldReader r;
+    fieldReaderInit(&r, &in, buf, sizeof buf);
+    const int k = readInt32(&r, value);
+    return k == FIELD_END ? FIELD_NONE : k;
 }

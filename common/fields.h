@@ -4,8 +4,9 @@
 //   - every conversion first skips white space (space, \t, \n, \v, \f, \r);
 //   - a text field runs to the next white space;
 //   - an integer is an optional sign and decimal digits, stopping at the first
-//     non-digit; a value beyond the 64-bit range saturates, and a 32-bit field
-//     keeps the low 32 bits of that value, as the C library does;
+//     non-digit; a value outside the field's type (32 or 64 bits) is consumed
+//     whole and reported as FIELD_RANGE, never wrapped or saturated, since a
+//     wrapped coordinate would pass for a real one;
 //   - a field that does not begin with a number converts nothing and stays
 //     unread for the next conversion (a lone sign is consumed).
 // Unlike the C conversion, a text field longer than its destination is cut,
@@ -19,7 +20,9 @@ struct FieldReader {
     InWindow w;
 };
 
-enum { FIELD_END = -1, FIELD_NONE = 0, FIELD_OK = 1 };
+// FIELD_RANGE: an integer whose digits do not fit the field's type; the
+// token is consumed and nothing is stored.
+enum { FIELD_END = -1, FIELD_NONE = 0, FIELD_OK = 1, FIELD_RANGE = 2 };
 
 // buf must hold at least 4096 bytes.
 void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap);
@@ -29,7 +32,8 @@ void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap);
 // full length (which may exceed cap - 1).
 int64_t readText(FieldReader *r, char *out, int64_t cap);
 
-// FIELD_OK, FIELD_NONE (not a number; nothing stored) or FIELD_END.
+// FIELD_OK, FIELD_NONE (not a number; nothing stored), FIELD_RANGE or
+// FIELD_END.
 int readInt64(FieldReader *r, int64_t *value);
 int readInt32(FieldReader *r, int32_t *value);
 int readFloat(FieldReader *r, float *value);
@@ -37,28 +41,41 @@ int readFloat(FieldReader *r, float *value);
 // Nonzero when the input could not be read (a directory, an I/O error).
 int fieldReaderFailed(const FieldReader *r);
 
-// The integer rule every table reader converts by, one digit at a time:
-// the magnitude saturates at 2^63, as strtol's does, and gives the nearest
-// 64-bit value.
-constexpr uint64_t FIELD_MAGNITUDE_MAX = (uint64_t)1 << 63;
+// The integer rule every table reader converts by, one digit at a time: the
+// magnitude is exact up to 2^63 and anything larger reads as
+// FIELD_MAGNITUDE_BEYOND, which fits no field.
+constexpr uint64_t FIELD_MAGNITUDE_BEYOND = ((uint64_t)1 << 63) + 1;
 
 inline uint64_t addDigit(uint64_t magnitude, unsigned digit)
 {
-    constexpr uint64_t always_fits = (FIELD_MAGNITUDE_MAX - 9) / 10;
-    if (magnitude <= always_fits || magnitude <= (FIELD_MAGNITUDE_MAX - digit) / 10)
+    constexpr uint64_t always_fits = (FIELD_MAGNITUDE_BEYOND - 9) / 10;
+    if (magnitude <= always_fits)
         return magnitude * 10 + digit;
-    return FIELD_MAGNITUDE_MAX;
+    if (magnitude > (FIELD_MAGNITUDE_BEYOND - digit) / 10)
+        return FIELD_MAGNITUDE_BEYOND;
+    const uint64_t v = magnitude * 10 + digit;
+    return v < FIELD_MAGNITUDE_BEYOND ? v : FIELD_MAGNITUDE_BEYOND;
 }
 
-inline int64_t signedMagnitude(uint64_t magnitude, bool negative)
+// FIELD_OK and the value when sign and magnitude give a value in [lo, hi];
+// FIELD_RANGE (nothing stored) otherwise.
+inline int fieldValue(uint64_t magnitude, bool negative, int64_t lo, int64_t hi, int64_t *value)
 {
-    if (negative)
-        return magnitude >= FIELD_MAGNITUDE_MAX ? INT64_MIN : -(int64_t)magnitude;
-    return magnitude >= FIELD_MAGNITUDE_MAX ? INT64_MAX : (int64_t)magnitude;
+    if (negative) {
+        if (magnitude > (uint64_t)0 - (uint64_t)lo)
+            return FIELD_RANGE;
+        *value = (int64_t)((uint64_t)0 - magnitude);
+        return FIELD_OK;
+    }
+    if (magnitude > (uint64_t)hi)
+        return FIELD_RANGE;
+    *value = (int64_t)magnitude;
+    return FIELD_OK;
 }
 
 // Decimal conversion of a text as "%d" does it: leading white space, an
-// optional sign, digits up to the first non-digit.  Returns 0 (and leaves
-// *value alone) when the text does not begin with a number.
+// optional sign, digits up to the first non-digit.  Returns FIELD_OK,
+// FIELD_NONE when the text does not begin with a number, FIELD_RANGE when the
+// number does not fit (*value is left alone but for FIELD_OK).
 int parseInt64(const char *text, int64_t *value);
 int parseInt32(const char *text, int32_t *value);

@@ -183,8 +183,11 @@ int hitInt32(HitReader *r, int32_t *value)
         if (more(r) == 0)
             break;
     }
-    *value = (int32_t)(uint32_t)(uint64_t)signedMagnitude(acc, neg);
-    return FIELD_OK;
+    int64_t v = 0;
+    const int k = fieldValue(acc, neg, INT32_MIN, INT32_MAX, &v);
+    if (k == FIELD_OK)
+        *value = (int32_t)v;
+    return k;
 }
 
 int hitFloat(HitReader *r, float *value)
