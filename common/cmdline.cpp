@@ -22,30 +22,50 @@ static void setWord(char *text, int cap, const char *value)
     }
 }
 
-int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs)
+// The option that argv[i] is, or null.
+static const OptionDef *optionAt(char **argv, int i, const OptionDef *defs, int ndefs)
+{
+    for (int j = 0; j < ndefs; j++)
+        if (strcmp(argv[i], defs[j].word) == 0)
+            return &defs[j];
+    return nullptr;
+}
+
+// Refuses the value of option d, a number too large for an int.
+static int refuseOutOfRange(const OptionDef *d, const char *value, char **argv, const char *program)
+{
+    const char *start = value;
+    char shown[FIELD_SHOWN + 4];
+    shownNumber(start, numberSpan(value, &start), shown);
+    if (program == nullptr) {
+        const char *slash = argv[0] != nullptr ? strrchr(argv[0], '/') : nullptr;
+        program = slash != nullptr ? slash + 1 : argv[0] != nullptr ? argv[0] : "";
+    }
+    printf("ERROR main:: option %s value \"%s\" does not fit a 32-bit integer\n", d->word, shown);
+    fflush(stdout);
+    fprintf(stderr, "%s: option %s: \"%s\" does not fit a 32-bit integer\n", program, d->word, shown);
+    return OPTION_OUT_OF_RANGE;
+}
+
+int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const char *program)
 {
     int k = 0;
     int i = 1;
     while (i < argc) {
-        const OptionDef *d = nullptr;
-        for (int j = 0; j < ndefs; j++)
-            if (strcmp(argv[i], defs[j].word) == 0) {
-                d = &defs[j];
-                break;
-            }
+        const OptionDef *d = optionAt(argv, i, defs, ndefs);
         if (d == nullptr) {
             i++;
             continue;
         }
         if (i + 1 >= argc) {
             printf("ERROR main:: option %s has no value\n", argv[i]);
-            return -1;
+            return OPTION_NO_VALUE;
         }
         const char *value = argv[i + 1];
+        if (d->value != nullptr && parseInt32(value, d->value) == FIELD_RANGE)
+            return refuseOutOfRange(d, value, argv, program);
         if (d->seen != nullptr)
             *d->seen = 1;
-        if (d->value != nullptr)
-            parseInt32(value, d->value);
         if (d->text != nullptr && d->text_cap > 0)
             setWord(d->text, d->text_cap, value);
         k++;

@@ -14,9 +14,19 @@ struct OptionDef {
     int *seen;          // if not null, set to 1 whenever the option is given
 };
 
-// Returns the position of the first positional argument, or -1 after printing
-// a one-line message when an option is the last argument (no value to read).
-int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs);
+enum { OPTION_NO_VALUE = -1, OPTION_OUT_OF_RANGE = -2 };
+
+// Returns the position of the first positional argument, or
+//   - OPTION_NO_VALUE after printing a one-line message on standard output
+//     when an option is the last argument (no value to read);
+//   - OPTION_OUT_OF_RANGE when an integer option's value is a number that
+//     does not fit an int: one line on standard output in the same family
+//     and one on standard error, "program: option -len: "TEXT" does not fit
+//     a 32-bit integer", TEXT being the number as written (sign and
+//     digits, cut as fields.h quotes numbers).  A wrapped value would pass
+//     for one the user meant.  program null takes the last part of argv[0].
+int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs,
+                const char *program = nullptr);
 
 // Argument at position pos, or null when the line has no such argument.
 const char *argumentAt(int argc, char **argv, int pos);

@@ -11,6 +11,18 @@ static inline int isSpace(int c)
 void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap)
 {
     winInit(&r->w, in, buf, cap);
+    r->range_offset = -1;
+    r->range_len = 0;
+    r->digits_from = 0;
+}
+
+// Adds n bytes of the number being read to what a refusal would quote.
+static void keepNumberText(FieldReader *r, const char *p, int64_t n)
+{
+    int64_t room = FIELD_SHOWN - r->range_len;
+    if (room > 0)
+        memcpy(r->range_text + r->range_len, p, (size_t)(n < room ? n : room));
+    r->range_len += n;
 }
 
 // Reads once more behind the unread bytes, unless the input has ended or
@@ -76,9 +88,14 @@ static int readMagnitude(FieldReader *r, uint64_t *magnitude, bool *negative)
     int c = skipSpace(r);
     if (c < 0)
         return FIELD_END;
+    // nothing is copied here: the window still holds the number's bytes
+    // when it does not fit, unless it ran past a refill (kept before that)
+    r->range_offset = winOffset(&r->w);
+    r->range_len = 0;
     *negative = false;
     if (c == '+' || c == '-') {
         *negative = c == '-';
+        keepNumberText(r, r->w.buf + r->w.pos, 1);
         r->w.pos++;
         c = peekByte(r);
     }
@@ -88,24 +105,40 @@ static int readMagnitude(FieldReader *r, uint64_t *magnitude, bool *negative)
     for (;;) {
         // the digits in the buffer convert in a local loop; a number that
         // runs to the buffer's end goes on after a refill
-        const char *p = r->w.buf + r->w.pos;
+        const int64_t from = r->w.pos;
+        const char *p = r->w.buf + from;
         const char *const e = r->w.buf + r->w.end;
         for (; p < e && (unsigned)(*p - '0') <= 9; p++)
             acc = addDigit(acc, (unsigned)(*p - '0'));
         r->w.pos = p - r->w.buf;
-        if (p < e || fill(r) == 0)
+        r->digits_from = from;
+        if (p < e)
+            break;
+        keepNumberText(r, r->w.buf + from, r->w.pos - from);
+        const int64_t more = fill(r);
+        r->digits_from = r->w.pos;
+        if (more == 0)
             break;
     }
     *magnitude = acc;
     return FIELD_OK;
 }
 
+// A number that did not fit: its digits still in the window join the text.
+static int outOfRange(FieldReader *r)
+{
+    keepNumberText(r, r->w.buf + r->digits_from, r->w.pos - r->digits_from);
+    return FIELD_RANGE;
+}
+
 int readInt64(FieldReader *r, int64_t *value)
 {
     uint64_t m;
     bool neg;
-    const int k = readMagnitude(r, &m, &neg);
-    return k == FIELD_OK ? fieldValue(m, neg, INT64_MIN, INT64_MAX, value) : k;
+    int k = readMagnitude(r, &m, &neg);
+    if (k == FIELD_OK)
+        k = fieldValue(m, neg, INT64_MIN, INT64_MAX, value);
+    return k == FIELD_RANGE ? outOfRange(r) : k;
 }
 
 int readInt32(FieldReader *r, int32_t *value)
@@ -118,7 +151,23 @@ int readInt32(FieldReader *r, int32_t *value)
         k = fieldValue(m, neg, INT32_MIN, INT32_MAX, &v);
     if (k == FIELD_OK)
         *value = (int32_t)v;
-    return k;
+    return k == FIELD_RANGE ? outOfRange(r) : k;
+}
+
+void shownNumber(const char *text, int64_t len, char *out)
+{
+    const int64_t n = len < FIELD_SHOWN ? len : FIELD_SHOWN;
+    memcpy(out, text, (size_t)n);
+    if (len > FIELD_SHOWN) {
+        memcpy(out + n, "...", 4);
+        return;
+    }
+    out[n] = 0;
+}
+
+void rangeText(const FieldReader *r, char *out)
+{
+    shownNumber(r->range_text, r->range_len, out);
 }
 
 int readFloat(FieldReader *r, float *value)
@@ -168,4 +217,20 @@ int parseInt32(const char *text, int32_t *value)
     fieldReaderInit(&r, &in, buf, sizeof buf);
     const int k = readInt32(&r, value);
     return k == FIELD_END ? FIELD_NONE : k;
+}
+
+int64_t numberSpan(const char *text, const char **start)
+{
+    const char *p = text;
+    while (isSpace((unsigned char)*p))
+        p++;
+    const char *s = p;
+    if (*p == '+' || *p == '-')
+        p++;
+    if ((unsigned)(*p - '0') > 9)
+        return 0;
+    while ((unsigned)(*p - '0') <= 9)
+        p++;
+    *start = s;
+    return p - s;
 }

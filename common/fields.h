@@ -16,8 +16,19 @@
 #include "common/infile.h"
 #include "common/window.h"
 
+// An integer that does not fit is quoted in messages by its first
+// FIELD_SHOWN bytes as written (sign and digits), then "..." when it has more.
+constexpr int FIELD_SHOWN = 64;
+
 struct FieldReader {
     InWindow w;
+    // The last integer that did not fit (FIELD_RANGE): the input offset of
+    // its first byte, its whole length and its first bytes.  Kept as the
+    // digits pass by, since a long number outlives the window it began in.
+    int64_t range_offset;
+    int64_t range_len;
+    char range_text[FIELD_SHOWN];
+    int64_t digits_from;   // window position of the digits not kept yet
 };
 
 // FIELD_RANGE: an integer whose digits do not fit the field's type; the
@@ -37,6 +48,14 @@ int64_t readText(FieldReader *r, char *out, int64_t cap);
 int readInt64(FieldReader *r, int64_t *value);
 int readInt32(FieldReader *r, int32_t *value);
 int readFloat(FieldReader *r, float *value);
+
+// The last FIELD_RANGE integer as messages quote it, into out (at least
+// FIELD_SHOWN + 4 bytes).
+void rangeText(const FieldReader *r, char *out);
+
+// Any integer text of len bytes as messages quote it, into out (at least
+// FIELD_SHOWN + 4 bytes).
+void shownNumber(const char *text, int64_t len, char *out);
 
 // Nonzero when the input could not be read (a directory, an I/O error).
 int fieldReaderFailed(const FieldReader *r);
@@ -79,3 +98,8 @@ inline int fieldValue(uint64_t magnitude, bool negative, int64_t lo, int64_t hi,
 // number does not fit (*value is left alone but for FIELD_OK).
 int parseInt64(const char *text, int64_t *value);
 int parseInt32(const char *text, int32_t *value);
+
+// The number at the start of text as the conversions above see it: its
+// first byte (the sign, or the first digit) in *start and its length in
+// bytes; 0 when the text does not begin with one.
+int64_t numberSpan(const char *text, const char **start);

@@ -24,6 +24,23 @@ static void refuseLongName(OutBuf *o, const char *path, int64_t row, const Link 
                 row, l->name_len, LINK_NAME_CAP - 1);
 }
 
+static void refuseOutOfRange(OutBuf *o, const char *path, int64_t row, const Link *l)
+{
+    char msg[200];
+    rangeMessage(row, &l->range, msg, sizeof msg);
+    outPrintf(o, "%s\n", msg);
+    refuseRange(PROGRAM, path, &l->range);
+}
+
+// The refusal of the first link that cannot be written.
+static void refuseLink(OutBuf *o, const char *path, int64_t row, const Link *l)
+{
+    if (l->name_len >= LINK_NAME_CAP)
+        refuseLongName(o, path, row, l);
+    else
+        refuseOutOfRange(o, path, row, l);
+}
+
 static void refuseUnreadable(OutBuf *o, const char *path, const InFile *in)
 {
     outPrintf(o, "ERROR main:: cannot read merge-link table %s\n", path);
@@ -42,9 +59,10 @@ static int reopen(OutBuf *o, InFile *in, const char *path, const char *message)
 
 // Every link is checked before the first row goes out, so a refused table
 // writes a message and no row.  A table whose tokens are all shorter than a
-// name may be is clear at once; one that has a long token is read link by
-// link to find out whether that token is a name.  Returns 0 when the table
-// may be written, 1 after the refusal.
+// name may be, and shorter than a number that may not fit, is clear at
+// once; one that has a long token is read link by link to find out whether
+// that token is a name, or a number too large for its column.  Returns 0
+// when the table may be written, 1 after the refusal.
 static int checkTable(OutBuf *o, const char *path, char *buf)
 {
     InFile in;
@@ -66,7 +84,7 @@ static int checkTable(OutBuf *o, const char *path, char *buf)
     int64_t first_row = -1;
     int k;
     while ((k = readLink(&r, &l)) == 1)
-        if (l.name_len >= LINK_NAME_CAP && first_row < 0) {
+        if ((l.name_len >= LINK_NAME_CAP || l.range.column != 0) && first_row < 0) {
             first_row = r.links - 1;
             first = l;   // its name is not looked at again
         }
@@ -76,7 +94,7 @@ static int checkTable(OutBuf *o, const char *path, char *buf)
         return 1;
     }
     if (first_row >= 0) {
-        refuseLongName(o, path, first_row, &first);
+        refuseLink(o, path, first_row, &first);
         return 1;
     }
     return 0;
@@ -84,7 +102,7 @@ static int checkTable(OutBuf *o, const char *path, char *buf)
 
 int linkpruneRun(int argc, char **argv)
 {
-    int p = startLinkTool(argc, argv, 1);
+    int p = startLinkTool(PROGRAM, argc, argv, 1);
     if (p < 0)
         return 1;
     const char *table = argv[p];
@@ -104,8 +122,8 @@ int linkpruneRun(int argc, char **argv)
     int rc = writePrunedLinks(&o, &r, &stop, &stop_row);
     int status = 0;
     // the table changed since it was checked: the rows so far are out
-    if (rc == PRUNE_LONG_NAME) {
-        refuseLongName(&o, table, stop_row, &stop);
+    if (rc == PRUNE_REFUSED) {
+        refuseLink(&o, table, stop_row, &stop);
         refusal(PROGRAM, table, "changed while it was read");
         status = 1;
     } else if (rc == PRUNE_READ_FAILED) {

@@ -32,10 +32,10 @@ int writePrunedLinks(OutBuf *o, LinkReader *r, Link *stop, int64_t *stop_row)
     Link l;
     int k = 0;
     while (!o->failed && (k = readLink(r, &l)) == 1) {
-        if (l.name_len >= LINK_NAME_CAP) {
+        if (l.name_len >= LINK_NAME_CAP || l.range.column != 0) {
             *stop = l;
             *stop_row = s.links;
-            return PRUNE_LONG_NAME;
+            return PRUNE_REFUSED;
         }
         if (keepLink(&s, &l))
             writeLinkRow(o, &l);

@@ -25,10 +25,11 @@ bool keepLink(PruneState *s, const Link *l);
 // to its first zero byte, as "%s" prints it.
 void writeLinkRow(OutBuf *o, const Link *l);
 
-enum { PRUNE_DONE = 0, PRUNE_READ_FAILED = -1, PRUNE_LONG_NAME = 1 };
+enum { PRUNE_DONE = 0, PRUNE_READ_FAILED = -1, PRUNE_REFUSED = 1 };
 
 // Writes every kept link that r reads, until the input ends (PRUNE_DONE), a
-// read fails (PRUNE_READ_FAILED) or a link has an over-long name
-// (PRUNE_LONG_NAME, that link in *stop and its number in stop_row, nothing of
-// it written).  Stops early once a write failed (outClose reports it).
+// read fails (PRUNE_READ_FAILED) or a link has an over-long name or a number
+// that does not fit (PRUNE_REFUSED, that link in *stop and its number in
+// stop_row, nothing of it written).  Stops early once a write failed
+// (outClose reports it).
 int writePrunedLinks(OutBuf *o, LinkReader *r, Link *stop, int64_t *stop_row);

@@ -4,7 +4,7 @@
 
 #include "common/cmdline.h"
 
-int scanLinkOptions(int argc, char **argv, LinkSettings *s)
+int scanLinkOptions(const char *program, int argc, char **argv, LinkSettings *s)
 {
     s->fastq_flag = 1;
     s->name_flag = 0;
@@ -12,7 +12,7 @@ int scanLinkOptions(int argc, char **argv, LinkSettings *s)
         {"-fastq", &s->fastq_flag, nullptr, 0, nullptr},
         {"-name", &s->name_flag, nullptr, 0, nullptr},
     };
-    return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]));
+    return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]), program);
 }
 
 void printLinkUsage(const char *program)
@@ -22,7 +22,7 @@ void printLinkUsage(const char *program)
            program);
 }
 
-int startLinkTool(int argc, char **argv, int needed)
+int startLinkTool(const char *program, int argc, char **argv, int needed)
 {
     toolStart();
     if (argc < 2) {
@@ -30,7 +30,7 @@ int startLinkTool(int argc, char **argv, int needed)
         return -1;
     }
     LinkSettings settings;
-    int p = scanLinkOptions(argc, argv, &settings);
+    int p = scanLinkOptions(program, argc, argv, &settings);
     if (p < 0)
         return -1;
     if (argumentAt(argc, argv, p + needed - 1) == nullptr) {

@@ -83,6 +83,7 @@ static void takePlainLine(LinkReader *r, Link *l, const char *start, const char 
     l->text = start;
     l->text_len = end - start;
     l->offset = -1;
+    l->range.column = 0;
     if (r->links == r->offset_row) {
         int64_t at = winOffset(&f->w);
         l->offset = at < 0 ? -1 : at + (start - (f->w.buf + f->w.pos));
@@ -204,26 +205,40 @@ static int readPlainLine(LinkReader *r, Link *l)
     return 1;
 }
 
+// True when the field converted; a number too large for its column is kept
+// in l->range.
+static bool converted(LinkReader *r, Link *l, int k, int column, int bits)
+{
+    if (k == FIELD_RANGE) {
+        l->range.column = column;
+        l->range.bits = bits;
+        l->range.offset = r->fields.range_offset;
+        rangeText(&r->fields, l->range.text);
+    }
+    return k == FIELD_OK;
+}
+
 // Stops at the first field that does not convert, as the stream conversion
-// does: that field is left for the next link's name.
+// does: that field is left for the next link's name.  A number that does not
+// fit stops the link too, consumed.
 static void readNumbers(LinkReader *r, Link *l)
 {
     FieldReader *f = &r->fields;
-    if (readInt32(f, &l->ref_index) != FIELD_OK)
+    if (!converted(r, l, readInt32(f, &l->ref_index), 2, 32))
         return;
     if (r->merge_width == MERGE_INDEX_64) {
-        if (readInt64(f, &l->merge_index) != FIELD_OK)
+        if (!converted(r, l, readInt64(f, &l->merge_index), 3, 64))
             return;
     } else {
         int32_t v;
-        if (readInt32(f, &v) != FIELD_OK)
+        if (!converted(r, l, readInt32(f, &v), 3, 32))
             return;
         l->merge_index = v;
     }
     int32_t *rest[] = {&l->strand, &l->ref_start, &l->ref_end, &l->merge_start,
                        &l->merge_end, &l->col9, &l->col10};
-    for (int32_t *field : rest)
-        if (readInt32(f, field) != FIELD_OK)
+    for (int i = 0; i < 7; i++)
+        if (!converted(r, l, readInt32(f, rest[i]), 4 + i, 32))
             return;
 }
 
@@ -250,6 +265,7 @@ int readLink(LinkReader *r, Link *l)
     l->merge_index = 0;
     l->ref_index = l->strand = l->ref_start = l->ref_end = 0;
     l->merge_start = l->merge_end = l->col9 = l->col10 = 0;
+    l->range.column = 0;
     readNumbers(r, l);
     r->links++;
     return 1;

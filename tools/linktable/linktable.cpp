@@ -78,6 +78,8 @@ LinkTable::LinkTable(LinkTable &&o) noexcept
     std::swap(rows, o.rows);
     std::swap(long_name_row, o.long_name_row);
     std::swap(long_name_len, o.long_name_len);
+    std::swap(range_row, o.range_row);
+    std::swap(range, o.range);
 }
 
 LinkTable::~LinkTable()
@@ -93,6 +95,7 @@ int readLinks(InFile *in, LinkTable *t, int merge_width)
     t->rows = 0;
     t->long_name_row = -1;
     t->long_name_len = 0;
+    t->range_row = -1;
     Link l;
     int k;
     while ((k = readLink(&r, &l)) == 1) {
@@ -106,6 +109,10 @@ int readLinks(InFile *in, LinkTable *t, int merge_width)
         if (l.name_len >= LINK_NAME_CAP && t->long_name_row < 0) {
             t->long_name_row = row;
             t->long_name_len = l.name_len;
+        }
+        if (l.range.column != 0 && t->range_row < 0) {
+            t->range_row = row;
+            t->range = l.range;
         }
         t->merge_index[row] = l.merge_index;
         t->ref_index[row] = l.ref_index;
@@ -153,6 +160,14 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
         refusal(program, path, "%s", inReadError(&in));
     } else if (rc == -2) {
         refusal(program, path, "no memory for the columns of more than %" PRId64 " links", t->rows);
+    } else if (t->range_row >= 0) {
+        // refused before any report line, which would show a number the
+        // table does not hold
+        char msg[200];
+        rangeMessage(t->range_row, &t->range, msg, sizeof msg);
+        printf("%s\n", msg);
+        refuseRange(program, path, &t->range);
+        return -1;
     }
     return rc == 0 ? 0 : -1;
 }
@@ -161,4 +176,14 @@ void longNameMessage(int64_t row, int64_t len, char *msg, size_t cap)
 {
     snprintf(msg, cap, "ERROR link %" PRId64 ": link_name of %" PRId64 " characters, the limit is %d",
              row, len, LINK_NAME_CAP - 1);
+}
+
+static const char *const LINK_COLUMN[] = {"link_name", "ref_index", "merge_index", "strand", "ref_start",
+                                          "ref_end", "merge_start", "merge_end", "column 9", "column 10"};
+
+void rangeMessage(int64_t row, const LinkRange *g, char *msg, size_t cap)
+{
+    const char *column = g->column >= 1 && g->column <= 10 ? LINK_COLUMN[g->column - 1] : "field";
+    snprintf(msg, cap, "ERROR link %" PRId64 ": %s \"%s\" does not fit a %d-bit integer", row, column,
+             g->text, g->bits);
 }

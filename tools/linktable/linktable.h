@@ -5,8 +5,11 @@
 //
 // A link that converts fewer than ten fields still counts, its unconverted
 // numbers 0; the field that did not convert is the next link's name.  A
-// last line without a line end, or a line with more than ten fields, yields
-// links beyond the counted lines.
+// number too large for its column's type is no number to wrap: the link
+// stops there too, the number is consumed whole and the link carries it in
+// Link::range for the tool to refuse the table.  A last line without a line
+// end, or a line with more than ten fields, yields links beyond the counted
+// lines.
 //
 // readLink is the one place where links are read: linkprune streams them
 // through it, patchfold keeps their columns in a LinkTable.
@@ -21,8 +24,16 @@
 constexpr int LINK_NAME_CAP = 100;
 
 // merge_index is converted as a 64-bit number by patchfold, as a 32-bit one
-// (low 32 bits of the value) by linkprune.
+// by linkprune; every other number is 32-bit.
 enum { MERGE_INDEX_32 = 0, MERGE_INDEX_64 = 1 };
+
+// A number of a link that does not fit its column's type.
+struct LinkRange {
+    int column;                   // 2 to 10 (link_name is column 1); 0 when every number fit
+    int bits;                     // 32 or 64
+    int64_t offset;               // input offset of its first byte
+    char text[FIELD_SHOWN + 4];   // as messages quote it
+};
 
 // One link as read.  The pointers are valid until the next readLink call.
 struct Link {
@@ -37,6 +48,7 @@ struct Link {
     const char *text;
     int64_t text_len;
     int64_t offset;       // input offset of the name, when asked for (see LinkReader)
+    LinkRange range;      // the number that ended the link by not fitting, if any
 };
 
 struct LinkReader {
@@ -74,6 +86,8 @@ struct LinkTable {
     int64_t rows = 0;           // links read
     int64_t long_name_row = -1; // first link whose name has LINK_NAME_CAP or more characters
     int64_t long_name_len = 0;
+    int64_t range_row = -1;     // first link with a number that does not fit
+    LinkRange range{};
 
     LinkTable() = default;
     LinkTable(const LinkTable &) = delete;
@@ -92,18 +106,28 @@ int allocateLinkColumns(LinkTable *t, int64_t n);
 int readLinks(InFile *in, LinkTable *t, int merge_width);
 
 // Counts the lines, sizes the columns by them, reads the links, with the
-// messages on standard output for a table that cannot be opened or read and
-// the reason on standard error ("program: path: reason").  0 on success,
-// -1 after the messages.
+// messages on standard output for a table that cannot be opened or read, or
+// that holds a number too large for its column (rangeMessage), and the
+// reason on standard error ("program: path: reason", refuseRange).  0 on
+// success, -1 after the messages.
 int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge_width);
 
 // One line (no line end) that refuses an over-long link name.
 void longNameMessage(int64_t row, int64_t len, char *msg, size_t cap);
 
+// One line (no line end) that refuses link row for a number that does not
+// fit: "ERROR link 3: ref_end "4294967300" does not fit a 32-bit integer".
+void rangeMessage(int64_t row, const LinkRange *g, char *msg, size_t cap);
+
 // ---- refusals ----------------------------------------------------------
 
-// Nonzero when some whitespace-separated token of the input is LINK_NAME_CAP
-// bytes or longer; a table without one holds no over-long name.  -1 when the
+// A number of fewer digits than this fits 32 bits whatever they are.
+constexpr int LONG_DIGITS = 10;
+
+// Nonzero when some whitespace-separated token of the input is one that only
+// reading the links can settle: LINK_NAME_CAP bytes or longer (a table
+// without one holds no over-long name), or holding LONG_DIGITS digits in a
+// row (a table without one holds no number that does not fit).  -1 when the
 // input could not be read.
 int hasLongToken(InFile *in);
 
@@ -119,6 +143,11 @@ int64_t lineAtOffset(const char *path, int64_t offset);
 void refusal(const char *program, const char *path, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
+// The standard-error line of a number that does not fit, with the line it
+// stands on: "program: path: line L: column C: "TEXT" does not fit a 32-bit
+// integer" ("line L: " left out when the table cannot be read again).
+void refuseRange(const char *program, const char *path, const LinkRange *g);
+
 // ---- command line ------------------------------------------------------
 
 // Command line shared by patchfold and linkprune.  Nothing reads the two
@@ -128,9 +157,10 @@ struct LinkSettings {
     int name_flag;
 };
 
-// Position of the first positional argument, or -1 after a one-line message
-// when an option is the last argument.
-int scanLinkOptions(int argc, char **argv, LinkSettings *s);
+// Position of the first positional argument, or below 0 after the messages
+// of an option that is the last argument or whose value does not fit an int
+// (scanOptions).
+int scanLinkOptions(const char *program, int argc, char **argv, LinkSettings *s);
 
 void printLinkUsage(const char *program);
 
@@ -138,4 +168,4 @@ void printLinkUsage(const char *program);
 // text is printed when there is no argument or fewer than `needed`
 // positional arguments after the options.  Returns the position of the
 // first positional argument, or -1 after a message (exit status 1).
-int startLinkTool(int argc, char **argv, int needed);
+int startLinkTool(const char *program, int argc, char **argv, int needed);

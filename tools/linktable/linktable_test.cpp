@@ -61,9 +61,94 @@ TEST(LinkRead, NameAloneAtTheEndIsALinkOfZeros)
 TEST(LinkRead, MergeIndexWidthFollowsTheTool)
 {
     const char *text = "a 1 4294967297 +7 007 -3 6 7 8 9\n";
-    EXPECT_EQ(readBack(text, MERGE_INDEX_64)[0].values[1], 4294967297);
-    EXPECT_EQ(readBack(text, MERGE_INDEX_32)[0].values,
-              (std::vector<int64_t>{1, 1, 7, 7, -3, 6, 7, 8, 9}));
+    EXPECT_EQ(readBack(text, MERGE_INDEX_64)[0].values,
+              (std::vector<int64_t>{1, 4294967297, 7, 7, -3, 6, 7, 8, 9}));
+    // too large for linkprune's column: the link stops there, nothing wraps
+    EXPECT_EQ(readBack(text, MERGE_INDEX_32)[0].values, (std::vector<int64_t>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// Every link of text as readLink gives it, with what stopped it.
+static std::vector<Link> rangesOf(const std::string &text, int merge_width, int64_t cap = 4096)
+{
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    std::vector<char> buf((size_t)cap);
+    LinkReader r;
+    linkReaderInit(&r, &in, buf.data(), cap, merge_width);
+    std::vector<Link> out;
+    Link l;
+    while (readLink(&r, &l) == 1)
+        out.push_back(l);   // the range text is a copy; the name is not looked at
+    return out;
+}
+
+// A number too large for its column stops the link where it stands: it is
+// consumed whole, the link says which column, how wide, where and what,
+// and the next token starts the next link.  Leading zeros and signs within
+// the range convert as before.
+TEST(LinkRead, NumberTooLargeForItsColumnStopsTheLink)
+{
+    const std::string digits70(70, '9');
+    struct {
+        std::string text;
+        int merge_width;
+        int column;       // 0: every number fit
+        int bits;
+        int64_t offset;
+        std::string shown;
+        size_t links;
+    } cases[] = {
+        {"a 4294967306 0 0 0 0 0 0 0 0\n", MERGE_INDEX_32, 2, 32, 2, "4294967306", 2},
+        {"a 0 2147483648 0 0 0 0 0 0 0\n", MERGE_INDEX_32, 3, 32, 4, "2147483648", 2},
+        {"a 0 2147483648 0 0 0 0 0 0 0\n", MERGE_INDEX_64, 0, 0, 0, "", 1},
+        {"a 0 9223372036854775808 0 0 0 0 0 0 0\n", MERGE_INDEX_64, 3, 64, 4, "9223372036854775808", 2},
+        {"a 0 -9223372036854775808 0 0 0 0 0 0 0\n", MERGE_INDEX_64, 0, 0, 0, "", 1},
+        {"a 0 0 0 0 4294967300 0 0 0 0\n", MERGE_INDEX_64, 6, 32, 10, "4294967300", 2},
+        {"a 0 0 0 0 0 0 0 0\n  -99999999999999999999\n", MERGE_INDEX_32, 10, 32, 20, "-99999999999999999999", 1},
+        {"a 0 0 0 0 0 -0002147483648 +0002147483647 0 0\n", MERGE_INDEX_32, 0, 0, 0, "", 1},
+        {"a 0 0 0 0 0 -0002147483649 0 0 0\n", MERGE_INDEX_32, 7, 32, 12, "-0002147483649", 2},
+        {"a 0 0 0 0 0 0 0 " + digits70 + "x 0\n", MERGE_INDEX_32, 9, 32, 16, digits70.substr(0, 64) + "...", 2},
+    };
+    for (const auto &c : cases) {
+        auto links = rangesOf(c.text, c.merge_width);
+        ASSERT_EQ(links.size(), c.links) << c.text;
+        const LinkRange &g = links[0].range;
+        EXPECT_EQ(g.column, c.column) << c.text;
+        if (c.column == 0)
+            continue;
+        EXPECT_EQ(g.bits, c.bits) << c.text;
+        EXPECT_EQ(g.offset, c.offset) << c.text;
+        EXPECT_EQ(std::string(g.text), c.shown) << c.text;
+        EXPECT_EQ(links.size() < 2 || links[1].range.column == 0, true) << c.text;
+    }
+    // the links after it read as usual
+    auto links = rangesOf("a 1 4294967306 3\nb 1 2 3 4 5 6 7 8 9\n", MERGE_INDEX_32);
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0].ref_index, 1);
+    EXPECT_EQ(links[0].merge_index, 0);
+    EXPECT_EQ(links[0].range.column, 3);
+    EXPECT_EQ(links[2].merge_end, 7);
+    EXPECT_EQ(links[2].range.column, 0);
+}
+
+// A number that runs past the window is quoted from its first bytes, which
+// the window no longer holds when the number ends.
+TEST(LinkRead, NumberRunningPastTheWindowIsQuotedFromItsStart)
+{
+    const std::string filler = "f 0 0 0 0 0 0 0 0 0\n";
+    std::string text;
+    size_t fillers = 0;
+    for (; text.size() < 4000; fillers++)
+        text += filler;
+    const size_t at = text.size() + 4;   // "a 0 " and then the number
+    text += "a 0 -12345" + std::string(9000, '6') + " 0 0 0 0 0 0 0\n";
+    auto links = rangesOf(text, MERGE_INDEX_64, 4096);
+    ASSERT_GT(links.size(), fillers);
+    const Link &l = links[fillers];
+    EXPECT_EQ(l.range.column, 3);
+    EXPECT_EQ(l.range.bits, 64);
+    EXPECT_EQ(l.range.offset, (int64_t)at);
+    EXPECT_EQ(std::string(l.range.text), "-12345" + std::string(58, '6') + "...");
 }
 
 TEST(LinkRead, EmptyAndBlankInputsHaveNoLinks)
@@ -88,7 +173,7 @@ TEST(LinkRead, LinesTakenAsWrittenConvertLikeTheFieldConversions)
         {"b 2147483647 -2147483648 1234567 12345678 -1234567 -12345678 1000000000 0 0\n", true},
         {n99 + " 0 0 0 0 0 0 0 0 0\n", true},
         {"\x01\x7f\xff 0 0 0 0 0 0 0 0 0\n", true},
-        {"c 2147483648 0 0 0 0 0 0 0 0\n", false},    // wraps to 32 bits
+        {"c 2147483648 0 0 0 0 0 0 0 0\n", false},    // does not fit 32 bits
         {"c -2147483649 0 0 0 0 0 0 0 0\n", false},
         {"c 99999999999 0 0 0 0 0 0 0 0\n", false},
         {"c 0 0 0 0 0 0 0 0 -0\n", false},            // prints as 0
@@ -220,6 +305,16 @@ TEST(LinkRead, LongTokensAnywhereAreFound)
         // a token running over the 1999-byte pieces of a long line
         {std::string(1950, ' ') + t100 + "\n", 1},
         {std::string(1950, ' ') + t99 + " " + t99 + "\n", 0},
+        // ten digits in a row may not fit 32 bits: only reading settles it
+        {"a 1 123456789 -999999999 x99999999\n", 0},
+        {"a 1 1234567890\n", 1},
+        {"a 1 -0000000001\n", 1},
+        {"a 1 name1234567890x\n", 1},
+        {"a 1 12345.67890\n", 0},
+        {std::string(61, ' ') + "1234567890", 1},   // across 64-byte blocks, at the end
+        {std::string(58, ' ') + "123456789 " + std::string(60, ' ') + "987654321", 0},
+        {std::string(4096 * 300 - 5, ' ') + "1234567890\n", 1},   // across window refills
+        {std::string(4096 * 300 - 50, ' ') + t100 + "\n", 1},
     };
     for (const auto &c : cases) {
         InFile in;
@@ -303,7 +398,7 @@ TEST(LinkOptions, PositionalArgumentsFollowTheRecognisedOptions)
     };
     for (const Case &c : cases) {
         LinkSettings s;
-        int pos = scanLinkOptions((int)c.args.size(), (char **)c.args.data(), &s);
+        int pos = scanLinkOptions("p", (int)c.args.size(), (char **)c.args.data(), &s);
         EXPECT_EQ(pos, c.pos) << c.args[1];
         EXPECT_EQ(s.fastq_flag, c.fastq_flag) << c.args[1];
         EXPECT_EQ(s.name_flag, c.name_flag) << c.args[1];
@@ -315,7 +410,7 @@ TEST(LinkOptions, OptionWithoutValueIsRefused)
     const char *args[] = {"p", "t", "-fastq"};
     LinkSettings s;
     testing::internal::CaptureStdout();
-    int pos = scanLinkOptions(3, (char **)args, &s);
+    int pos = scanLinkOptions("p", 3, (char **)args, &s);
     fflush(stdout);
     EXPECT_EQ(pos, -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR main:: option -fastq has no value\n");

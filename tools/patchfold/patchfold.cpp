@@ -92,7 +92,7 @@ static int reportAndSplice(OutBuf *diag, const Inputs *in, const LinkTable *t, c
 
 int patchfoldRun(int argc, char **argv)
 {
-    int p = startLinkTool(argc, argv, 4);
+    int p = startLinkTool(PROGRAM, argc, argv, 4);
     if (p < 0)
         return 1;
     Inputs in = {argv[p], argv[p + 1], argv[p + 2], argv[p + 3]};

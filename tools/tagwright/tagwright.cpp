@@ -29,7 +29,7 @@ int tagScanOptions(int argc, char **argv, TagSettings *s)
         {"-len", &s->set_len, nullptr, 0, nullptr},
         {"-name", nullptr, s->prefix, PREFIX_CAP, nullptr},
     };
-    return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]));
+    return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]), "tagwright");
 }
 
 static const char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -297,7 +297,9 @@ static int run(int argc, char **argv)
     tagDefaults(&s);
     int pos = tagScanOptions(argc, argv, &s);
     if (pos < 0) {
-        refuse(argv[argc - 1], "option has no value");
+        // a value out of range has its line from the scan already
+        if (pos == OPTION_NO_VALUE)
+            refuse(argv[argc - 1], "option has no value");
         return 1;
     }
     printf("name:  %s\n", s.prefix);

@@ -18,8 +18,9 @@ struct TagSettings {
 
 void tagDefaults(TagSettings *s);
 
-// Position of the input file on the command line, or -1 after a one-line
-// message when an option is the last argument.
+// Position of the input file on the command line, or OPTION_NO_VALUE after
+// a one-line message when an option is the last argument, or
+// OPTION_OUT_OF_RANGE after the refusal of a number too large for an int.
 int tagScanOptions(int argc, char **argv, TagSettings *s);
 
 // The made-up qualities follow the unseeded drand48() sequence of the C
