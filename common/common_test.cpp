@@ -223,6 +223,45 @@ TEST(Fields, IntegersConvertLikeScanfWithinTheirType)
     EXPECT_EQ(v, 99);
 }
 
+// A number that does not fit is quoted as written, from its sign, whether
+// it ends inside the buffer or runs past refills; up to FIELD_SHOWN bytes,
+// then "...".
+TEST(Fields, NumberThatDoesNotFitIsQuotedAsWritten)
+{
+    const std::string long_run = "+000" + std::string(9000, '7');
+    const std::string text = "x  -2147483649\t" + long_run + " 4294967296" + std::string(60, '1') + "\n9";
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    char buf[4096];
+    FieldReader r;
+    fieldReaderInit(&r, &in, buf, sizeof buf);
+    char tok[8], shown[FIELD_SHOWN + 4];
+    int32_t v = 5;
+    ASSERT_EQ(readText(&r, tok, sizeof tok), 1);
+    struct {
+        int64_t offset;
+        std::string shown;
+    } cases[] = {
+        {3, "-2147483649"},
+        {15, long_run.substr(0, 64) + "..."},
+        {(int64_t)(16 + long_run.size()), "4294967296" + std::string(54, '1') + "..."},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(readInt32(&r, &v), FIELD_RANGE) << c.shown;
+        EXPECT_EQ(r.range_offset, c.offset);
+        rangeText(&r, shown);
+        EXPECT_EQ(std::string(shown), c.shown);
+    }
+    EXPECT_EQ(readInt32(&r, &v), FIELD_OK);
+    EXPECT_EQ(v, 9);
+    shownNumber("-12", 3, shown);
+    EXPECT_STREQ(shown, "-12");
+    const char *start = nullptr;
+    EXPECT_EQ(numberSpan(" \t-0042x", &start), 5);
+    EXPECT_STREQ(start, "-0042x");
+    EXPECT_EQ(numberSpan(" -x", &start), 0);
+}
+
 // A number longer than the reader's buffer converts across the refills, and
 // one too long to fit is consumed whole.
 TEST(Fields, NumbersLongerThanTheBufferAreConsumedWhole)
@@ -349,8 +388,58 @@ TEST(CommandLine, PositionRuleAndValues)
     {
         testing::internal::CaptureStdout();
         const char *a[] = {"prog", "in", "-len"};
-        EXPECT_EQ(scanOptions(3, (char **)a, defs, 4), -1);
+        EXPECT_EQ(scanOptions(3, (char **)a, defs, 4), OPTION_NO_VALUE);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR main:: option -len has no value\n");
+    }
+}
+
+// An integer value too large for an int ends the scan with one line on each
+// stream, naming the option and the number as written; within an int every
+// value converts exactly, and a value that is no number still changes nothing.
+TEST(CommandLine, ValuesBeyondAnIntAreRefused)
+{
+    const std::string digits70(70, '5');
+    struct {
+        std::vector<const char *> args;
+        const char *program;
+        int pos;
+        int len;   // afterwards, from 10
+        std::string out, err;
+    } cases[] = {
+        {{"p", "-len", "2147483647", "in"}, "tool", 3, 2147483647, "", ""},
+        {{"p", "-len", "-0002147483648", "in"}, "tool", 3, INT32_MIN, "", ""},
+        {{"p", "-len", "+0x7", "in"}, "tool", 3, 0, "", ""},
+        {{"p", "-len", "x99999999999", "in"}, "tool", 3, 10, "", ""},
+        {{"p", "-len", "2147483648", "in"}, "tool", OPTION_OUT_OF_RANGE, 10,
+         "ERROR main:: option -len value \"2147483648\" does not fit a 32-bit integer\n",
+         "tool: option -len: \"2147483648\" does not fit a 32-bit integer\n"},
+        {{"/usr/bin/p", "-len", " \t-2147483649 and more", "in"}, nullptr, OPTION_OUT_OF_RANGE, 10,
+         "ERROR main:: option -len value \"-2147483649\" does not fit a 32-bit integer\n",
+         "p: option -len: \"-2147483649\" does not fit a 32-bit integer\n"},
+        {{"p", "-len", digits70.c_str(), "in"}, "tool", OPTION_OUT_OF_RANGE, 10,
+         "ERROR main:: option -len value \"" + digits70.substr(0, 64) + "...\" does not fit a 32-bit integer\n",
+         "tool: option -len: \"" + digits70.substr(0, 64) + "...\" does not fit a 32-bit integer\n"},
+        // the first refusal ends the scan, before a later option is looked at
+        {{"p", "-name", "99999999999", "-len", "99999999999", "-len"}, "tool", OPTION_OUT_OF_RANGE, 10,
+         "ERROR main:: option -len value \"99999999999\" does not fit a 32-bit integer\n",
+         "tool: option -len: \"99999999999\" does not fit a 32-bit integer\n"},
+    };
+    for (const auto &c : cases) {
+        int len = 10;
+        char name[30] = "";
+        OptionDef defs[] = {
+            {"-len", &len, nullptr, 0, nullptr},
+            {"-name", nullptr, name, (int)sizeof name, nullptr},
+        };
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int pos = scanOptions((int)c.args.size(), (char **)c.args.data(), defs, 2, c.program);
+        fflush(stdout);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.args[2];
+        EXPECT_EQ(err, c.err) << c.args[2];
+        EXPECT_EQ(pos, c.pos) << c.args[2];
+        EXPECT_EQ(len, c.len) << c.args[2];
     }
 }
 

@@ -126,10 +126,10 @@ TEST_F(LinkpruneRun, FailuresWriteOneMessageAndNoRows)
 // numbered from 0 as a link and from 1 as a line.
 TEST_F(LinkpruneRun, OnlyOverLongNamesAreRefused)
 {
-    const std::string n99(99, 'n'), digits(150, '7');
-    RunResult r = run("a 0 0 0 1 2 0 10 5 " + digits + "\n" + n99 + " 1 0 0 1 2 0 10 5 6\n");
+    const std::string n99(99, 'n'), digits(150, '0');
+    RunResult r = run("a 0 0 0 1 2 0 10 5 " + digits + "7\n" + n99 + " 1 0 0 1 2 0 10 5 6\n");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "a 0 0 0 1 2 0 10 5 -1\n");   // saturated, then cut to 32 bits
+    EXPECT_EQ(r.out, "a 0 0 0 1 2 0 10 5 7\n");   // the second row overlaps the first
     EXPECT_EQ(r.err, "");
 
     std::string rows;
@@ -140,6 +140,63 @@ TEST_F(LinkpruneRun, OnlyOverLongNamesAreRefused)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "ERROR link 50001: link_name of 120 characters, the limit is 99\n");
     EXPECT_EQ(r.err, "linkprune: " + table + ": line 50004: link 50001: link_name of 120 characters, the limit is 99\n");
+}
+
+// A number too large for its column (all are 32-bit here, merge_index
+// included) refuses the table before any row is written, wherever it
+// stands: one message on standard output, one line on standard error.
+TEST_F(LinkpruneRun, NumbersTooLargeForTheirColumnAreRefusedBeforeAnyRow)
+{
+    std::string rows;
+    for (int i = 0; i < 50000; i++)
+        rows += std::string("l") + std::to_string(i) + " 0 0 0 1 2 " + std::to_string(10 * i) + " " +
+                std::to_string(10 * i + 5) + " 5 6\n";
+    const std::string digits70 = std::string("-") + std::string(70, '8');
+    struct {
+        std::string bad;   // the table's last lines, after 50000 good rows
+        std::string out;
+        std::string err;   // after "linkprune: TABLE: "
+    } cases[] = {
+        {"a 4294967306 0 0 1 2 0 10 5 6\n", "ERROR link 50000: ref_index \"4294967306\" does not fit a 32-bit integer\n",
+         "line 50001: column 2: \"4294967306\" does not fit a 32-bit integer\n"},
+        {"a 0 4294967297 0 1 2 0 10 5 6\n", "ERROR link 50000: merge_index \"4294967297\" does not fit a 32-bit integer\n",
+         "line 50001: column 3: \"4294967297\" does not fit a 32-bit integer\n"},
+        {"a 0 0 2147483648 1 2 0 10 5 6\n", "ERROR link 50000: strand \"2147483648\" does not fit a 32-bit integer\n",
+         "line 50001: column 4: \"2147483648\" does not fit a 32-bit integer\n"},
+        {"a 0 0 0 -2147483649 2 0 10 5 6\n", "ERROR link 50000: ref_start \"-2147483649\" does not fit a 32-bit integer\n",
+         "line 50001: column 5: \"-2147483649\" does not fit a 32-bit integer\n"},
+        {"a 0 0 0 1 +00004294967306 0 10 5 6\n",
+         "ERROR link 50000: ref_end \"+00004294967306\" does not fit a 32-bit integer\n",
+         "line 50001: column 6: \"+00004294967306\" does not fit a 32-bit integer\n"},
+        {"a 0 0 0 1 2 " + digits70 + " 10 5 6\n",
+         "ERROR link 50000: merge_start \"" + digits70.substr(0, 64) + "...\" does not fit a 32-bit integer\n",
+         "line 50001: column 7: \"" + digits70.substr(0, 64) + "...\" does not fit a 32-bit integer\n"},
+        {"a 0 0 0 1 2 0 9999999999 5 6\n", "ERROR link 50000: merge_end \"9999999999\" does not fit a 32-bit integer\n",
+         "line 50001: column 8: \"9999999999\" does not fit a 32-bit integer\n"},
+        {"a 0 0 0 1 2 0 10\n\n 99999999999999999999 6\n",
+         "ERROR link 50000: column 9 \"99999999999999999999\" does not fit a 32-bit integer\n",
+         "line 50003: column 9: \"99999999999999999999\" does not fit a 32-bit integer\n"},
+        // without a line end, and the first of two
+        {"a 0 0 0 1 2 0 10 5 4294967306 b 0 0 0 1 2 0 10 5 4294967307",
+         "ERROR link 50000: column 10 \"4294967306\" does not fit a 32-bit integer\n",
+         "line 50001: column 10: \"4294967306\" does not fit a 32-bit integer\n"},
+    };
+    for (const auto &c : cases) {
+        RunResult r = run(rows + c.bad);
+        EXPECT_EQ(r.status, 1) << c.bad;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "linkprune: " + table + ": " + c.err);
+    }
+}
+
+// Within 32 bits every number converts exactly and is written plain, signs
+// and leading zeros included.
+TEST_F(LinkpruneRun, NumbersWithinTheirColumnsConvertExactly)
+{
+    RunResult r = run("a -0002147483648 +0002147483647 0000000000000000000000000042 -0 1 2 3 4 2147483647\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "a -2147483648 2147483647 42 0 1 2 3 4 2147483647\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(LinkpruneRun, FullOrClosedStandardOutputIsAFailure)

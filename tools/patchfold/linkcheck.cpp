@@ -68,6 +68,15 @@ int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, 
                 *bad_row = r;
                 return -1;
             }
+            // the kept stretch before it runs to merge_start and the one
+            // after it starts at merge_end: the bases between would be
+            // written twice
+            if (ms > me) {
+                snprintf(msg, cap, "ERROR link %" PRId64 ": merge_start %" PRId64 " is greater than merge_end %" PRId64,
+                         r, ms, me);
+                *bad_row = r;
+                return -1;
+            }
         }
     }
     for (int m = 0; m < n; m++) {

@@ -18,7 +18,8 @@ constexpr int64_t SPLICED_MAX = INT32_MAX;
 //     reference positions used (forward ref_start .. ref_end - 1, reverse
 //     ref_start + 1 .. ref_end) inside that reference record;
 //   - every applied link: merge_start and merge_end within 0..len of the
-//     merged record it is applied to;
+//     merged record it is applied to, merge_start not beyond merge_end
+//     (equal is an insertion);
 //   - every merged record with links: a spliced length up to SPLICED_MAX.
 // Returns 0, or -1 with one line (no line end) in msg and in *bad_row the
 // link to point at (for a spliced length, the record's first link).

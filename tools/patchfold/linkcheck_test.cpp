@@ -32,6 +32,8 @@ TEST_F(CheckFixture, AcceptsLinksAtTheEdgesOfTheirRecords)
         "l 1 0 1 -1 5 0 8 0 0\n",  // reverse segment R[5] .. R[0]
         "l 1 0 1 4 2 8 8 0 0\n",   // empty segment: its positions are never read
         "l 0 2 0 5 6 90 99 0 0\n",   // merge_index == merged count: never applied
+        "l 0 2 0 5 6 99 90 0 0\n",   // nor checked, inverted or not
+        "l 0 0 0 0 3 4 4 0 0\n",     // equal merge_start and merge_end: an insertion
         "",                        // empty table
     };
     for (const char *table : ok)
@@ -67,6 +69,8 @@ TEST_F(CheckFixture, RefusesEachValueOutsideItsRangeNamingTheLink)
         {"a 0 0 0 0 1 -1 3 0 0\n", "ERROR link 0: merge_start -1, merge_end 3 outside merged record 0 (m0) of 8 bases"},
         {std::string(100, 'n') + " 0 0 0 0 1 0 1 0 0\n",
          "ERROR link 0: link_name of 100 characters, the limit is 99"},
+        // its bases would come out twice
+        {"a 0 0 0 0 1 0 2 0 0\nb 0 0 0 0 1 5 4 0 0\n", "ERROR link 1: merge_start 5 is greater than merge_end 4"},
     };
     for (const auto &c : bad) {
         EXPECT_EQ(check(c.table), -1) << c.table;

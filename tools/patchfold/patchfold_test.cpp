@@ -230,6 +230,87 @@ TEST_F(PatchfoldRun, BadTablesAreRefusedWithoutOutput)
     }
 }
 
+// A number too large for its column is refused as the table is loaded:
+// before any report line, which would show a number the table does not hold,
+// and before the output is opened.  merge_index is 64-bit, every other
+// column 32-bit.
+TEST_F(PatchfoldRun, NumbersTooLargeForTheirColumnAreRefusedBeforeAnyLine)
+{
+    const std::string digits70(70, '4');
+    struct {
+        std::string table;
+        std::string out;
+        std::string err;   // after "patchfold: TABLE: "
+    } cases[] = {
+        {"l0 0 0 0 1 4294967300 3 5 60 99\n",
+         "ERROR link 0: ref_end \"4294967300\" does not fit a 32-bit integer\n",
+         "line 1: column 6: \"4294967300\" does not fit a 32-bit integer\n"},
+        {links + "x 0 9223372036854775808 0 0 0 0 0 0 0\n",
+         "ERROR link 2: merge_index \"9223372036854775808\" does not fit a 64-bit integer\n",
+         "line 3: column 3: \"9223372036854775808\" does not fit a 64-bit integer\n"},
+        {"x -2147483649 0 0 0 0 0 0 0 0\n",
+         "ERROR link 0: ref_index \"-2147483649\" does not fit a 32-bit integer\n",
+         "line 1: column 2: \"-2147483649\" does not fit a 32-bit integer\n"},
+        {"x 0 0 2147483648 0 0 0 0 0 0\n",
+         "ERROR link 0: strand \"2147483648\" does not fit a 32-bit integer\n",
+         "line 1: column 4: \"2147483648\" does not fit a 32-bit integer\n"},
+        {"x 0 0 0 -0004294967296 0 0 0 0 0\n",
+         "ERROR link 0: ref_start \"-0004294967296\" does not fit a 32-bit integer\n",
+         "line 1: column 5: \"-0004294967296\" does not fit a 32-bit integer\n"},
+        {"x 0 0 0 0 0 +99999999999 0 0 0\n",
+         "ERROR link 0: merge_start \"+99999999999\" does not fit a 32-bit integer\n",
+         "line 1: column 7: \"+99999999999\" does not fit a 32-bit integer\n"},
+        {"x 0 0 0 0 0 0 4294967296 0 0\n",
+         "ERROR link 0: merge_end \"4294967296\" does not fit a 32-bit integer\n",
+         "line 1: column 8: \"4294967296\" does not fit a 32-bit integer\n"},
+        // the carried columns are numbers too
+        {"x 0 0 0 0 0 0 0\n\n" + digits70 + " 0\n",
+         "ERROR link 0: column 9 \"" + digits70.substr(0, 64) + "...\" does not fit a 32-bit integer\n",
+         "line 3: column 9: \"" + digits70.substr(0, 64) + "...\" does not fit a 32-bit integer\n"},
+        {"x 0 0 0 0 0 0 0 0 99999999999999999999\n",
+         "ERROR link 0: column 10 \"99999999999999999999\" does not fit a 32-bit integer\n",
+         "line 1: column 10: \"99999999999999999999\" does not fit a 32-bit integer\n"},
+    };
+    for (const auto &c : cases) {
+        RunResult r = run(c.table);
+        EXPECT_EQ(r.status, 1) << c.table;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "patchfold: " + table + ": " + c.err);
+        EXPECT_FALSE(fileExists(out)) << c.table;
+    }
+}
+
+// Within their types, numbers convert exactly, signs and leading zeros
+// included: a 64-bit merge_index is never cut to 32 bits.
+TEST_F(PatchfoldRun, NumbersWithinTheirTypesConvertExactly)
+{
+    RunResult r = run("l0 +0 -0 0000 0001 00000000004 003 5 -2147483648 +2147483647\n"
+                      "l1 0 000000000000000000001 1 1 4 0 2 0 0\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(readFile(out), spliced);
+    r = run("x 0 4294967297 0 0 1 0 1 0 0\n");   // not record 1
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lastLine(r.out), "ERROR link 0: merge_index 4294967297 outside 0 to 3 (3 merged records)");
+    r = run("x 0 9223372036854775807 0 0 1 0 1 0 0\n");
+    EXPECT_EQ(lastLine(r.out), "ERROR link 0: merge_index 9223372036854775807 outside 0 to 3 (3 merged records)");
+}
+
+// A link whose merge_start is beyond its merge_end would write the bases
+// between twice; equal positions are an insertion.
+TEST_F(PatchfoldRun, InvertedLinkIsRefusedAndEqualPositionsInsert)
+{
+    RunResult r = run("l0 0 0 0 1 4 5 3 0 0\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lastLine(r.out), "ERROR link 0: merge_start 5 is greater than merge_end 3");
+    EXPECT_EQ(countLinesStarting(r.out, "list:"), 4);
+    EXPECT_EQ(r.err, "patchfold: " + table + ": line 1: link 0: merge_start 5 is greater than merge_end 3\n");
+    EXPECT_FALSE(fileExists(out));
+
+    r = run("l0 0 0 0 1 4 3 3 0 0\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(readFile(out), ">m0\nACGGGTTACGTAC\n>m1\nTTTTT\n>m2\nACGN\n");
+}
+
 // ---- the shipped example: E. coli MG1655 draft contigs linked onto DH1 ----
 
 static std::vector<std::pair<std::string, std::string>> readFasta(const std::string &path)

@@ -416,6 +416,19 @@ TEST(TagwrightCli, MessagesStatusAndOutputFile)
          "tagwright: -len: option has no value\n"},
         {"name as last argument", {"-name"}, 1, "ERROR main:: option -name has no value\n", nullptr,
          "tagwright: -name: option has no value\n"},
+        // a number too large for an int is refused, not wrapped (to a
+        // length that keeps every read)
+        {"len beyond an int", {"-len", "99999999999999999999", "IN", "OUT"}, 1,
+         "ERROR main:: option -len value \"99999999999999999999\" does not fit a 32-bit integer\n", nullptr,
+         "tagwright: option -len: \"99999999999999999999\" does not fit a 32-bit integer\n"},
+        {"num below an int", {"-name", "x", "-num", " -2147483649x", "IN", "OUT"}, 1,
+         "ERROR main:: option -num value \"-2147483649\" does not fit a 32-bit integer\n", nullptr,
+         "tagwright: option -num: \"-2147483649\" does not fit a 32-bit integer\n"},
+        {"mod beyond an int", {"-mod", "4294967296", "IN", "OUT"}, 1,
+         "ERROR main:: option -mod value \"4294967296\" does not fit a 32-bit integer\n", nullptr,
+         "tagwright: option -mod: \"4294967296\" does not fit a 32-bit integer\n"},
+        {"len at the edge of an int", {"-len", "-0002147483648", "IN", "OUT"}, 0, "name:  Contig\n" + DONE4,
+         f_len0.c_str()},
     };
     for (const CliCase &c : cases) {
         const std::string dir = tempDir();
