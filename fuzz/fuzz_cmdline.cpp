@@ -1,7 +1,9 @@
 // The command-line scan over an argument vector cut from the input at NUL
 // bytes: whatever the words, the scan reads no argument past the last, a word
-// option stays inside its field, and the positional start obeys 1 + 2k.
+// option stays inside its field, the positional start obeys 1 + 2k, and an
+// integer value beyond an int refuses the line.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,26 +45,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         {"-len", &len, nullptr, 0, nullptr},
         {"-name", nullptr, name, (int)sizeof name, nullptr},
     };
-    int p = scanOptions(argc, argv.data(), defs, 4);
+    int p = scanOptions(argc, argv.data(), defs, 4, "fuzz");
 
-    // the scan's own count of options, redone here the plain way
-    int k = 0, last_without_value = 0;
+    // the scan's own count of options, redone here the plain way; the first
+    // integer value beyond an int, or an option without a value, ends it
+    int k = 0, refused = 0;
     for (int i = 1; i < argc;) {
-        int is_opt = 0;
+        const OptionDef *opt = nullptr;
         for (const OptionDef &d : defs)
-            is_opt |= strcmp(argv[i], d.word) == 0;
-        if (!is_opt) {
+            if (strcmp(argv[i], d.word) == 0)
+                opt = &d;
+        if (opt == nullptr) {
             i++;
             continue;
         }
         if (i + 1 >= argc) {
-            last_without_value = 1;
+            refused = OPTION_NO_VALUE;
+            break;
+        }
+        long w;
+        int from = 0, to = 0;
+        if (opt->value != nullptr && sscanf(argv[i + 1], " %n%ld%n", &from, &w, &to) == 1 &&
+            !fitsBits(argv[i + 1] + from, (size_t)(to - from), 32)) {
+            refused = OPTION_OUT_OF_RANGE;
             break;
         }
         k++;
         i += 2;
     }
-    FUZZ_CHECK(p == (last_without_value ? -1 : 1 + 2 * k));
+    FUZZ_CHECK(p == (refused != 0 ? refused : 1 + 2 * k));
     FUZZ_CHECK(memchr(name, 0, sizeof name) != nullptr);
     for (int pos = -1; pos < argc + 4; pos++) {
         const char *a = argumentAt(argc, argv.data(), pos);

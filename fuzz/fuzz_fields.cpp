@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/fields.h"
@@ -19,12 +20,16 @@ enum { CONV_TEXT, CONV_INT32, CONV_INT64, CONV_FLOAT };
 
 // glibc's %d ends with an input failure (EOF) when the input ends right after
 // a sign; the field reader calls that "not a number".  The tables never start
-// a record with a number, so the two mean the same to every caller.
-static int sameOutcome(int ours, int ref, int conv)
+// a record with a number, so the two mean the same to every caller.  A number
+// that the C conversion takes but that does not fit the field's type is
+// FIELD_RANGE (fits is false then).
+static int sameOutcome(int ours, int ref, int conv, bool fits)
 {
     if (ref == EOF)
         return ours == FIELD_END || (conv != CONV_TEXT && ours == FIELD_NONE);
-    return ref == 1 ? ours == FIELD_OK : ours == FIELD_NONE;
+    if (ref == 1)
+        return ours == (fits ? FIELD_OK : FIELD_RANGE);
+    return ours == FIELD_NONE;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -55,11 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int64_t text_cap = 1 + (program >> 2) % 70;   // 1 .. 70 bytes
     std::vector<char> text((size_t)text_cap + 8, 'Z');
 
+    const std::string whole((const char *)data, size);
     for (size_t step = 0; step < 8 * (size + 2); step++) {
         int conv = step % 8 == 0 ? CONV_TEXT : (program >> (2 * (step % 8))) & 3;
         if (conv == CONV_FLOAT)
             conv = CONV_INT32;
         int ours, ref;
+        bool fits = true;
         if (conv == CONV_TEXT) {
             int64_t n = readText(&r, text.data(), text_cap);
             ours = n == FIELD_END ? FIELD_END : FIELD_OK;
@@ -74,18 +81,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 FUZZ_CHECK(memcmp(text.data(), ref_text.data(), (size_t)kept) == 0);
             }
         } else if (conv == CONV_INT32) {
-            int32_t v = 0, w = 0;
+            int32_t v = 0;
+            long w = 0;
             ours = readInt32(&r, &v);
-            ref = fscanf(fp, "%d", &w);
+            ref = scanNumber(fp, whole, 32, &w, &fits);
             FUZZ_CHECK(ours != FIELD_OK || ref != 1 || v == w);
         } else {
             int64_t v = 0;
             long w = 0;
             ours = readInt64(&r, &v);
-            ref = fscanf(fp, "%ld", &w);
+            ref = scanNumber(fp, whole, 64, &w, &fits);
             FUZZ_CHECK(ours != FIELD_OK || ref != 1 || v == w);
         }
-        FUZZ_CHECK(sameOutcome(ours, ref, conv));
+        FUZZ_CHECK(sameOutcome(ours, ref, conv, fits));
+        if (ours == FIELD_RANGE) {
+            // quoted from its first byte, as written
+            char shown[FIELD_SHOWN + 4];
+            rangeText(&r, shown);
+            const int64_t n = r.range_len < FIELD_SHOWN ? r.range_len : FIELD_SHOWN;
+            FUZZ_CHECK(r.range_offset >= 0 && r.range_offset + r.range_len <= (int64_t)size);
+            FUZZ_CHECK(memcmp(shown, data + r.range_offset, (size_t)n) == 0);
+        }
         if (ref == EOF || ours == FIELD_END)
             break;
     }
@@ -110,10 +126,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int64_t v64;
     int32_t v32;
     long w = 0;
-    int ok = parseInt64(z.data(), &v64);
-    int ref_ok = sscanf(z.data(), "%ld", &w) == 1;
-    FUZZ_CHECK(ok == ref_ok && (!ok || v64 == w));
-    FUZZ_CHECK(parseInt32(z.data(), &v32) == ok);
-    FUZZ_CHECK(!ok || v32 == (int32_t)(uint32_t)(uint64_t)v64);
+    int from = 0, to = 0;
+    const int k64 = parseInt64(z.data(), &v64), k32 = parseInt32(z.data(), &v32);
+    if (sscanf(z.data(), " %n%ld%n", &from, &w, &to) == 1) {
+        const bool fits64 = fitsBits(z.data() + from, (size_t)(to - from), 64);
+        const bool fits32 = fitsBits(z.data() + from, (size_t)(to - from), 32);
+        FUZZ_CHECK(k64 == (fits64 ? FIELD_OK : FIELD_RANGE) && (!fits64 || v64 == w));
+        FUZZ_CHECK(k32 == (fits32 ? FIELD_OK : FIELD_RANGE) && (!fits32 || v32 == w));
+        const char *start = nullptr;
+        FUZZ_CHECK(numberSpan(z.data(), &start) == to - from && start == z.data() + from);
+    } else {
+        FUZZ_CHECK(k64 == FIELD_NONE && k32 == FIELD_NONE);
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 // linkprune end to end on an in-memory table.  The run must either refuse an
-// over-long link name (status 1, one message line, no rows) or write exactly
+// over-long link name or a number beyond 32 bits (status 1, one message line
+// naming the first such link, no rows) or write exactly
 // the links that survive the overlap rule, normalised, as the stream
 // conversion "%s %d %d %d %d %d %d %d %d %d" reads them.  The link reader
 // itself, through the smallest window it takes, must give every link as
@@ -18,33 +19,46 @@
 struct Expected {
     int64_t name_len;
     int32_t v[9];
+    int column;   // the number (2 to 10) that did not fit 32 bits; 0 when all did
 };
 
-// The expected standard output, or false when a name is over-long; every
-// link as the conversion reads it in *links.
-static bool expectedRows(const std::string &text, std::string *out, std::vector<Expected> *links)
+// The expected standard output, or false when the table is refused (an
+// over-long name, a number beyond 32 bits), with the first refused link in
+// *refused_row; every link as the conversion reads it in *links.  A link is
+// read field after field and stops at the first field that is no number, or
+// that is one too large for 32 bits.
+static bool expectedRows(const std::string &text, std::string *out, std::vector<Expected> *links,
+                         int64_t *refused_row)
 {
     out->clear();
+    *refused_row = -1;
     if (text.empty())
         return true;
     FILE *fp = fmemopen((void *)text.data(), text.size(), "r");
     FUZZ_CHECK(fp != nullptr);
     std::vector<char> name(text.size() + 1);
     int32_t prev_merge_index = 0, prev_merge_end = 0;
-    bool ok = true;
     for (int64_t row = 0;; row++) {
-        int32_t v[9] = {0};
+        Expected e = {};
         int from = 0, to = 0;
-        int got = fscanf(fp, " %n%s%n %d %d %d %d %d %d %d %d %d", &from, name.data(), &to, &v[0],
-                         &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
-        if (got == EOF)
+        if (fscanf(fp, " %n%s%n", &from, name.data(), &to) == EOF)
             break;
-        if (to - from >= LINK_NAME_CAP)
-            ok = false;
-        Expected e;
         e.name_len = to - from;
-        memcpy(e.v, v, sizeof v);
+        for (int i = 0; i < 9; i++) {
+            long w;
+            bool fits;
+            if (scanNumber(fp, text, 32, &w, &fits) != 1)
+                break;
+            if (!fits) {
+                e.column = i + 2;
+                break;
+            }
+            e.v[i] = (int32_t)w;
+        }
+        if ((e.name_len >= LINK_NAME_CAP || e.column != 0) && *refused_row < 0)
+            *refused_row = row;
         links->push_back(e);
+        const int32_t *v = e.v;
         // columns: ref_index merge_index strand ref_start ref_end merge_start merge_end 9 10
         bool keep = row == 0 || v[1] != prev_merge_index || prev_merge_end <= v[5];
         if (keep) {
@@ -59,7 +73,7 @@ static bool expectedRows(const std::string &text, std::string *out, std::vector<
         prev_merge_end = v[6];
     }
     fclose(fp);
-    return ok;
+    return *refused_row < 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -79,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::string expected;
     std::vector<Expected> links;
-    bool valid = expectedRows(text, &expected, &links);
+    int64_t refused_row;
+    bool valid = expectedRows(text, &expected, &links, &refused_row);
 
     InFile in;
     inOpenMemory(&in, text.data(), (int64_t)text.size());
@@ -96,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                 l.merge_start, l.merge_end, l.col9, l.col10};
         for (int i = 0; i < 9; i++)
             FUZZ_CHECK(got[i] == e.v[i]);
+        FUZZ_CHECK(l.range.column == e.column);
     }
     FUZZ_CHECK(n == links.size());
 
@@ -106,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(status == 1);
         FUZZ_CHECK(!said.empty() && said.back() == '\n');
         FUZZ_CHECK(said.find('\n') == said.size() - 1);
+        const std::string which = "ERROR link " + std::to_string(refused_row) + ": ";
+        FUZZ_CHECK(said.compare(0, which.size(), which) == 0);
     }
     return 0;
 }

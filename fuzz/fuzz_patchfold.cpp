@@ -2,7 +2,8 @@
 // table, reference sequences, merged sequences; cut at bytes 0x1e).  The run
 // must either refuse the table cleanly (status 1, a message, an empty output
 // file) or write exactly the splice that the table describes; it refuses
-// exactly when a link lies outside the loaded records.  Spliced records are
+// exactly when a link lies outside the loaded records, runs backwards
+// (merge_start beyond merge_end) or holds a number beyond its column's type.  Spliced records are
 // written piece by piece; the expected text is built whole, the slow way.
 #include <cstdint>
 #include <cstdio>
@@ -34,13 +35,15 @@ static std::vector<SeqRecord> loadRecords(std::string *text, int spare)
 }
 
 // The table as the stream conversion "%s %d %ld %d %d %d %d %d %d %d" reads
-// it, link after link until the input ends before a link name: the reference
-// the tool's own field reader must agree with.
+// it, link after link until the input ends before a link name, but for
+// numbers too large for their columns: the reference the tool's own field
+// reader must agree with.
 struct Links {
     std::vector<int64_t> merge_index;
     std::vector<int32_t> ref_index, strand, ref_start, ref_end, merge_start, merge_end;
     int64_t rows = 0;
     bool long_name = false;
+    bool too_big = false;   // a number beyond its column's type
 };
 
 static Links scanLinks(const std::string &text)
@@ -52,22 +55,32 @@ static Links scanLinks(const std::string &text)
     FUZZ_CHECK(fp != nullptr);
     std::vector<char> name(text.size() + 1);
     for (;;) {
-        int32_t v[9] = {0};
-        long mi = 0;
+        // field after field: a field that is no number, or one too large
+        // for its column (merge_index 64 bits, the others 32), ends the link
+        int64_t v[9] = {0};
         int from = 0, to = 0;
-        int got = fscanf(fp, " %n%s%n %d %ld %d %d %d %d %d %d %d", &from, name.data(), &to, &v[0], &mi,
-                         &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
-        if (got == EOF)
+        if (fscanf(fp, " %n%s%n", &from, name.data(), &to) == EOF)
             break;
+        for (int i = 0; i < 9; i++) {
+            long w;
+            bool fits;
+            if (scanNumber(fp, text, i == 1 ? 64 : 32, &w, &fits) != 1)
+                break;
+            if (!fits) {
+                t.too_big = true;
+                break;
+            }
+            v[i] = w;
+        }
         // counted in bytes read, zero bytes included
         t.long_name = t.long_name || to - from >= LINK_NAME_CAP;
-        t.ref_index.push_back(v[0]);
-        t.merge_index.push_back(mi);
-        t.strand.push_back(v[1]);
-        t.ref_start.push_back(v[2]);
-        t.ref_end.push_back(v[3]);
-        t.merge_start.push_back(v[4]);
-        t.merge_end.push_back(v[5]);
+        t.ref_index.push_back((int32_t)v[0]);
+        t.merge_index.push_back(v[1]);
+        t.strand.push_back((int32_t)v[2]);
+        t.ref_start.push_back((int32_t)v[3]);
+        t.ref_end.push_back((int32_t)v[4]);
+        t.merge_start.push_back((int32_t)v[5]);
+        t.merge_end.push_back((int32_t)v[6]);
         t.rows++;
     }
     fclose(fp);
@@ -91,7 +104,7 @@ static bool expectedOutput(const Links &t, const std::vector<SeqRecord> &refs,
                            const std::vector<SeqRecord> &merged, std::string *out)
 {
     const int64_t n = (int64_t)merged.size();
-    if (t.long_name)
+    if (t.long_name || t.too_big)
         return false;
     std::vector<int64_t> list((size_t)n + 1, 0), head((size_t)n + 1, 0);
     for (int64_t r = 0; r < t.rows; r++) {
@@ -119,7 +132,7 @@ static bool expectedOutput(const Links &t, const std::vector<SeqRecord> &refs,
             const int64_t k = head[(size_t)m] + j;
             FUZZ_CHECK(k < t.rows);
             const int64_t ms = t.merge_start[k], me = t.merge_end[k];
-            if (ms < 0 || ms > L || me < 0 || me > L)
+            if (ms < 0 || ms > L || me < 0 || me > L || ms > me)
                 return false;
             if (ms > resume)
                 seq.append(M.bases + resume, (size_t)(ms - resume));

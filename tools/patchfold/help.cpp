@@ -18,8 +18,11 @@ Input:
           may span lines): link_name ref_index merge_index strand ref_start
           ref_end merge_start merge_end col9 col10.  Strand 0 inserts
           ref[ref_start .. ref_end-1]; any other strand inserts the reverse
-          complement of ref[ref_start+1 .. ref_end].  The links of one merged
-          sequence stand together, in order of merge_start.
+          complement of ref[ref_start+1 .. ref_end]; a segment with
+          ref_start at or after ref_end inserts nothing.  merge_start may
+          equal merge_end (an insertion), not exceed it.  merge_index holds
+          64 bits, the other numbers 32.  The links of one merged sequence
+          stand together, in order of merge_start.
   REF     reference sequences, FASTA or FASTQ
   MERGED  merged sequences, FASTA or FASTQ
 Each input is plain or compressed with gzip, BGZF or zstd (told from the
@@ -31,5 +34,7 @@ before the previous link's merge_end), then "list:" and "reads:" lines.
 
 Exit status: 0 when every sequence was written; 1 on any error.  A link
 outside its records is refused before the output is opened, with one line
-"ERROR link N: ..." (links numbered from 0), and no output file is written.
+"ERROR link N: ..." (links numbered from 0), and no output file is written;
+so is a number too large for its column, before the report lines.  A number
+is never cut down to fit, nor is an option value beyond a 32-bit integer.
 )";

@@ -11,7 +11,8 @@ quality characters, the same on every run; the first quality character of
 every read is '!'.
 
 Options come before the files; each takes the next argument as its value.
-An integer value that does not start with a decimal number leaves the default.
+An integer value that does not start with a decimal number leaves the default;
+one beyond a 32-bit integer is refused, never cut down to fit.
   -name PREFIX  name prefix: the value's first word, cut to 29 characters
                 [Contig]
   -len MIN      drop reads shorter than MIN bases [10]
