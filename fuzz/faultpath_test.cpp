@@ -469,12 +469,21 @@ std::vector<Hostile> hostileCases()
              EXPECT_EQ(r.status, 1);
              EXPECT_EQ(r.out, "ERROR link 0: link_name of 5000 characters, the limit is 99\n");
          }},
+        {"linkprune", "zero bytes and a line of 2500 characters", &Inputs::links,
+         nul("l\0x 0 0 0 1 4 3 5 60 0\n") + "k 0 1" + pad + "0 1 4 5 5 60 0\n",
+         [](const RunResult &r, const Inputs &) {
+             EXPECT_EQ(r.status, 0);
+             EXPECT_EQ(r.out, "l 0 0 0 1 4 3 5 60 0\nk 0 1 0 1 4 5 5 60 0\n");
+         }},
         {"linkprune", "zero bytes, a line of 2500 characters and a number of 5000 digits", &Inputs::links,
          nul("l\0x 0 0 0 1 4 3 5 60 0\n") + "k 0 1" + pad + "0 1 4 5 5 60 0\nd 0 " + long_digits +
              " 0 0 0 0 0 0 0\n",
-         [](const RunResult &r, const Inputs &) {
-             EXPECT_EQ(r.status, 0);
-             EXPECT_EQ(r.out, "l 0 0 0 1 4 3 5 60 0\nk 0 1 0 1 4 5 5 60 0\nd 0 -1 0 0 0 0 0 0 0\n");
+         [](const RunResult &r, const Inputs &in) {
+             EXPECT_EQ(r.status, 1);
+             EXPECT_EQ(r.out, "ERROR link 2: merge_index \"" + std::string(64, '9') +
+                                  "...\" does not fit a 32-bit integer\n");
+             EXPECT_EQ(r.err, "linkprune: " + in.links + ": line 3: column 3: \"" + std::string(64, '9') +
+                                  "...\" does not fit a 32-bit integer\n");
          }},
         {"hitsieve", "zero bytes in a row", &Inputs::hits14, hits14_nul + hits14_nul, echoes(hits14_nul + hits14_nul)},
         {"hitsieve", "a query name of 5000 characters", &Inputs::hits14, hits14_long + hits14_long,
