@@ -88,8 +88,8 @@ static int readMagnitude(FieldReader *r, uint64_t *magnitude, bool *negative)
     int c = skipSpace(r);
     if (c < 0)
         return FIELD_END;
-    // nothing is copied here: the window still holds the number's bytes
-    // when it does not fit, unless it ran past a refill (kept before that)
+    // a refusal quotes the number as written; its digits are copied only
+    // when they run past a refill or do not fit, the sign at once
     r->range_offset = winOffset(&r->w);
     r->range_len = 0;
     *negative = false;
