@@ -107,6 +107,8 @@ TEST_F(LinkpruneRun, FailuresWriteOneMessageAndNoRows)
         {{}, usage, ""},
         {{"-name", "2"}, usage, ""},
         {{table, "-fastq"}, "ERROR main:: option -fastq has no value\n", ""},
+        {{"-fastq", "99999999999", table}, "ERROR main:: option -fastq value \"99999999999\" does not fit a 32-bit integer\n",
+         "linkprune: option -fastq: \"99999999999\" does not fit a 32-bit integer\n"},
         {{dir + "/none.links"}, "ERROR main:: reads group file \n",
          "linkprune: " + dir + "/none.links: No such file or directory\n"},
         {{dir}, "ERROR main:: reads group file \n", "linkprune: " + dir + ": Is a directory\n"},

@@ -126,6 +126,8 @@ TEST_F(PatchfoldRun, UsageAndCommandLineErrors)
         {{table, ref, merged}, usage},
         {{"-fastq", "1", table, ref, merged}, usage},
         {{table, ref, merged, out, "-name"}, "ERROR main:: option -name has no value\n"},
+        {{"-name", "-2147483649", table, ref, merged, out},
+         "ERROR main:: option -name value \"-2147483649\" does not fit a 32-bit integer\n"},
     };
     writeFile(table, links);
     for (const auto &c : cases) {
