@@ -106,7 +106,9 @@ static int splitColumns(const char *s, int64_t n, Field *f)
     return k;
 }
 
-// 0, or 1 for text that is not a decimal number, 2 beyond the 64-bit range.
+// 0, or 1 for text that is not a decimal number, 2 beyond INT32_MAX: every
+// number paf2hits writes lands in a signed 32-bit column of the hit and link
+// tables, whose readers refuse anything larger.
 static int parseCount(const Field *f, int64_t *v)
 {
     if (f->len == 0)
@@ -116,7 +118,7 @@ static int parseCount(const Field *f, int64_t *v)
         unsigned d = (unsigned)(unsigned char)f->text[i] - '0';
         if (d > 9)
             return 1;
-        if (x > ((uint64_t)INT64_MAX - d) / 10)
+        if (x > ((uint64_t)INT32_MAX - d) / 10)
             return 2;
         x = x * 10 + d;
     }
@@ -167,7 +169,7 @@ static int parseRow(const Field *f, int ncols, const char *path, int64_t line, P
         int bad = parseCount(&f[c], &num[c]);
         if (bad != 0)
             return refuse(why, path, line, "%s '%.*s' is %s", COLUMN_NAME[c], quotedLen(f[c].len), f[c].text,
-                          bad == 1 ? "not a non-negative integer" : "beyond the 64-bit range");
+                          bad == 1 ? "not a non-negative integer" : "beyond 2147483647, the largest number the tables hold");
     }
     if (f[STRAND].len != 1 || (f[STRAND].text[0] != '+' && f[STRAND].text[0] != '-'))
         return refuse(why, path, line, "strand '%.*s' is neither + nor -", quotedLen(f[STRAND].len),

@@ -51,7 +51,7 @@ int windowOn(InWindow *w, InFile *in, int64_t most, const char *path, Refusal *w
 // Reads every line of in; path names it in messages.  0 on success; -1 with
 // the reason in *why for the first line that is not a well-formed PAF row
 // (fewer than 12 columns, an empty name or one with white space, a number
-// that is not a non-negative 64-bit integer, a strand other than + or -, a
+// that is not a non-negative integer up to 2147483647, a strand other than + or -, a
 // block length below 1, a span outside 0 <= start < end <= length), on a
 // read error and when memory runs out.
 int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why);
