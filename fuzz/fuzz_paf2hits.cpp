@@ -49,7 +49,7 @@ bool number(const std::string &s, int64_t *v)
         if (c < '0' || c > '9')
             return false;
         x = x * 10 + (c - '0');
-        if (x > INT64_MAX)
+        if (x > INT32_MAX)
             return false;
     }
     *v = (int64_t)x;
