@@ -9,8 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 // Signals whose default action ends the process and that a user or a batch
@@ -114,14 +116,35 @@ static size_t folderLength(const char *path)
     return slash == nullptr ? 0 : (size_t)(slash - path) + 1;
 }
 
+// Links in /proc (/dev/stdout and /dev/fd/N lead there) stand for an open
+// descriptor, not for the path they show: they are written through, so that
+// "/dev/stdout" keeps meaning standard output wherever it goes.
+static bool inProc(const char *name)
+{
+    char folder[PATH_MAX];
+    const size_t n = folderLength(name);
+    if (n >= sizeof folder)
+        return false;
+    memcpy(folder, name, n);
+    folder[n] = '\0';
+    struct statfs fs;
+    return statfs(n > 0 ? folder : ".", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 // The name a write to path ends up in: path itself, or where its chain of
 // symbolic links leads (whether that exists or not).  A chain too long to
-// follow is left to the open, which then reports it.
-static char *finalName(const char *path)
+// follow is left to the open, which then reports it.  *through is set when
+// the chain passes through /proc.
+static char *finalName(const char *path, bool *through)
 {
     char *name = strdup(path);
     char link[PATH_MAX];
+    *through = false;
     for (int hops = 0; name != nullptr && hops < 40; hops++) {
+        if (inProc(name)) {
+            *through = true;
+            break;
+        }
         ssize_t n = readlink(name, link, sizeof link - 1);
         if (n < 0 || n == (ssize_t)sizeof link - 1)
             break;
@@ -216,13 +239,14 @@ int outFileOpen(OutFile *f, const char *path)
     f->remove_on_failure = 0;
     if (!plainName(path))
         return openDirect(path);
-    char *target = finalName(path);
+    bool through_proc;
+    char *target = finalName(path, &through_proc);
     if (target == nullptr)
         return -1;
     struct stat st;
     const bool exists = stat(target, &st) == 0;
-    if ((exists && !S_ISREG(st.st_mode)) || (!exists && errno != ENOENT) || !plainName(target)) {
-        // devices, pipes, folders and names that cannot be looked up
+    if ((exists && !S_ISREG(st.st_mode)) || (!exists && errno != ENOENT) || !plainName(target) || through_proc) {
+        // devices, pipes, folders, open descriptors and names that cannot be looked up
         free(target);
         return openDirect(path);
     }

@@ -332,7 +332,8 @@ std::thread drainFifo(const std::string &path, std::string *into)
     });
 }
 
-// Devices and named pipes are written directly, and stay what they are.
+// Devices, named pipes and standard output are written directly, and stay
+// what they are; /dev/stdout is standard output even when that is a file.
 TEST(AtomicOutput, SpecialFilesAreWrittenDirectly)
 {
     for (const Program &p : allPrograms()) {
@@ -343,6 +344,19 @@ TEST(AtomicOutput, SpecialFilesAreWrittenDirectly)
         struct stat st;
         ASSERT_EQ(stat("/dev/null", &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+        r = runProgram(p.bin, p.args("/dev/stdout"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(want), std::string::npos);
+        const std::string captured = tempDir() + "/stdout.txt";
+        writeFile(captured, OLD);
+        struct stat before, after;
+        ASSERT_EQ(stat(captured.c_str(), &before), 0);
+        r = runAfter("exec > '" + captured + "'", p, "/dev/stdout");
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(stat(captured.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(entries(captured.substr(0, captured.size() - 11)), std::set<std::string>{"stdout.txt"});
 
         const std::string dir = tempDir(), fifo = dir + "/pipe";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
