@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/bgzf_writer.h"
