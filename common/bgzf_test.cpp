@@ -169,9 +169,12 @@ TEST(Bgzf, FlushInTheMiddleKeepsTheFileWhole)
     ASSERT_EQ(outOpenFile(&o, path.c_str()), 0);
     outWrite(&o, data.data(), 1000);
     EXPECT_EQ(outFlush(&o), 0);
-    // what was flushed is on disk already, as whole members
+    // what was flushed is on disk already, as whole members, under the
+    // temporary name that takes the file's name at the close
+    ASSERT_NE(o.file.temp, nullptr);
+    EXPECT_FALSE(fileExists(path));
     size_t members = 0;
-    EXPECT_EQ(inflateMembers(readFile(path), &members), data.substr(0, 1000));
+    EXPECT_EQ(inflateMembers(readFile(o.file.temp), &members), data.substr(0, 1000));
     EXPECT_EQ(members, 1u);
     outWrite(&o, data.data() + 1000, data.size() - 1000);
     EXPECT_EQ(outFlush(&o), 0);

@@ -1,8 +1,8 @@
 #include "common/outbuf.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/bgzf_writer.h"
@@ -18,6 +18,7 @@ static void init(OutBuf *o, FILE *fp, int owns)
     o->cap = OUT_BUFFER;
     o->failed = 0;
     o->owns_fp = owns;
+    o->file = OutFile{};
     if (o->buf == nullptr) {
         // small blocks are slower but still correct
         o->buf = o->spare;
@@ -33,6 +34,7 @@ static int notOpen(OutBuf *o)
     o->len = o->cap = 0;
     o->failed = 1;
     o->owns_fp = 0;
+    o->file = OutFile{};
     return -1;
 }
 
@@ -54,19 +56,34 @@ int outOpenCompressed(OutBuf *o, int fd)
     o->cap = BGZF_BUFFER;
     o->failed = 0;
     o->owns_fp = 0;
+    o->file = OutFile{};
     return 0;
 }
 
 int outOpenFile(OutBuf *o, const char *path)
 {
-    if (path != nullptr && endsWith(path, ".gz")) {
-        int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        return fd < 0 ? notOpen(o) : outOpenCompressed(o, fd);
-    }
-    FILE *fp = path != nullptr ? fopen(path, "w") : nullptr;
-    if (fp == nullptr)
+    OutFile file;
+    int fd = path != nullptr ? outFileOpen(&file, path) : -1;
+    if (fd < 0)
         return notOpen(o);
+    if (endsWith(path, ".gz")) {
+        if (outOpenCompressed(o, fd) != 0) {
+            outFileAbandon(&file);
+            return -1;
+        }
+        o->file = file;
+        return 0;
+    }
+    FILE *fp = fdopen(fd, "w");
+    if (fp == nullptr) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        outFileAbandon(&file);
+        return notOpen(o);
+    }
     init(o, fp, 1);
+    o->file = file;
     return 0;
 }
 
@@ -126,6 +143,20 @@ int outFlush(OutBuf *o)
     return o->failed ? -1 : 0;
 }
 
+// The stream is closed: a complete file takes its name, a failed one goes.
+static int finishFile(OutBuf *o)
+{
+    if (o->failed) {
+        outFileAbandon(&o->file);
+        return -1;
+    }
+    if (outFileCommit(&o->file) != 0) {
+        o->failed = 1;
+        return -1;
+    }
+    return 0;
+}
+
 int outClose(OutBuf *o)
 {
     if (o->gz != nullptr) {
@@ -135,7 +166,7 @@ int outClose(OutBuf *o)
         o->gz = nullptr;
         o->buf = nullptr;
         o->len = o->cap = 0;
-        return o->failed ? -1 : 0;
+        return finishFile(o);
     }
     outFlush(o);
     if (o->fp != nullptr) {
@@ -149,7 +180,28 @@ int outClose(OutBuf *o)
         free(o->buf);
     o->buf = nullptr;
     o->len = o->cap = 0;
-    return o->failed ? -1 : 0;
+    return finishFile(o);
+}
+
+void outAbandon(OutBuf *o)
+{
+    const int err = errno;
+    if (o->gz != nullptr) {
+        // the last buffer is not handed over: nothing more is compressed
+        bgzfClose(o->gz);
+        o->gz = nullptr;
+    } else {
+        if (o->fp != nullptr && o->owns_fp)
+            fclose(o->fp);
+        if (o->buf != o->spare)
+            free(o->buf);
+    }
+    o->fp = nullptr;
+    o->buf = nullptr;
+    o->len = o->cap = 0;
+    o->failed = 1;
+    outFileAbandon(&o->file);
+    errno = err;
 }
 
 void outPrintf(OutBuf *o, const char *fmt, ...)

@@ -5,11 +5,18 @@
 //
 // A file whose name ends in ".gz" is written compressed (BGZF, see
 // common/bgzf_writer.h) by a second thread; the calls stay the same.
+//
+// A named output file appears whole or not at all (see common/outfile.h):
+// it is written under a temporary name, and outClose, called once the
+// output is complete, puts it in place; a run that fails calls outAbandon
+// instead, which leaves the old file as it was.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "common/outfile.h"
 
 struct BgzfWriter;
 
@@ -21,11 +28,13 @@ struct OutBuf {
     size_t cap;
     int failed;
     int owns_fp;   // the stream was opened here and is closed by outClose
+    OutFile file;  // the named file being written, when there is one
     char spare[64]; // stands in for the buffer when it cannot be allocated
 };
 
-// Opens path for writing (created or truncated); -1 when it cannot be opened.
-// A name ending in ".gz" gets compressed output.
+// Opens path for writing, refusing what opening it (created or truncated)
+// would refuse; -1 with errno then.  A name ending in ".gz" gets compressed
+// output.  Nothing shows under path until outClose.
 int outOpenFile(OutBuf *o, const char *path);
 // Compressed output to a descriptor opened for writing, which the OutBuf
 // owns from now on; -1 when out of memory (fd is then closed).
@@ -37,8 +46,15 @@ void outFlushBuffer(OutBuf *o);          // buffer -> stream
 void outWriteSlow(OutBuf *o, const void *data, size_t n); // more than the buffer has room for
 int outFlush(OutBuf *o);                 // buffer -> stream -> system; -1 on failure
 // Flushes and closes (a file) or flushes (an attached stream); -1 when any
-// write or the close failed.  Frees the buffer.
+// write or the close failed.  Frees the buffer.  For a file this is where
+// the output is finished: written in full, it replaces whatever had the
+// name before; after a failed write it is dropped and the old file stays.
+// A program calls it only when its output is complete.
 int outClose(OutBuf *o);
+// Ends an output that is not to be kept (the run failed): a file is closed
+// and dropped, and whatever had its name before stays; a device or a pipe
+// keeps what it was given.  Keeps errno.  Frees the buffer.
+void outAbandon(OutBuf *o);
 
 // Closes an OutBuf attached to standard output; a failed write gives status 1
 // and one line on standard error.  Returns status otherwise.

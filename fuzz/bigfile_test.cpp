@@ -153,9 +153,10 @@ TEST(BeyondTwoGiB, SequenceLongerThanA32BitLengthIsRefused)
     EXPECT_FALSE(fileExists(dir + "/out.fq"));
 }
 
-// A failure that comes after records were written: the output file goes,
-// the messages are those of the whole-load run, and one line names the cause.
-TEST(BeyondTwoGiB, RefusalAfterWrittenRecordsLeavesNoOutput)
+// A failure that comes after records were written: the file of the output's
+// name stays as it was, the messages are those of the whole-load run, and one
+// line names the cause.
+TEST(BeyondTwoGiB, RefusalAfterWrittenRecordsKeepsThePreviousOutput)
 {
     REQUIRE_SLOW();
     const std::string dir = tempDir();
@@ -173,7 +174,7 @@ TEST(BeyondTwoGiB, RefusalAfterWrittenRecordsLeavesNoOutput)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "name:  Contig\nerror decodeFastq: big has more than 2147483647 bases\nno query data found.\n");
     EXPECT_EQ(r.err, "tagwright: " + path + ": record big has more than 2147483647 bases\n");
-    EXPECT_FALSE(fileExists(dir + "/out.fq"));
+    EXPECT_EQ(readFile(dir + "/out.fq"), "kept until the run starts writing");
 }
 
 TEST(BeyondTwoGiB, RecordCountBeyondAnIntIsRefused)

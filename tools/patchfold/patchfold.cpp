@@ -30,7 +30,9 @@ static void message(OutBuf *diag, const char *line)
 }
 
 // Writes every merged record, spliced or as loaded, to the output file; the
-// spliced ones go out piece by piece, so no record is assembled first.
+// spliced ones go out piece by piece, so no record is assembled first.  The
+// file takes its name only when every write succeeded (outClose): a failed
+// one leaves the file of that name as it was.
 static int writeMerged(OutBuf *diag, const Inputs *in, const LinkTable *t, const LinkIndex *idx,
                        const SeqSet *refs, const SeqSet *merged)
 {

@@ -9,8 +9,6 @@
 #include "fast/faststream.h"
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 void tagDefaults(TagSettings *s)
 {
@@ -205,80 +203,36 @@ static void refuse(const char *path, const char *reason)
 }
 
 // The output file, opened when the first record is to be written, so that
-// an input that fails before leaves a file of that name as it was.  When it
-// names the input itself (renaming a file in place), the records go to a
-// file beside it that replaces the input once every byte is read.
+// an input that cannot be read at all is reported before an output that
+// cannot be opened.  It is written beside its name and takes it only when
+// the run succeeds (common/outfile.h), so a failed run leaves the file of
+// that name as it was, and an output that names the input replaces it only
+// once every byte is read.
 struct Output {
     const char *path;
     OutBuf buf;
     int state; // not yet opened, open, could not be opened
     int err;   // errno of the failed open or of the first failed write
-    char *temp_path;
 };
 enum { kOutNotOpen, kOutOpen, kOutUnopenable };
 
-static bool sameFile(const InFile *in, const char *path)
-{
-    struct stat a, b;
-    return in->fd >= 0 && fstat(in->fd, &a) == 0 && stat(path, &b) == 0 && S_ISREG(a.st_mode) &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-static void openOutput(Output *out, const InFile *in)
+static void openOutput(Output *out)
 {
     out->state = kOutUnopenable;
     out->err = ENOENT;
     if (out->path == nullptr)
         return;
-    const char *open_path = out->path;
-    if (sameFile(in, out->path)) {
-        const size_t n = strlen(out->path);
-        out->temp_path = (char *)malloc(n + 8);
-        if (out->temp_path == nullptr) {
-            out->err = ENOMEM;
-            return;
-        }
-        memcpy(out->temp_path, out->path, n);
-        memcpy(out->temp_path + n, ".XXXXXX", 8);
-        int fd = mkstemp(out->temp_path);
-        if (fd < 0) {
-            out->err = errno;
-            return;
-        }
-        // the renamed file keeps the permissions the input had
-        struct stat st;
-        if (fstat(in->fd, &st) == 0)
-            fchmod(fd, st.st_mode & 07777);
-        close(fd);
-        open_path = out->temp_path;
-    }
-    if (outOpenFile(&out->buf, open_path) != 0) {
+    if (outOpenFile(&out->buf, out->path) != 0) {
         out->err = errno;
         return;
     }
     out->state = kOutOpen;
 }
 
-// A failed run leaves no half-written output behind (a device or a pipe
-// keeps what it was given).  The output is closed already.
-static void removeOutput(Output *out)
-{
-    const char *written = out->temp_path != nullptr ? out->temp_path : out->path;
-    struct stat st;
-    if (written != nullptr && stat(written, &st) == 0 && S_ISREG(st.st_mode))
-        unlink(written);
-    free(out->temp_path);
-    out->temp_path = nullptr;
-}
-
 static void discardOutput(Output *out)
 {
-    if (out->state == kOutOpen) {
-        outClose(&out->buf);
-        removeOutput(out);
-    }
-    free(out->temp_path);
-    out->temp_path = nullptr;
+    if (out->state == kOutOpen)
+        outAbandon(&out->buf);
 }
 
 // Window the input is read through; a record larger than it makes it grow.
@@ -333,7 +287,7 @@ static int run(int argc, char **argv)
         if (rec.len < s.set_len)
             continue;
         if (out.state == kOutNotOpen)
-            openOutput(&out, &in);
+            openOutput(&out);
         if (out.state != kOutOpen || out.buf.failed)
             continue;
         writeRenamedRecord(&out.buf, &rec, written, &s, &draw_state);
@@ -356,7 +310,7 @@ static int run(int argc, char **argv)
     }
     printf("Number of shotgun reads  %d \n", count);
     if (out.state == kOutNotOpen)
-        openOutput(&out, &in);
+        openOutput(&out);
     fastStreamClose(&st);
     if (out.state == kOutUnopenable) {
         inClose(&in);
@@ -365,22 +319,18 @@ static int run(int argc, char **argv)
             fprintf(stderr, "tagwright: no output file given\n");
         else
             refuse(out.path, strerror(out.err));
-        free(out.temp_path);
         return 1;
     }
     errno = 0;
     const bool write_failed = out.buf.failed != 0;
-    if (outClose(&out.buf) != 0 ||
-        (out.temp_path != nullptr && rename(out.temp_path, out.path) != 0)) {
+    if (outClose(&out.buf) != 0) {
         const int err = write_failed ? out.err : errno;
         inClose(&in);
         printf("ERROR main:: cannot write output file %s\n", out.path);
         refuse(out.path, strerror(err != 0 ? err : EIO));
-        removeOutput(&out);
         return 1;
     }
     inClose(&in);
-    free(out.temp_path);
     printf("Job finished for %d contigs!\n", count);
     return 0;
 }

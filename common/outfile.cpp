@@ -1,0 +1,331 @@
+#include "common/outfile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+// Signals whose default action ends the process and that a user or a batch
+// system sends to stop a run; SIGXFSZ comes with a file-size limit.
+static const int STOP_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ};
+
+// The temporary files being written, for the signal handler to remove.  A
+// handler has no other way to find them, so this is the one process-wide
+// state here; the names are copied in, so that no handler reads freed memory.
+enum { PENDING_SLOTS = 4, SLOT_FREE = 0, SLOT_TAKEN = 1, SLOT_READY = 2 };
+struct PendingTemp {
+    std::atomic<int> state;
+    char name[PATH_MAX];
+};
+static PendingTemp pending[PENDING_SLOTS];
+static std::atomic<int> handlers_installed;
+
+static void removeTempsAndStop(int sig)
+{
+    for (PendingTemp &p : pending)
+        if (p.state.load() == SLOT_READY)
+            unlink(p.name);
+    // delivered again once the handler returns, now with the default action
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Only signals left at their default: one the user ignored (nohup) stays
+// ignored, and one the program handles itself stays its own.
+static void installHandlers()
+{
+    if (handlers_installed.exchange(1) != 0)
+        return;
+    for (int sig : STOP_SIGNALS) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction sa = {};
+        sa.sa_handler = removeTempsAndStop;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+static int holdTemp(const char *name)
+{
+    if (strlen(name) >= PATH_MAX)
+        return -1;
+    for (int k = 0; k < PENDING_SLOTS; k++) {
+        int expected = SLOT_FREE;
+        if (pending[k].state.compare_exchange_strong(expected, SLOT_TAKEN)) {
+            strcpy(pending[k].name, name);
+            pending[k].state.store(SLOT_READY);
+            return k;
+        }
+    }
+    return -1;
+}
+
+static void releaseTemp(const char *name)
+{
+    for (PendingTemp &p : pending)
+        if (p.state.load() == SLOT_READY && strcmp(p.name, name) == 0) {
+            p.state.store(SLOT_FREE);
+            return;
+        }
+}
+
+// While a temporary file is made, or goes, this thread takes none of the stop
+// signals, so that it never exists unregistered.
+static void blockStopSignals(sigset_t *old)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : STOP_SIGNALS)
+        sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, old);
+}
+
+static void restoreSignals(const sigset_t *old)
+{
+    pthread_sigmask(SIG_SETMASK, old, nullptr);
+}
+
+static char *joinPath(const char *a, size_t a_len, const char *b)
+{
+    const size_t b_len = strlen(b);
+    char *s = (char *)malloc(a_len + b_len + 1);
+    if (s == nullptr)
+        return nullptr;
+    memcpy(s, a, a_len);
+    memcpy(s + a_len, b, b_len + 1);
+    return s;
+}
+
+// The folder part of a path, up to and including its last slash.
+static size_t folderLength(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return slash == nullptr ? 0 : (size_t)(slash - path) + 1;
+}
+
+// Links in /proc (/dev/stdout and /dev/fd/N lead there) stand for an open
+// descriptor, not for the path they show: they are written through, so that
+// "/dev/stdout" keeps meaning standard output wherever it goes.
+static bool inProc(const char *name)
+{
+    char folder[PATH_MAX];
+    const size_t n = folderLength(name);
+    if (n >= sizeof folder)
+        return false;
+    memcpy(folder, name, n);
+    folder[n] = '\0';
+    struct statfs fs;
+    return statfs(n > 0 ? folder : ".", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// The name a write to path ends up in: path itself, or where its chain of
+// symbolic links leads (whether that exists or not).  A chain too long to
+// follow is left to the open, which then reports it.  *through is set when
+// the chain passes through /proc.
+static char *finalName(const char *path, bool *through)
+{
+    char *name = strdup(path);
+    char link[PATH_MAX];
+    *through = false;
+    for (int hops = 0; name != nullptr && hops < 40; hops++) {
+        if (inProc(name)) {
+            *through = true;
+            break;
+        }
+        ssize_t n = readlink(name, link, sizeof link - 1);
+        if (n < 0 || n == (ssize_t)sizeof link - 1)
+            break;
+        link[n] = '\0';
+        char *next = link[0] == '/' ? strdup(link) : joinPath(name, folderLength(name), link);
+        free(name);
+        name = next;
+    }
+    if (name == nullptr)
+        errno = ENOMEM;
+    return name;
+}
+
+// A name that a file can be renamed to: not empty, no trailing slash, not
+// "." or "..".  Anything else is left to open, which refuses it.
+static bool plainName(const char *path)
+{
+    const char *base = path + folderLength(path);
+    return base[0] != '\0' && strcmp(base, ".") != 0 && strcmp(base, "..") != 0;
+}
+
+static uint64_t mix64(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+// Keeps the temporary name within the 255 bytes a folder entry may have.
+constexpr size_t TEMP_BASE_CAP = 200;
+
+// Makes ".NAME.XXXXXX" beside target, new and empty, with the given mode
+// (less the umask); the descriptor, or -1 with errno.
+static int createTemp(OutFile *f, const char *target, mode_t mode)
+{
+    const size_t dir_len = folderLength(target);
+    size_t base_len = strlen(target + dir_len);
+    if (base_len > TEMP_BASE_CAP)
+        base_len = TEMP_BASE_CAP;
+    char *temp = (char *)malloc(dir_len + base_len + 9);
+    if (temp == nullptr) {
+        errno = ENOMEM;
+        return -1;
+    }
+    memcpy(temp, target, dir_len);
+    temp[dir_len] = '.';
+    memcpy(temp + dir_len + 1, target + dir_len, base_len);
+    char *tail = temp + dir_len + 1 + base_len;
+    tail[0] = '.';
+    tail[7] = '\0';
+
+    static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    uint64_t seed = ((uint64_t)ts.tv_sec << 30) ^ (uint64_t)ts.tv_nsec ^ ((uint64_t)getpid() << 40) ^
+                    (uint64_t)(uintptr_t)temp;
+    sigset_t old;
+    blockStopSignals(&old);
+    installHandlers();
+    int fd = -1;
+    for (int tries = 0; tries < 100; tries++) {
+        uint64_t r = mix64(seed + (uint64_t)tries);
+        for (int k = 1; k <= 6; k++, r /= 62)
+            tail[k] = LETTERS[r % 62];
+        fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (fd >= 0)
+        holdTemp(temp);
+    restoreSignals(&old);
+    if (fd < 0) {
+        const int err = errno;
+        free(temp);
+        errno = err;
+        return -1;
+    }
+    f->temp = temp;
+    return fd;
+}
+
+static int openDirect(const char *path)
+{
+    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+int outFileOpen(OutFile *f, const char *path)
+{
+    f->temp = nullptr;
+    f->target = nullptr;
+    f->remove_on_failure = 0;
+    if (!plainName(path))
+        return openDirect(path);
+    bool through_proc;
+    char *target = finalName(path, &through_proc);
+    if (target == nullptr)
+        return -1;
+    struct stat st;
+    const bool exists = stat(target, &st) == 0;
+    if ((exists && !S_ISREG(st.st_mode)) || (!exists && errno != ENOENT) || !plainName(target) || through_proc) {
+        // devices, pipes, folders, open descriptors and names that cannot be looked up
+        free(target);
+        return openDirect(path);
+    }
+    if (exists) {
+        // what truncating it would have refused (no permission, a read-only
+        // file system, a program being run), without truncating it
+        int probe = open(target, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (probe < 0) {
+            const int err = errno;
+            free(target);
+            errno = err;
+            return -1;
+        }
+        close(probe);
+    }
+    // a new name gets what open(..., 0666) would give; the replacement of
+    // an existing file is private until it has that file's mode
+    int fd = createTemp(f, target, exists ? 0600 : 0666);
+    if (fd < 0 && exists) {
+        fd = open(target, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        f->remove_on_failure = fd >= 0;
+    } else if (fd >= 0 && exists) {
+        // the owner first: changing it clears the set-user-ID bits
+        if (st.st_uid != geteuid() || st.st_gid != getegid())
+            (void)!fchown(fd, st.st_uid, st.st_gid);
+        fchmod(fd, st.st_mode & 07777);
+    }
+    if (fd < 0) {
+        const int err = errno;
+        free(target);
+        errno = err;
+        return -1;
+    }
+    f->target = target;
+    return fd;
+}
+
+static void forget(OutFile *f)
+{
+    free(f->temp);
+    free(f->target);
+    f->temp = nullptr;
+    f->target = nullptr;
+    f->remove_on_failure = 0;
+}
+
+int outFileCommit(OutFile *f)
+{
+    int status = 0;
+    if (f->temp != nullptr) {
+        sigset_t old;
+        blockStopSignals(&old);
+        if (rename(f->temp, f->target) != 0) {
+            const int err = errno;
+            unlink(f->temp);
+            errno = err;
+            status = -1;
+        }
+        releaseTemp(f->temp);
+        restoreSignals(&old);
+    }
+    const int err = errno;
+    forget(f);
+    errno = err;
+    return status;
+}
+
+void outFileAbandon(OutFile *f)
+{
+    const int err = errno;
+    if (f->temp != nullptr) {
+        sigset_t old;
+        blockStopSignals(&old);
+        unlink(f->temp);
+        releaseTemp(f->temp);
+        restoreSignals(&old);
+    } else if (f->remove_on_failure) {
+        unlink(f->target);
+    }
+    forget(f);
+    errno = err;
+}

@@ -1,0 +1,514 @@
+// Output files appear whole or not at all: tagwright and patchfold write a
+// regular file under a temporary name beside it and rename it into place at
+// the end, so that a failed or stopped run leaves the file of that name as it
+// was and nothing else in the folder, while refusals and special files
+// (devices, pipes) behave as when the file itself was opened.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "common/testutil.h"
+
+namespace {
+
+// Bases that do not compress much, the same on every run.
+std::string randomBases(size_t n, uint32_t seed)
+{
+    std::string s(n, 'A');
+    for (size_t i = 0; i < n; i++) {
+        seed = seed * 1664525u + 1013904223u;
+        s[i] = "ACGT"[seed >> 30];
+    }
+    return s;
+}
+
+std::string fastqReads(int count, uint32_t seed)
+{
+    std::string text;
+    for (int i = 0; i < count; i++)
+        text += "@r" + std::to_string(i) + "\n" + randomBases(100, seed + (uint32_t)i) + "\n+\n" +
+                std::string(100, 'I') + "\n";
+    return text;
+}
+
+std::set<std::string> entries(const std::string &dir)
+{
+    std::set<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr)
+        return names;
+    while (struct dirent *e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.insert(e->d_name);
+    closedir(d);
+    return names;
+}
+
+unsigned modeOf(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (unsigned)(st.st_mode & 07777) : 0u;
+}
+
+std::string lastLine(const std::string &text)
+{
+    size_t end = text.size() - (text.empty() || text.back() != '\n' ? 0 : 1);
+    size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    return text.substr(start, end - start);
+}
+
+// A file's bytes, or a mark for none, so that a missing file fails the check
+// it was meant for instead of ending the test.
+std::string contents(const std::string &path)
+{
+    return fileExists(path) ? readFile(path) : "<no file>";
+}
+
+bool runsAsRoot()
+{
+    return geteuid() == 0;
+}
+
+// One program that writes a named output file, with inputs of its own
+// that give about a megabyte of output, more than one output buffer.
+struct Program {
+    const char *name;
+    std::string bin;
+    std::vector<std::string> inputs;   // every argument before the output
+    // the line standard output ends with when the output cannot be opened
+    std::function<std::string(const std::string &out)> open_refusal;
+
+    std::vector<std::string> args(const std::string &out) const
+    {
+        std::vector<std::string> a = inputs;
+        a.push_back(out);
+        return a;
+    }
+};
+
+std::vector<Program> programs()
+{
+    const std::string in = tempDir();
+    writeFile(in + "/reads.fq", fastqReads(10000, 7));
+    writeFile(in + "/links.txt", "");
+    writeFile(in + "/ref.fa", ">r\nACGT\n");
+    std::string merged;
+    for (int i = 0; i < 20; i++)
+        merged += ">m" + std::to_string(i) + "\n" + randomBases(50000, 11 + (uint32_t)i) + "\n";
+    writeFile(in + "/merged.fa", merged);
+    return {
+        {"tagwright", TAGWRIGHT_BIN, {in + "/reads.fq"},
+         [](const std::string &) { return std::string("ERROR main:: reads group file "); }},
+        {"patchfold", PATCHFOLD_BIN, {in + "/links.txt", in + "/ref.fa", in + "/merged.fa"},
+         [](const std::string &out) { return "ERROR main:: reads group file: " + out + " "; }},
+    };
+}
+
+const std::vector<Program> &allPrograms()
+{
+    static const std::vector<Program> all = programs();
+    return all;
+}
+
+// What a run into a fresh name writes.
+std::string wantedOutput(const Program &p, const char *suffix)
+{
+    const std::string out = tempDir() + "/want" + suffix;
+    RunResult r = runProgram(p.bin, p.args(out));
+    EXPECT_EQ(r.status, 0) << p.name << "\n" << r.out << r.err;
+    return readFile(out);
+}
+
+// Runs the program through sh, with shell commands before it.
+RunResult runAfter(const std::string &setup, const Program &p, const std::string &out)
+{
+    std::vector<std::string> args = {"-c", setup + "; exec \"$0\" \"$@\"", p.bin};
+    for (const std::string &a : p.args(out))
+        args.push_back(a);
+    return runProgram("/bin/sh", args);
+}
+
+const char *const OLD = "the previous output\n";
+
+TEST(AtomicOutput, SuccessReplacesTheFileAndKeepsItsMode)
+{
+    for (const Program &p : allPrograms())
+        for (const char *suffix : {".out", ".out.gz"}) {
+            SCOPED_TRACE(std::string(p.name) + " writing " + suffix);
+            const std::string want = wantedOutput(p, suffix);
+            const std::string dir = tempDir(), old = dir + "/old" + suffix, fresh = dir + "/new" + suffix;
+            writeFile(old, OLD);
+            ASSERT_EQ(chmod(old.c_str(), 0604), 0);
+            RunResult r = runAfter("umask 077", p, old);
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_TRUE(contents(old) == want);
+            EXPECT_EQ(modeOf(old), 0604u);
+            r = runAfter("umask 027", p, fresh);
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_TRUE(contents(fresh) == want);
+            EXPECT_EQ(modeOf(fresh), 0640u);
+            EXPECT_EQ(entries(dir), (std::set<std::string>{"old" + std::string(suffix), "new" + std::string(suffix)}));
+        }
+}
+
+// A write that fails part way: the file of that name keeps its bytes and
+// mode, a name that was free stays free, and no temporary file is left.
+TEST(AtomicOutput, FailedWriteKeepsThePreviousFile)
+{
+    struct Case {
+        const char *what;
+        const char *setup;   // shell commands before the program
+        const char *suffix;
+        int status;
+        const char *reason;  // on standard error; null: not checked
+    };
+    const Case cases[] = {
+        {"file-size limit", "ulimit -f 64; trap '' XFSZ", ".out", 1, "File too large"},
+        {"file-size limit, compressed", "ulimit -f 64; trap '' XFSZ", ".out.gz", 1, nullptr},
+        // the signal's default action: the run is stopped, the file removed first
+        {"stopped by SIGXFSZ", "ulimit -c 0; ulimit -f 64", ".out", 128 + SIGXFSZ, nullptr},
+        {"stopped by SIGXFSZ, compressed", "ulimit -c 0; ulimit -f 64", ".out.gz", 128 + SIGXFSZ, nullptr},
+    };
+    for (const Program &p : allPrograms())
+        for (const Case &c : cases)
+            for (bool existing : {true, false}) {
+                SCOPED_TRACE(std::string(p.name) + ", " + c.what + (existing ? ", over a file" : ", new name"));
+                const std::string dir = tempDir(), out = dir + "/result" + c.suffix;
+                if (existing) {
+                    writeFile(out, OLD);
+                    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+                }
+                RunResult r = runAfter(c.setup, p, out);
+                EXPECT_EQ(r.status, c.status) << r.out << r.err;
+                if (c.status == 1) {
+                    EXPECT_EQ(lastLine(r.out), "ERROR main:: cannot write output file " + out);
+                    const std::string head = std::string(p.name) + ": " + out + ": ";
+                    EXPECT_EQ(r.err.substr(0, head.size()), head);
+                    if (c.reason != nullptr) {
+                        EXPECT_EQ(r.err, head + c.reason + "\n");
+                    }
+                }
+                if (existing) {
+                    EXPECT_EQ(contents(out), OLD);
+                    EXPECT_EQ(modeOf(out), 0640u);
+                    EXPECT_EQ(entries(dir), std::set<std::string>{"result" + std::string(c.suffix)});
+                } else {
+                    EXPECT_EQ(entries(dir), std::set<std::string>{});
+                }
+            }
+}
+
+// Damaged input found after records were written, also when the output
+// names the input itself: the input, or the earlier output, is kept.
+TEST(AtomicOutput, InputFailingAfterWrittenRecordsKeepsThePreviousFile)
+{
+    const std::string dir = tempDir();
+    writeFile(dir + "/reads.fq", fastqReads(20000, 3));
+    RunResult z = runProgram("/bin/sh", {"-c", "gzip -c \"$0\" > \"$0.gz\"", dir + "/reads.fq"});
+    ASSERT_EQ(z.status, 0) << z.err;
+    const std::string packed = readFile(dir + "/reads.fq.gz");
+    const std::string cut = packed.substr(0, packed.size() * 3 / 4);
+    writeFile(dir + "/cut.fq.gz", cut);
+    unlink((dir + "/reads.fq").c_str());
+    unlink((dir + "/reads.fq.gz").c_str());
+
+    struct Case {
+        const char *what;
+        std::string output;   // the input itself when empty
+        const std::string before;
+    };
+    const Case cases[] = {
+        {"over an earlier output", dir + "/out.fq", OLD},
+        {"over an earlier compressed output", dir + "/out.fq.gz", OLD},
+        {"in place of the input", "", cut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string in = dir + "/cut.fq.gz", out = c.output.empty() ? in : c.output;
+        if (!c.output.empty())
+            writeFile(out, c.before);
+        RunResult r = runProgram(TAGWRIGHT_BIN, {in, out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(lastLine(r.out), "no query data found.");
+        EXPECT_EQ(r.err.rfind("tagwright: " + in + ": truncated gzip input", 0), 0u) << r.err;
+        EXPECT_TRUE(contents(out) == c.before);
+        std::set<std::string> want = {"cut.fq.gz"};
+        if (!c.output.empty())
+            want.insert(c.output.substr(dir.size() + 1));
+        EXPECT_EQ(entries(dir), want);
+        if (!c.output.empty())
+            unlink(out.c_str());
+    }
+}
+
+// Opening refuses what opening the file itself refuses, with the same lines,
+// and changes nothing.  The permission cases need a user that permissions
+// apply to; the others run as root too.
+TEST(AtomicOutput, RefusedOpenSaysWhatOpeningTheFileSaid)
+{
+    struct Case {
+        const char *what;
+        const char *out;      // under the test's folder
+        const char *reason;
+        bool needs_user;      // permissions do not hold back root
+    };
+    const Case cases[] = {
+        {"a folder", "folder", "Is a directory", false},
+        {"in a missing folder", "missing/out.fq", "No such file or directory", false},
+        {"under a plain file", "plain/out.fq", "Not a directory", false},
+        {"a read-only file", "readonly.fq", "Permission denied", true},
+        {"a new name in a read-only folder", "locked/out.fq", "Permission denied", true},
+    };
+    for (const Program &p : allPrograms())
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(p.name) + ": " + c.what);
+            if (c.needs_user && runsAsRoot())
+                continue;
+            const std::string dir = tempDir(), out = dir + "/" + c.out;
+            ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+            ASSERT_EQ(mkdir((dir + "/locked").c_str(), 0755), 0);
+            writeFile(dir + "/plain", OLD);
+            writeFile(dir + "/readonly.fq", OLD);
+            ASSERT_EQ(chmod((dir + "/readonly.fq").c_str(), 0444), 0);
+            ASSERT_EQ(chmod((dir + "/locked").c_str(), 0555), 0);
+            const std::set<std::string> before = entries(dir);
+            RunResult r = runProgram(p.bin, p.args(out));
+            ASSERT_EQ(chmod((dir + "/locked").c_str(), 0755), 0);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(lastLine(r.out), p.open_refusal(out));
+            EXPECT_EQ(r.err, std::string(p.name) + ": " + out + ": " + c.reason + "\n");
+            EXPECT_EQ(entries(dir), before);
+            EXPECT_EQ(entries(dir + "/locked"), std::set<std::string>{});
+            EXPECT_EQ(contents(dir + "/readonly.fq"), OLD);
+        }
+}
+
+// A writable file in a folder where no temporary file can be made is written
+// in place, as before.
+TEST(AtomicOutput, WritableFileInReadOnlyFolderIsWrittenInPlace)
+{
+    if (runsAsRoot())
+        GTEST_SKIP() << "permissions do not hold back root";
+    for (const Program &p : allPrograms()) {
+        SCOPED_TRACE(p.name);
+        const std::string want = wantedOutput(p, ".out");
+        const std::string dir = tempDir(), out = dir + "/kept.out";
+        writeFile(out, OLD);
+        ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+        RunResult r = runProgram(p.bin, p.args(out));
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contents(out) == want);
+        EXPECT_EQ(entries(dir), std::set<std::string>{"kept.out"});
+    }
+}
+
+// Collects what a named pipe carries until its writer closes it.
+std::thread drainFifo(const std::string &path, std::string *into)
+{
+    return std::thread([path, into] {
+        int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0)
+            return;
+        char buf[65536];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0)
+            into->append(buf, (size_t)n);
+        close(fd);
+    });
+}
+
+// Devices, named pipes and standard output are written directly, and stay
+// what they are; /dev/stdout is standard output even when that is a file.
+TEST(AtomicOutput, SpecialFilesAreWrittenDirectly)
+{
+    for (const Program &p : allPrograms()) {
+        SCOPED_TRACE(p.name);
+        const std::string want = wantedOutput(p, ".out");
+        RunResult r = runProgram(p.bin, p.args("/dev/null"));
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        struct stat st;
+        ASSERT_EQ(stat("/dev/null", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+        r = runProgram(p.bin, p.args("/dev/stdout"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(want), std::string::npos);
+        const std::string captured = tempDir() + "/stdout.txt";
+        writeFile(captured, OLD);
+        struct stat before, after;
+        ASSERT_EQ(stat(captured.c_str(), &before), 0);
+        r = runAfter("exec > '" + captured + "'", p, "/dev/stdout");
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(stat(captured.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(entries(captured.substr(0, captured.size() - 11)), std::set<std::string>{"stdout.txt"});
+
+        const std::string dir = tempDir(), fifo = dir + "/pipe";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::string got;
+        std::thread reader = drainFifo(fifo, &got);
+        r = runProgram(p.bin, p.args(fifo));
+        // a program that never opened the pipe leaves the reader waiting
+        int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (unblock >= 0)
+            close(unblock);
+        reader.join();
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(got == want);
+        ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(entries(dir), std::set<std::string>{"pipe"});
+    }
+}
+
+// A symbolic link stays a link: the file it leads to is replaced, or kept
+// when the run fails, and a link to a name not taken yet creates that file.
+TEST(AtomicOutput, SymbolicLinkIsFollowed)
+{
+    for (const Program &p : allPrograms()) {
+        SCOPED_TRACE(p.name);
+        const std::string want = wantedOutput(p, ".out");
+        const std::string dir = tempDir();
+        ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
+        writeFile(dir + "/data/real.out", OLD);
+        ASSERT_EQ(chmod((dir + "/data/real.out").c_str(), 0640), 0);
+        ASSERT_EQ(symlink("data/real.out", (dir + "/link.out").c_str()), 0);
+        ASSERT_EQ(symlink("data/later.out", (dir + "/dangling.out").c_str()), 0);
+
+        RunResult r = runAfter("ulimit -f 64; trap '' XFSZ", p, dir + "/link.out");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(contents(dir + "/data/real.out"), OLD);
+
+        for (const char *link : {"link.out", "dangling.out"}) {
+            r = runProgram(p.bin, p.args(dir + "/" + link));
+            EXPECT_EQ(r.status, 0) << link << "\n" << r.out << r.err;
+            struct stat st;
+            ASSERT_EQ(lstat((dir + "/" + link).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+        }
+        EXPECT_TRUE(contents(dir + "/data/real.out") == want);
+        EXPECT_EQ(modeOf(dir + "/data/real.out"), 0640u);
+        EXPECT_TRUE(contents(dir + "/data/later.out") == want);
+        EXPECT_EQ(entries(dir), (std::set<std::string>{"data", "link.out", "dangling.out"}));
+        EXPECT_EQ(entries(dir + "/data"), (std::set<std::string>{"real.out", "later.out"}));
+    }
+}
+
+// Feeds bytes into a named pipe once the reader has opened it, then keeps it
+// open, so that the reader waits for more, until *release is set.
+std::thread feedAndHold(const std::string &path, std::string bytes, std::atomic<bool> *release)
+{
+    signal(SIGPIPE, SIG_IGN);
+    return std::thread([path, bytes = std::move(bytes), release] {
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 6000 && !release->load(); tries++) {
+            fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);   // ENXIO until a reader is there
+            if (fd < 0)
+                usleep(10000);
+        }
+        if (fd < 0)
+            return;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        for (size_t done = 0; done < bytes.size();) {
+            ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+            if (w <= 0)
+                break;
+            done += (size_t)w;
+        }
+        while (!release->load())
+            usleep(10000);
+        close(fd);
+    });
+}
+
+// The size of the temporary file beside out (".NAME.XXXXXX"), -1 while there
+// is none.
+long long tempFileSize(const std::string &dir, const std::string &name)
+{
+    for (const std::string &e : entries(dir))
+        if (e.rfind("." + name + ".", 0) == 0 && e.size() == name.size() + 8) {
+            struct stat st;
+            if (stat((dir + "/" + e).c_str(), &st) == 0)
+                return (long long)st.st_size;
+        }
+    return -1;
+}
+
+// A run stopped by a signal while it is writing: the output's name holds the
+// earlier file, or nothing.  A signal the program can catch removes the
+// temporary file; after SIGKILL only that file, clearly named, may be left.
+TEST(AtomicOutput, RunStoppedMidWriteLeavesNoPartialFile)
+{
+    // several output buffers' worth, then the input pipe stays open and empty
+    const std::string reads = fastqReads(30000, 5);
+    for (int sig : {SIGKILL, SIGTERM, SIGHUP, SIGINT})
+        for (const char *name : {"out.fq", "out.fq.gz"})
+            for (bool existing : {true, false}) {
+                // the program inherits an ignored signal (a job started in the background)
+                struct sigaction here;
+                if (sigaction(sig, nullptr, &here) == 0 && here.sa_handler == SIG_IGN)
+                    continue;
+                SCOPED_TRACE(std::string(strsignal(sig)) + ", " + name + (existing ? ", over a file" : ", new name"));
+                const std::string dir = tempDir(), out = dir + "/" + name, in = tempDir() + "/reads.pipe";
+                ASSERT_EQ(mkfifo(in.c_str(), 0600), 0);
+                if (existing)
+                    writeFile(out, OLD);
+                const std::string pid_file = in + ".pid";
+                std::atomic<bool> release{false};
+                std::thread feeder = feedAndHold(in, reads, &release);
+                RunResult result;
+                std::thread run([&] {
+                    result = runProgram("/bin/sh", {"-c", "echo $$ > \"$1\"; exec \"$0\" \"$2\" \"$3\"",
+                                                    TAGWRIGHT_BIN, pid_file, in, out});
+                });
+                // until the temporary file (or the file itself) has grown:
+                // the program is writing
+                const long long before = existing ? (long long)strlen(OLD) : -1;
+                bool writing = false;
+                for (int tries = 0; tries < 6000 && !writing; tries++) {
+                    struct stat st;
+                    writing = tempFileSize(dir, name) > 0 ||
+                              (stat(out.c_str(), &st) == 0 && (long long)st.st_size != before);
+                    if (!writing)
+                        usleep(10000);
+                }
+                EXPECT_TRUE(writing);
+                pid_t pid = fileExists(pid_file) ? (pid_t)std::stol(readFile(pid_file)) : 0;
+                ASSERT_GT(pid, 0);
+                kill(pid, sig);
+                run.join();
+                release = true;
+                feeder.join();
+                EXPECT_EQ(result.status, 128 + sig) << result.out << result.err;
+                if (existing)
+                    EXPECT_EQ(contents(out), OLD);
+                else
+                    EXPECT_FALSE(fileExists(out));
+                std::set<std::string> left = entries(dir);
+                left.erase(name);
+                if (sig == SIGKILL) {
+                    const std::string temp_start = std::string(".") + name + ".";
+                    for (const std::string &e : left)
+                        EXPECT_EQ(e.rfind(temp_start, 0), 0u) << e;
+                } else {
+                    EXPECT_EQ(left, std::set<std::string>{});
+                }
+            }
+}
+
+} // namespace
