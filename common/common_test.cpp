@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -306,6 +309,47 @@ TEST(Fields, TokensSpanningRefillsAndFloats)
     }
     char tok[4];
     EXPECT_EQ(readText(&r, tok, sizeof tok), FIELD_END);
+}
+
+// Real numbers are taken as glibc's "%f" takes them from a stream: the same
+// stored value, the same bytes consumed (also on a failure), whatever the
+// length of the number or where the window's edge falls.
+TEST(Fields, RealNumbersAreTakenAsTheStreamConversionTakesThem)
+{
+    std::vector<std::string> cases = {
+        "99.0e", "1e+", "1e+x", "1.5e-x", "0x1p", "0x1p+", "0x", "0x.", "0xg", "-0x", "inf", "infx",
+        "infinity", "infinit", "infix", "nan", "nan(123)", "nanx", "nx", "na", "-", "-x", ".", "-.", ".e5",
+        "e5", "1.e5", "1.5.6", "0x1.8p1q", "0X1P-2", "+.5e+3z", "1e", "0", "-0x1", "00x5", "1e5e6", "1p5",
+        "0x1e5", "0x1e+5", "1e++5", "1e-+5", "INF", "NaN", "iNfInItY", "-inf", "+nan", "97.25 x", "5",
+        "-0", "1e40", "1e-50", "3.4028235e38", "12abc",
+        // longer than any fixed copy: the whole token, and its last digits decide
+        std::string(63, '1') + ".5", "0." + std::string(70, '0') + "1e70",
+        "1." + std::string(300, '0') + "1", "1" + std::string(500, '0') + "e-500 7",
+    };
+    for (const std::string &c : cases)
+        for (size_t lead : {(size_t)0, (size_t)4094, (size_t)4090}) {
+            const std::string input = std::string(lead, ' ') + c;
+            FILE *f = fmemopen((void *)input.data(), input.size(), "r");
+            ASSERT_NE(f, nullptr);
+            float want = -7;
+            const int got_want = fscanf(f, "%f", &want);
+            const long want_pos = ftell(f);
+            fclose(f);
+
+            InFile in;
+            inOpenMemory(&in, input.data(), (int64_t)input.size());
+            char buf[4096];
+            FieldReader r;
+            fieldReaderInit(&r, &in, buf, sizeof buf);
+            float v = -7;
+            const int k = readFloat(&r, &v);
+            EXPECT_EQ(k == FIELD_OK, got_want == 1) << c;
+            EXPECT_EQ(winOffset(&r.w), want_pos) << c;
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(v)) << c;
+            else
+                EXPECT_EQ(v, want) << c;
+        }
 }
 
 TEST(CommandLine, PositionRuleAndValues)

@@ -125,22 +125,189 @@ int readFloat(FieldReader *r, float *value)
 {
     if (skipSpace(r) < 0)
         return FIELD_END;
-    // a number is converted from at most 63 bytes, all in the window
-    winFill(&r->w, 64);
-    char tmp[64];
-    int64_t n = 0;
-    while (n < 63 && r->w.pos + n < r->w.end && !isSpace((unsigned char)r->w.buf[r->w.pos + n])) {
-        tmp[n] = r->w.buf[r->w.pos + n];
-        n++;
+    FloatScan s;
+    floatScanStart(&s);
+    for (;;) {
+        bool done = false;
+        r->w.pos += floatScanFeed(&s, r->w.buf + r->w.pos, r->w.end - r->w.pos, &done);
+        if (done || fill(r) == 0)
+            break;
     }
-    tmp[n] = 0;
-    char *stop = tmp;
-    float v = strtof(tmp, &stop);
-    if (stop == tmp)
-        return FIELD_NONE;
-    r->w.pos += stop - tmp;
-    *value = v;
-    return FIELD_OK;
+    return floatScanFinish(&s, value);
+}
+
+enum {
+    FS_START,     // nothing taken
+    FS_SIGNED,    // a sign taken, or about to look at the first byte
+    FS_NAN_A,     // "n" taken
+    FS_NAN_N,     // "na" taken
+    FS_INF_N,     // "i" taken
+    FS_INF_F,     // "in" taken
+    FS_INF,       // "inf" taken: "inity" may follow
+    FS_INITY,     // "infi" taken; FS_INITY + k: k more of "nity" taken
+    FS_ZERO = FS_INITY + 4,   // a leading "0" taken: "x" may follow
+    FS_NUMBER,    // digits, point, exponent
+};
+
+void floatScanStart(FloatScan *s)
+{
+    s->state = FS_START;
+    s->hex = s->got_digit = s->got_dot = s->got_e = s->got_sign = s->failed = false;
+    s->last = 0;
+    s->len = 0;
+    s->text[0] = 0;
+    s->longer = nullptr;
+    s->longer_cap = 0;
+}
+
+static void floatTake(FloatScan *s, char c)
+{
+    const size_t n = (size_t)s->len;
+    if (s->longer == nullptr && n + 1 < sizeof s->text) {
+        s->text[n] = c;
+        s->text[n + 1] = 0;
+    } else {
+        // a number longer than any table writes: kept whole all the same,
+        // since its last digits may decide the rounding
+        if (n + 2 > s->longer_cap) {
+            const size_t cap = n * 2 + 2;
+            char *p = (char *)realloc(s->longer, cap);
+            if (p == nullptr) {
+                s->failed = true;
+            } else {
+                if (s->longer == nullptr)
+                    memcpy(p, s->text, n);
+                s->longer = p;
+                s->longer_cap = cap;
+            }
+        }
+        if (s->longer != nullptr && n + 2 <= s->longer_cap) {
+            s->longer[n] = c;
+            s->longer[n + 1] = 0;
+        }
+    }
+    s->last = c;
+    s->len++;
+}
+
+static inline int lower(int c)
+{
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+int64_t floatScanFeed(FloatScan *s, const char *p, int64_t n, bool *done)
+{
+    *done = false;
+    for (int64_t k = 0; k < n; k++) {
+        const int c = (unsigned char)p[k];
+        const int lc = lower(c);
+        switch (s->state) {
+        case FS_START:
+            s->state = FS_SIGNED;
+            if (c == '+' || c == '-') {
+                s->got_sign = true;
+                floatTake(s, (char)c);
+                continue;
+            }
+            [[fallthrough]];
+        case FS_SIGNED:
+            if (lc == 'n') {
+                s->state = FS_NAN_A;
+            } else if (lc == 'i') {
+                s->state = FS_INF_N;
+            } else if (c == '0') {
+                s->state = FS_ZERO;
+            } else {
+                s->state = FS_NUMBER;
+                k--;   // the same byte, as part of the digits
+                continue;
+            }
+            floatTake(s, (char)c);
+            continue;
+        case FS_NAN_A:
+        case FS_NAN_N:
+        case FS_INF_N:
+        case FS_INF_F:
+        case FS_INITY:
+        case FS_INITY + 1:
+        case FS_INITY + 2:
+        case FS_INITY + 3: {
+            static const char want[] = {'a', 'n', 'n', 'f', 0, 'n', 'i', 't', 'y'};
+            // the byte that breaks the word is consumed with it
+            floatTake(s, (char)c);
+            if (lc != want[s->state - FS_NAN_A]) {
+                s->failed = true;
+                *done = true;
+                return k + 1;
+            }
+            if (s->state == FS_NAN_N || s->state == FS_INITY + 3) {
+                s->state = FS_NUMBER;
+                *done = true;
+                return k + 1;
+            }
+            s->state = s->state == FS_INF_F ? FS_INF : s->state + 1;
+            continue;
+        }
+        case FS_INF:
+            if (lc != 'i') {
+                *done = true;
+                return k;
+            }
+            floatTake(s, (char)c);
+            s->state = FS_INITY;
+            continue;
+        case FS_ZERO:
+            s->state = FS_NUMBER;
+            if (lc == 'x') {
+                s->hex = true;
+                floatTake(s, (char)c);
+                continue;
+            }
+            s->got_digit = true;
+            k--;
+            continue;
+        default: {
+            const char exp = s->hex ? 'p' : 'e';
+            const bool digit = (unsigned)(c - '0') <= 9;
+            if (digit || (s->hex && !s->got_e && (unsigned)(lc - 'a') <= 5)) {
+                floatTake(s, (char)c);
+                s->got_digit = true;
+            } else if (s->got_e && s->last == exp && (c == '+' || c == '-')) {
+                floatTake(s, (char)c);
+            } else if (s->got_digit && !s->got_e && lc == exp) {
+                floatTake(s, exp);
+                s->got_e = s->got_dot = true;
+            } else if (!s->got_dot && c == '.') {
+                floatTake(s, (char)c);
+                s->got_dot = true;
+            } else {
+                *done = true;
+                return k;
+            }
+            continue;
+        }
+        }
+    }
+    return n;
+}
+
+int floatScanFinish(FloatScan *s, float *value)
+{
+    // a word or a sign cut short by the end of the input fails as a
+    // mismatch does
+    const bool cut = s->state == FS_SIGNED || (s->state >= FS_NAN_A && s->state <= FS_INITY + 3 && s->state != FS_INF);
+    bool ok = !s->failed && !cut && s->len > (s->got_sign ? 1 : 0) && !(s->hex && s->len == 2 + (s->got_sign ? 1 : 0));
+    if (ok) {
+        const char *text = s->longer != nullptr ? s->longer : s->text;
+        char *stop = nullptr;
+        const float v = strtof(text, &stop);
+        ok = stop != text;
+        if (ok)
+            *value = v;
+    }
+    free(s->longer);
+    s->longer = nullptr;
+    return ok ? FIELD_OK : FIELD_NONE;
 }
 
 int fieldReaderFailed(const FieldReader *r)

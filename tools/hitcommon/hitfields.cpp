@@ -195,26 +195,19 @@ int hitFloat(HitReader *r, float *value)
     if (skipSpace(r) < 0)
         return FIELD_END;
     InWindow *w = &r->w;
-    // the conversion looks at no more than 63 bytes of the token
-    while (w->end - w->pos < 64 && !w->eof && !w->failed) {
-        const int64_t before = w->end - w->pos;
-        if (more(r) <= before)
+    FloatScan s;
+    floatScanStart(&s);
+    for (;;) {
+        bool done = false;
+        w->pos += floatScanFeed(&s, w->buf + w->pos, w->end - w->pos, &done);
+        if (done)
+            break;
+        // every byte read was taken: none needs keeping
+        winRestart(w);
+        if (more(r) == 0)
             break;
     }
-    char tmp[64];
-    int64_t n = 0;
-    while (n < 63 && w->pos + n < w->end && !hitIsSpace((unsigned char)w->buf[w->pos + n])) {
-        tmp[n] = w->buf[w->pos + n];
-        n++;
-    }
-    tmp[n] = 0;
-    char *stop = tmp;
-    const float v = strtof(tmp, &stop);
-    if (stop == tmp)
-        return FIELD_NONE;
-    w->pos += stop - tmp;
-    *value = v;
-    return FIELD_OK;
+    return floatScanFinish(&s, value);
 }
 
 bool hitLineMore(HitReader *r, const char **p, const char **nl)
