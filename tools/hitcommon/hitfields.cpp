@@ -1,6 +1,7 @@
 #include "tools/hitcommon/hitfields.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,8 @@ void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad
     r->err = 0;
     r->rows_read = 0;
     r->line_start = 0;
+    r->line_feeds = 0;
+    r->range = RangeFault{};
 }
 
 #if defined(__SSE2__)
@@ -51,7 +54,7 @@ static inline uint64_t lineFeeds64(const char *q, int *count)
 static void tally(HitReader *r, int64_t from, int64_t to)
 {
     const char *p = r->w.buf + from, *end = r->w.buf + to;
-    int64_t rows = r->rows_read, start = r->line_start;
+    int64_t rows = r->rows_read, start = r->line_start, feeds = r->line_feeds;
     // 64 bytes at a time: only the first line that ends in a block can be
     // longer than a piece; the others are rows of their own
     const int64_t base = r->w.base;
@@ -60,6 +63,7 @@ static void tally(HitReader *r, int64_t from, int64_t to)
         const uint64_t nl = lineFeeds64(p, &count);
         if (nl == 0)
             continue;
+        feeds += count;
         const int64_t at = base + (p - r->w.buf);
         const int64_t first = at + __builtin_ctzll(nl) + 1;
         rows += (first - start + PIECE - 1) / PIECE + count - 1;
@@ -72,9 +76,11 @@ static void tally(HitReader *r, int64_t from, int64_t to)
         const int64_t at = base + (nl - r->w.buf) + 1;
         rows += (at - start + PIECE - 1) / PIECE;
         start = at;
+        feeds++;
         p = nl + 1;
     }
     r->rows_read = rows;
+    r->line_feeds = feeds;
     r->line_start = start;
 }
 
@@ -85,6 +91,65 @@ int64_t hitRows(const HitReader *r)
     if (r->w.eof && tail > 0)
         rows += (tail + PIECE - 1) / PIECE;
     return rows;
+}
+
+#if defined(__SSE2__)
+// Bit i: q[i] is a digit.
+static inline uint64_t digits64(const char *q)
+{
+    const __m128i nine = _mm_set1_epi8(9), zero = _mm_set1_epi8('0');
+    uint64_t m = 0;
+    for (int i = 0; i < 4; i++) {
+        const __m128i t = _mm_sub_epi8(_mm_loadu_si128((const __m128i *)(q + 16 * i)), zero);
+        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, nine), t)) << (16 * i);
+    }
+    return m;
+}
+#else
+static inline uint64_t digits64(const char *q)
+{
+    uint64_t m = 0;
+    for (int i = 0; i < 64; i++)
+        m |= (uint64_t)((unsigned char)q[i] - '0' <= 9u) << i;
+    return m;
+}
+#endif
+
+enum { LONG_DIGITS = 10 };   // INT32_MAX has ten digits
+
+// True when p[0, n) holds a run of LONG_DIGITS digits; *run carries the
+// digits that ended the bytes before, and is left with those ending these.
+static bool longDigitRun(const char *p, int64_t n, int64_t *run)
+{
+    int64_t k = 0;
+    for (; k + 64 <= n; k += 64) {
+        const uint64_t d = digits64(p + k);
+        if (d == 0) {
+            *run = 0;
+            continue;
+        }
+        if (~d == 0) {
+            *run += 64;
+            if (*run >= LONG_DIGITS)
+                return true;
+            continue;
+        }
+        // a run that began before the block, and runs inside it
+        if (*run + __builtin_ctzll(~d) >= LONG_DIGITS)
+            return true;
+        uint64_t r = d & (d >> 1);   // bit i: digits at i, i + 1
+        r &= r >> 2;                 // i to i + 3
+        r &= r >> 4;                 // i to i + 7
+        if ((r & (d >> 8) & (d >> 9)) != 0)
+            return true;
+        *run = __builtin_clzll(~d);
+    }
+    for (; k < n; k++) {
+        *run = (unsigned)(p[k] - '0') <= 9 ? *run + 1 : 0;
+        if (*run >= LONG_DIGITS)
+            return true;
+    }
+    return false;
 }
 
 // More bytes behind the unread ones; the number of unread bytes afterwards
@@ -101,6 +166,21 @@ static int64_t more(HitReader *r)
     if (got > 0)
         tally(r, r->w.end - got, r->w.end);
     return r->w.end - r->w.pos;
+}
+
+void hitScanTable(HitReader *r, bool *long_digits)
+{
+    InWindow *w = &r->w;
+    int64_t run = 0;
+    *long_digits = false;
+    for (;;) {
+        w->pos = w->end;
+        winRestart(w);
+        if (more(r) == 0)
+            break;
+        if (!*long_digits)
+            *long_digits = longDigitRun(w->buf, w->end, &run);
+    }
 }
 
 static int skipSpace(HitReader *r)
@@ -125,6 +205,33 @@ static int peekByte(HitReader *r)
     if (r->w.pos < r->w.end || more(r) > 0)
         return (unsigned char)r->w.buf[r->w.pos];
     return -1;
+}
+
+static int64_t lineFeedsIn(const char *p, int64_t n)
+{
+    int64_t count = 0;
+    for (const char *e = p + n; (p = (const char *)memchr(p, '\n', (size_t)(e - p))) != nullptr; p++)
+        count++;
+    return count;
+}
+
+void rangeText(RangeFault *f, const char *p, int64_t n)
+{
+    const int64_t keep = n > 64 ? 64 : n;
+    memcpy(f->text, p, (size_t)keep);
+    strcpy(f->text + keep, n > 64 ? "..." : "");
+}
+
+void rangeReason(const RangeFault *f, char *buf, size_t cap)
+{
+    snprintf(buf, cap, "line %lld: column %d: \"%s\" does not fit a 32-bit integer", (long long)f->line, f->column,
+             f->text);
+}
+
+void hitNoteRange(HitReader *r, const char *p, int64_t n)
+{
+    rangeText(&r->range, p, n);
+    r->range.line = 1 + r->line_feeds - lineFeedsIn(p, r->w.buf + r->w.end - p);
 }
 
 int64_t hitText(HitReader *r, char *out, int64_t cap)
@@ -166,27 +273,50 @@ int hitInt32(HitReader *r, int32_t *value)
         return FIELD_END;
     InWindow *w = &r->w;
     bool neg = false;
+    char sign = 0;
     if (c == '+' || c == '-') {
         neg = c == '-';
+        sign = (char)c;
         w->pos++;
         c = peekByte(r);
     }
     if (c < '0' || c > '9')
         return FIELD_NONE;
     uint64_t acc = 0;
+    // the first digits of a number that runs past the window, for its
+    // refusal should it not fit
+    char head[66];
+    int64_t kept = 0, digits = 0;
     for (;;) {
+        const int64_t from = w->pos;
         while (w->pos < w->end && (unsigned)(w->buf[w->pos] - '0') <= 9)
             acc = addDigit(acc, (unsigned)(w->buf[w->pos++] - '0'));
+        digits += w->pos - from;
         if (w->pos < w->end)
             break;
+        for (int64_t k = from; k < w->pos && kept < (int64_t)sizeof head; k++)
+            head[kept++] = w->buf[k];
         winRestart(w);
         if (more(r) == 0)
             break;
     }
     int64_t v = 0;
     const int k = fieldValue(acc, neg, INT32_MIN, INT32_MAX, &v);
-    if (k == FIELD_OK)
+    if (k == FIELD_OK) {
         *value = (int32_t)v;
+        return k;
+    }
+    // the number as it stood: sign, the digits kept, those still in the window
+    char text[68];
+    int64_t n = 0;
+    if (sign != 0)
+        text[n++] = sign;
+    for (int64_t i = 0; i < kept && n < 66; i++)
+        text[n++] = head[i];
+    for (int64_t i = w->pos - (digits - kept); i < w->pos && n < 66; i++)
+        text[n++] = w->buf[i];
+    rangeText(&r->range, text, digits + (sign != 0));
+    r->range.line = 1 + r->line_feeds - lineFeedsIn(w->buf + w->pos, w->end - w->pos);
     return k;
 }
 

@@ -96,7 +96,7 @@ TEST(LoadHits, DirectionIsForwardOnlyForAFirstCapitalF)
 
 TEST(LoadHits, IntegersAreConvertedWithSignsAndLeadingZeros)
 {
-    Loaded l = load("q r 007 +5 -3 0012 +0 -0 2147483647 F 1 1e2 -2147483648 4294967297\n");
+    Loaded l = load("q r 007 +5 -3 0012 +0 -0 2147483647 F 1 1e2 -0002147483648 00000000001\n");
     ASSERT_EQ(l.records, 1);
     EXPECT_EQ(T.hit_index[0], 7);
     EXPECT_EQ(T.hit_quelen[0], 5);
@@ -105,7 +105,7 @@ TEST(LoadHits, IntegersAreConvertedWithSignsAndLeadingZeros)
     EXPECT_EQ(T.hit_locus2[0], 2147483647);
     EXPECT_FLOAT_EQ(T.hit_identy[0], 100.0f);
     EXPECT_EQ(T.readlength[0], INT32_MIN);
-    EXPECT_EQ(T.superlength[0], 1);   // low 32 bits, as a 32-bit conversion keeps them
+    EXPECT_EQ(T.superlength[0], 1);   // leading zeros, however many, do not count
     releaseRows(&T);
 }
 
@@ -133,7 +133,7 @@ TEST(LoadHits, ARecordEndsAtAColumnThatDoesNotConvert)
     EXPECT_EQ(T.hit_index[0], 1);
     EXPECT_EQ(T.hit_quelen[0], 2);
     EXPECT_EQ(T.hit_refdex[0], 0);
-    EXPECT_EQ(T.hit_rcdex[0], 1);   // column 10 never reached: no "F"
+    EXPECT_EQ(T.hit_rcdex[0], 0);   // column 10 never reached: 0, as every column not reached
     EXPECT_EQ(T.superlength[0], 0);
     EXPECT_EQ(T.hit_index[1], 5);
     EXPECT_EQ(T.hit_locus2[1], 11);
