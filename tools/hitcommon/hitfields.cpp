@@ -17,6 +17,9 @@ void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad
     r->line_start = 0;
     r->line_feeds = 0;
     r->range = RangeFault{};
+    r->scan_digits = false;
+    r->long_digits = false;
+    r->digit_run = 0;
 }
 
 #if defined(__SSE2__)
@@ -50,7 +53,68 @@ static inline uint64_t lineFeeds64(const char *q, int *count)
 }
 #endif
 
-// Counts the rows that end in bytes [from, to) of the window.
+#if defined(__SSE2__)
+// Bit i: q[i] is a digit.
+static inline uint64_t digits64(const char *q)
+{
+    // (c - '0') below 10 unsigned is (c - '0') ^ 0x80 below 10 ^ 0x80 signed
+    const __m128i shift = _mm_set1_epi8((char)(0x80 - '0')), limit = _mm_set1_epi8((char)(10 ^ 0x80));
+    uint64_t m = 0;
+    for (int i = 0; i < 4; i++) {
+        const __m128i t = _mm_add_epi8(_mm_loadu_si128((const __m128i *)(q + 16 * i)), shift);
+        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmplt_epi8(t, limit)) << (16 * i);
+    }
+    return m;
+}
+#else
+static inline uint64_t digits64(const char *q)
+{
+    uint64_t m = 0;
+    for (int i = 0; i < 64; i++)
+        m |= (uint64_t)((unsigned char)q[i] - '0' <= 9u) << i;
+    return m;
+}
+#endif
+
+enum { LONG_DIGITS = 10 };   // INT32_MAX has ten digits
+
+// True when the 64 bytes whose digits are the bits of d hold a run of
+// LONG_DIGITS digits, counting the *run digits that ended the bytes before;
+// *run becomes the digits that end these.
+static inline bool longDigits64(uint64_t d, int64_t *run)
+{
+    if (d == 0) {
+        *run = 0;
+        return false;
+    }
+    if (~d == 0) {
+        *run += 64;
+        return *run >= LONG_DIGITS;
+    }
+    // a run that began before the block, and runs inside it
+    if (*run + __builtin_ctzll(~d) >= LONG_DIGITS)
+        return true;
+    uint64_t r = d & (d >> 1);   // bit i: digits at i, i + 1
+    r &= r >> 2;                 // i to i + 3
+    r &= r >> 4;                 // i to i + 7
+    *run = __builtin_clzll(~d);
+    return (r & (d >> 8) & (d >> 9)) != 0;
+}
+
+static inline bool longDigitsTail(const char *p, int64_t n, int64_t *run)
+{
+    bool found = false;
+    for (int64_t k = 0; k < n; k++) {
+        *run = (unsigned)(p[k] - '0') <= 9 ? *run + 1 : 0;
+        found |= *run >= LONG_DIGITS;
+    }
+    return found;
+}
+
+// Counts the rows that end in bytes [from, to) of the window; with DIGITS,
+// also looks for a long run of digits in the same sweep (the counting pass,
+// hitScanTable), so that the bytes are brought in once.
+template <bool DIGITS>
 static void tally(HitReader *r, int64_t from, int64_t to)
 {
     const char *p = r->w.buf + from, *end = r->w.buf + to;
@@ -58,7 +122,11 @@ static void tally(HitReader *r, int64_t from, int64_t to)
     // 64 bytes at a time: only the first line that ends in a block can be
     // longer than a piece; the others are rows of their own
     const int64_t base = r->w.base;
+    bool long_digits = r->long_digits;
+    int64_t run = r->digit_run;
     for (; end - p >= 64; p += 64) {
+        if (DIGITS)
+            long_digits |= longDigits64(digits64(p), &run);
         int count;
         const uint64_t nl = lineFeeds64(p, &count);
         if (nl == 0)
@@ -68,6 +136,11 @@ static void tally(HitReader *r, int64_t from, int64_t to)
         const int64_t first = at + __builtin_ctzll(nl) + 1;
         rows += (first - start + PIECE - 1) / PIECE + count - 1;
         start = at + 64 - __builtin_clzll(nl);
+    }
+    if (DIGITS) {
+        long_digits |= longDigitsTail(p, end - p, &run);
+        r->long_digits = long_digits;
+        r->digit_run = run;
     }
     while (p < end) {
         const char *nl = (const char *)memchr(p, '\n', (size_t)(end - p));
@@ -93,65 +166,6 @@ int64_t hitRows(const HitReader *r)
     return rows;
 }
 
-#if defined(__SSE2__)
-// Bit i: q[i] is a digit.
-static inline uint64_t digits64(const char *q)
-{
-    const __m128i nine = _mm_set1_epi8(9), zero = _mm_set1_epi8('0');
-    uint64_t m = 0;
-    for (int i = 0; i < 4; i++) {
-        const __m128i t = _mm_sub_epi8(_mm_loadu_si128((const __m128i *)(q + 16 * i)), zero);
-        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, nine), t)) << (16 * i);
-    }
-    return m;
-}
-#else
-static inline uint64_t digits64(const char *q)
-{
-    uint64_t m = 0;
-    for (int i = 0; i < 64; i++)
-        m |= (uint64_t)((unsigned char)q[i] - '0' <= 9u) << i;
-    return m;
-}
-#endif
-
-enum { LONG_DIGITS = 10 };   // INT32_MAX has ten digits
-
-// True when p[0, n) holds a run of LONG_DIGITS digits; *run carries the
-// digits that ended the bytes before, and is left with those ending these.
-static bool longDigitRun(const char *p, int64_t n, int64_t *run)
-{
-    int64_t k = 0;
-    for (; k + 64 <= n; k += 64) {
-        const uint64_t d = digits64(p + k);
-        if (d == 0) {
-            *run = 0;
-            continue;
-        }
-        if (~d == 0) {
-            *run += 64;
-            if (*run >= LONG_DIGITS)
-                return true;
-            continue;
-        }
-        // a run that began before the block, and runs inside it
-        if (*run + __builtin_ctzll(~d) >= LONG_DIGITS)
-            return true;
-        uint64_t r = d & (d >> 1);   // bit i: digits at i, i + 1
-        r &= r >> 2;                 // i to i + 3
-        r &= r >> 4;                 // i to i + 7
-        if ((r & (d >> 8) & (d >> 9)) != 0)
-            return true;
-        *run = __builtin_clzll(~d);
-    }
-    for (; k < n; k++) {
-        *run = (unsigned)(p[k] - '0') <= 9 ? *run + 1 : 0;
-        if (*run >= LONG_DIGITS)
-            return true;
-    }
-    return false;
-}
-
 // More bytes behind the unread ones; the number of unread bytes afterwards
 // (0 at the end of the input or after a failed read).
 static int64_t more(HitReader *r)
@@ -163,24 +177,25 @@ static int64_t more(HitReader *r)
             r->err = errno != 0 ? errno : EIO;
         return 0;
     }
-    if (got > 0)
-        tally(r, r->w.end - got, r->w.end);
+    if (got > 0 && r->scan_digits)
+        tally<true>(r, r->w.end - got, r->w.end);
+    else if (got > 0)
+        tally<false>(r, r->w.end - got, r->w.end);
     return r->w.end - r->w.pos;
 }
 
 void hitScanTable(HitReader *r, bool *long_digits)
 {
     InWindow *w = &r->w;
-    int64_t run = 0;
-    *long_digits = false;
+    r->scan_digits = true;
     for (;;) {
         w->pos = w->end;
         winRestart(w);
         if (more(r) == 0)
             break;
-        if (!*long_digits)
-            *long_digits = longDigitRun(w->buf, w->end, &run);
     }
+    r->scan_digits = false;
+    *long_digits = r->long_digits;
 }
 
 static int skipSpace(HitReader *r)

@@ -50,6 +50,9 @@ struct HitReader {
     int64_t line_start;   // input offset where the current line began
     int64_t line_feeds;   // line feeds in the bytes read so far
     RangeFault range;     // the last integer that did not fit (hitInt32, hitNoteRange)
+    // hitScanTable: the tally also looks for a run of ten digits or more
+    bool scan_digits, long_digits;
+    int64_t digit_run;    // digits that end the bytes tallied so far
 };
 
 // buf holds cap bytes (at least 4096); a line longer than cap only ever takes

@@ -15,8 +15,9 @@
 
 // The echo copies the table in blocks of this size.
 enum { ECHO_BLOCK = 4 << 20 };
-// The counting pass reads in blocks of this size.
-enum { SCAN_WINDOW = 2 << 20 };
+// The counting pass reads in blocks of this size: small enough that a block
+// is still in the core's own cache when it is swept.
+enum { SCAN_WINDOW = 256 << 10 };
 
 int scanHitOptions(int argc, char **argv, HitOptions *o)
 {

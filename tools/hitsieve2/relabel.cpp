@@ -434,22 +434,51 @@ int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_rec
     return records;
 }
 
+// A record of single-blank separated tokens whose integers are plain (at
+// most nine digits) and whose reference number fits: nothing in it can fail
+// to fit.  Consumed as plainRecord consumes it; false (nothing consumed) for
+// any other record.
+static bool plainFits(HitReader *r)
+{
+    const char *p, *nl;
+    if (!hitLine(r, &p, &nl))
+        return false;
+    HitMap m;
+    if (!hitMapLine(r, p, nl, 13, &m))
+        return false;
+    bool ok = true;
+    for (int k : {1, 4, 5, 6, 7, 9, 11, 12})
+        ok &= hitPlainInt(&m, k);
+    const int32_t *e = m.end;
+    int32_t reference;
+    Text num;
+    if (!ok ||
+        referenceNumberOf(cut(p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP), r->w.buf, &reference, &num) !=
+            FIELD_OK)
+        return false;
+    hitConsume(r, p + e[12]);
+    return true;
+}
+
 int64_t checkRanges(InFile *in, RangeFault *range)
 {
-    std::unique_ptr<char[]> buf(new char[LOAD_WINDOW]);
+    std::unique_ptr<char[]> buf(new char[LOAD_WINDOW + HIT_PAD]);
     HitReader r;
-    hitReaderInit(&r, in, buf.get(), LOAD_WINDOW);
+    hitReaderInit(&r, in, buf.get(), LOAD_WINDOW, HIT_PAD);
     RecordText texts;
     Record h;
     int64_t records = 0, short_records = 0;
     *range = RangeFault{};
-    while (readRecord(&r, &h, &texts, &short_records)) {
+    for (;; records++) {
+        if (plainFits(&r))
+            continue;
+        if (!readRecord(&r, &h, &texts, &short_records))
+            break;
         if (h.range_column != 0) {
             *range = r.range;
             range->column = h.range_column;
             break;
         }
-        records++;
     }
     return hitFailed(&r) ? -1 : records;
 }
