@@ -1,9 +1,10 @@
 // Field reader of the hit tables over the shared window.  It converts like
 // the suite's field reader (common/fields.h), without regard to line
 // boundaries: texts run to the next white space and are cut to their
-// destination, integers are an optional sign and digits (64-bit saturating,
-// 32-bit fields keep the low bits), identities convert as strtof does; a field
-// that does not convert stays unread for the next conversion.
+// destination, integers are an optional sign and digits (one that does not
+// fit 32 bits is FIELD_RANGE, never wrapped), identities are taken as "%f"
+// takes them (FloatScan); a field that does not convert stays unread for the
+// next conversion.
 //
 // Hit tables have a hundred million fields, so the readers of the two tools
 // first try a record as one line of plain tokens (hitLine and the fast*

@@ -66,7 +66,6 @@ void splitQueryName(const char *text, char *read_name, char *locus_name, int cap
     copyCut(locus_name, p + 2, strlen(p + 2), cap);
 }
 
-
 // referenceNumber of a text that is not terminated: FIELD_OK with *number
 // (0 when there is no number), or FIELD_RANGE with *number 0 and the number's
 // place in *num (its sign and digits).
