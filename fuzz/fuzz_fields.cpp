@@ -23,7 +23,10 @@ static int sameOutcome(int ours, int ref, int conv)
 {
     if (ref == EOF)
         return ours == FIELD_END || (conv != CONV_TEXT && ours == FIELD_NONE);
-    return ref == 1 ? ours == FIELD_OK : ours == FIELD_NONE;
+    // a number that does not fit its type is consumed whole as "%d" consumes
+    // it, but refused rather than stored
+    return ref == 1 ? ours == FIELD_OK || (conv != CONV_TEXT && conv != CONV_FLOAT && ours == FIELD_RANGE)
+                    : ours == FIELD_NONE;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -113,10 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int64_t v64;
     int32_t v32;
     long w = 0;
-    int ok = parseInt64(z.data(), &v64);
-    int ref_ok = sscanf(z.data(), "%ld", &w) == 1;
-    FUZZ_CHECK(ok == ref_ok && (!ok || v64 == w));
-    FUZZ_CHECK(parseInt32(z.data(), &v32) == ok);
-    FUZZ_CHECK(!ok || v32 == (int32_t)(uint32_t)(uint64_t)v64);
+    const int k64 = parseInt64(z.data(), &v64);
+    const bool ref_ok = sscanf(z.data(), "%ld", &w) == 1;
+    FUZZ_CHECK((k64 != FIELD_NONE) == ref_ok && (k64 != FIELD_OK || v64 == w));
+    const int k32 = parseInt32(z.data(), &v32);
+    if (k64 == FIELD_OK && v64 >= INT32_MIN && v64 <= INT32_MAX)
+        FUZZ_CHECK(k32 == FIELD_OK && v32 == v64);
+    else
+        FUZZ_CHECK(k32 == (k64 == FIELD_NONE ? FIELD_NONE : FIELD_RANGE));
     return 0;
 }
