@@ -1,12 +1,9 @@
 #include "common/fields.h"
 
+#include "common/tokenloops.h"
+
 #include <cstdlib>
 #include <cstring>
-
-static inline int isSpace(int c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap)
 {
@@ -22,82 +19,16 @@ static int64_t fill(FieldReader *r)
     return r->w.end - r->w.pos;
 }
 
-static inline int peekByte(FieldReader *r)
-{
-    if (r->w.pos < r->w.end || fill(r) > 0)
-        return (unsigned char)r->w.buf[r->w.pos];
-    return -1;
-}
-
-static int skipSpace(FieldReader *r)
-{
-    for (;;) {
-        while (r->w.pos < r->w.end) {
-            int c = (unsigned char)r->w.buf[r->w.pos];
-            if (!isSpace(c))
-                return c;
-            r->w.pos++;
-        }
-        if (fill(r) == 0)
-            return -1;
-    }
-}
-
 int64_t readText(FieldReader *r, char *out, int64_t cap)
 {
-    if (skipSpace(r) < 0) {
-        if (cap > 0)
-            out[0] = 0;
-        return FIELD_END;
-    }
-    int64_t n = 0;
-    for (;;) {
-        int64_t p = r->w.pos;
-        while (p < r->w.end && !isSpace((unsigned char)r->w.buf[p]))
-            p++;
-        int64_t run = p - r->w.pos;
-        if (n < cap - 1) {
-            int64_t take = run < cap - 1 - n ? run : cap - 1 - n;
-            memcpy(out + n, r->w.buf + r->w.pos, (size_t)take);
-        }
-        n += run;
-        r->w.pos = p;
-        if (p < r->w.end || fill(r) == 0)
-            break;
-    }
-    if (cap > 0)
-        out[n < cap - 1 ? n : cap - 1] = 0;
-    return n;
+    return tokenText(&r->w, out, cap, [r] { return fill(r); });
 }
 
 // Sign and magnitude of the next number.
 static int readMagnitude(FieldReader *r, uint64_t *magnitude, bool *negative)
 {
-    int c = skipSpace(r);
-    if (c < 0)
-        return FIELD_END;
-    *negative = false;
-    if (c == '+' || c == '-') {
-        *negative = c == '-';
-        r->w.pos++;
-        c = peekByte(r);
-    }
-    if (c < '0' || c > '9')
-        return FIELD_NONE;
-    uint64_t acc = 0;
-    for (;;) {
-        // the digits in the buffer convert in a local loop; a number that
-        // runs to the buffer's end goes on after a refill
-        const char *p = r->w.buf + r->w.pos;
-        const char *const e = r->w.buf + r->w.end;
-        for (; p < e && (unsigned)(*p - '0') <= 9; p++)
-            acc = addDigit(acc, (unsigned)(*p - '0'));
-        r->w.pos = p - r->w.buf;
-        if (p < e || fill(r) == 0)
-            break;
-    }
-    *magnitude = acc;
-    return FIELD_OK;
+    NumberDigits nd;
+    return tokenMagnitude(&r->w, magnitude, negative, &nd, [r] { return fill(r); });
 }
 
 int readInt64(FieldReader *r, int64_t *value)
@@ -123,17 +54,7 @@ int readInt32(FieldReader *r, int32_t *value)
 
 int readFloat(FieldReader *r, float *value)
 {
-    if (skipSpace(r) < 0)
-        return FIELD_END;
-    FloatScan s;
-    floatScanStart(&s);
-    for (;;) {
-        bool done = false;
-        r->w.pos += floatScanFeed(&s, r->w.buf + r->w.pos, r->w.end - r->w.pos, &done);
-        if (done || fill(r) == 0)
-            break;
-    }
-    return floatScanFinish(&s, value);
+    return tokenFloat(&r->w, value, [r] { return fill(r); });
 }
 
 enum {
@@ -269,6 +190,21 @@ int64_t floatScanFeed(FloatScan *s, const char *p, int64_t n, bool *done)
         default: {
             const char exp = s->hex ? 'p' : 'e';
             const bool digit = (unsigned)(c - '0') <= 9;
+            if (digit && s->longer == nullptr && s->len + 1 < (int64_t)sizeof s->text) {
+                // a run of digits, the common case, taken at once
+                int64_t j = k + 1;
+                while (j < n && (unsigned)(p[j] - '0') <= 9)
+                    j++;
+                const int64_t room = (int64_t)sizeof s->text - 1 - s->len;
+                const int64_t run = j - k < room ? j - k : room;
+                memcpy(s->text + s->len, p + k, (size_t)run);
+                s->len += run;
+                s->text[s->len] = 0;
+                s->last = p[k + run - 1];
+                s->got_digit = true;
+                k += run - 1;
+                continue;
+            }
             if (digit || (s->hex && !s->got_e && (unsigned)(lc - 'a') <= 5)) {
                 floatTake(s, (char)c);
                 s->got_digit = true;

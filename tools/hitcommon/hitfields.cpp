@@ -1,5 +1,7 @@
 #include "tools/hitcommon/hitfields.h"
 
+#include "common/tokenloops.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -198,28 +200,12 @@ void hitScanTable(HitReader *r, bool *long_digits)
     *long_digits = r->long_digits;
 }
 
-static int skipSpace(HitReader *r)
+// More bytes once every byte of the window has been taken: the window reads
+// afresh from its front, with all of its capacity to fill.
+static int64_t refill(HitReader *r)
 {
-    InWindow *w = &r->w;
-    for (;;) {
-        while (w->pos < w->end) {
-            const unsigned char c = (unsigned char)w->buf[w->pos];
-            if (!hitIsSpace(c))
-                return c;
-            w->pos++;
-        }
-        // a window emptied by the scan reads afresh from its front
-        winRestart(w);
-        if (more(r) == 0)
-            return -1;
-    }
-}
-
-static int peekByte(HitReader *r)
-{
-    if (r->w.pos < r->w.end || more(r) > 0)
-        return (unsigned char)r->w.buf[r->w.pos];
-    return -1;
+    winRestart(&r->w);
+    return more(r);
 }
 
 static int64_t lineFeedsIn(const char *p, int64_t n)
@@ -251,108 +237,32 @@ void hitNoteRange(HitReader *r, const char *p, int64_t n)
 
 int64_t hitText(HitReader *r, char *out, int64_t cap)
 {
-    if (skipSpace(r) < 0) {
-        if (cap > 0)
-            out[0] = 0;
-        return FIELD_END;
-    }
-    InWindow *w = &r->w;
-    int64_t n = 0;
-    for (;;) {
-        int64_t p = w->pos;
-        while (p < w->end && !hitIsSpace((unsigned char)w->buf[p]))
-            p++;
-        const int64_t run = p - w->pos;
-        if (n < cap - 1) {
-            const int64_t take = run < cap - 1 - n ? run : cap - 1 - n;
-            memcpy(out + n, w->buf + w->pos, (size_t)take);
-        }
-        n += run;
-        w->pos = p;
-        if (p < w->end)
-            break;
-        // the token runs to the window's end: nothing of it needs keeping
-        winRestart(w);
-        if (more(r) == 0)
-            break;
-    }
-    if (cap > 0)
-        out[n < cap - 1 ? n : cap - 1] = 0;
-    return n;
+    return tokenText(&r->w, out, cap, [r] { return refill(r); });
 }
 
 int hitInt32(HitReader *r, int32_t *value)
 {
-    int c = skipSpace(r);
-    if (c < 0)
-        return FIELD_END;
-    InWindow *w = &r->w;
-    bool neg = false;
-    char sign = 0;
-    if (c == '+' || c == '-') {
-        neg = c == '-';
-        sign = (char)c;
-        w->pos++;
-        c = peekByte(r);
-    }
-    if (c < '0' || c > '9')
-        return FIELD_NONE;
-    uint64_t acc = 0;
-    // the first digits of a number that runs past the window, for its
-    // refusal should it not fit
-    char head[66];
-    int64_t kept = 0, digits = 0;
-    for (;;) {
-        const int64_t from = w->pos;
-        while (w->pos < w->end && (unsigned)(w->buf[w->pos] - '0') <= 9)
-            acc = addDigit(acc, (unsigned)(w->buf[w->pos++] - '0'));
-        digits += w->pos - from;
-        if (w->pos < w->end)
-            break;
-        for (int64_t k = from; k < w->pos && kept < (int64_t)sizeof head; k++)
-            head[kept++] = w->buf[k];
-        winRestart(w);
-        if (more(r) == 0)
-            break;
-    }
-    int64_t v = 0;
-    const int k = fieldValue(acc, neg, INT32_MIN, INT32_MAX, &v);
-    if (k == FIELD_OK) {
-        *value = (int32_t)v;
+    uint64_t m;
+    bool neg;
+    NumberDigits nd;
+    const int k = tokenMagnitude(&r->w, &m, &neg, &nd, [r] { return refill(r); });
+    if (k != FIELD_OK)
         return k;
+    int64_t v = 0;
+    if (fieldValue(m, neg, INT32_MIN, INT32_MAX, &v) == FIELD_OK) {
+        *value = (int32_t)v;
+        return FIELD_OK;
     }
-    // the number as it stood: sign, the digits kept, those still in the window
     char text[68];
-    int64_t n = 0;
-    if (sign != 0)
-        text[n++] = sign;
-    for (int64_t i = 0; i < kept && n < 66; i++)
-        text[n++] = head[i];
-    for (int64_t i = w->pos - (digits - kept); i < w->pos && n < 66; i++)
-        text[n++] = w->buf[i];
-    rangeText(&r->range, text, digits + (sign != 0));
-    r->range.line = 1 + r->line_feeds - lineFeedsIn(w->buf + w->pos, w->end - w->pos);
-    return k;
+    const int64_t n = tokenNumberText(&r->w, &nd, text, sizeof text);
+    rangeText(&r->range, text, n);
+    r->range.line = 1 + r->line_feeds - lineFeedsIn(r->w.buf + r->w.pos, r->w.end - r->w.pos);
+    return FIELD_RANGE;
 }
 
 int hitFloat(HitReader *r, float *value)
 {
-    if (skipSpace(r) < 0)
-        return FIELD_END;
-    InWindow *w = &r->w;
-    FloatScan s;
-    floatScanStart(&s);
-    for (;;) {
-        bool done = false;
-        w->pos += floatScanFeed(&s, w->buf + w->pos, w->end - w->pos, &done);
-        if (done)
-            break;
-        // every byte read was taken: none needs keeping
-        winRestart(w);
-        if (more(r) == 0)
-            break;
-    }
-    return floatScanFinish(&s, value);
+    return tokenFloat(&r->w, value, [r] { return refill(r); });
 }
 
 bool hitLineMore(HitReader *r, const char **p, const char **nl)
