@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
-
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/cmdline.h"
+#include "common/endrun.h"
 #include "common/fields.h"
 #include "common/infile.h"
 #include "common/lines.h"
@@ -322,10 +323,12 @@ TEST(Fields, RealNumbersAreTakenAsTheStreamConversionTakesThem)
         "e5", "1.e5", "1.5.6", "0x1.8p1q", "0X1P-2", "+.5e+3z", "1e", "0", "-0x1", "00x5", "1e5e6", "1p5",
         "0x1e5", "0x1e+5", "1e++5", "1e-+5", "INF", "NaN", "iNfInItY", "-inf", "+nan", "97.25 x", "5",
         "-0", "1e40", "1e-50", "3.4028235e38", "12abc",
-        // longer than any fixed copy: the whole token, and its last digits decide
-        std::string(63, '1') + ".5", "0." + std::string(70, '0') + "1e70",
-        "1." + std::string(300, '0') + "1", "1" + std::string(500, '0') + "e-500 7",
     };
+    // longer than any fixed copy: the whole token, and its last digits decide
+    cases.push_back(std::string(63, '1').append(".5"));
+    cases.push_back(std::string("0.").append(70, '0').append("1e70"));
+    cases.push_back(std::string("1.").append(300, '0').append("1"));
+    cases.push_back(std::string("1").append(500, '0').append("e-500 7"));
     for (const std::string &c : cases)
         for (size_t lead : {(size_t)0, (size_t)4094, (size_t)4090}) {
             const std::string input = std::string(lead, ' ') + c;
@@ -350,6 +353,40 @@ TEST(Fields, RealNumbersAreTakenAsTheStreamConversionTakesThem)
             else
                 EXPECT_EQ(v, want) << c;
         }
+}
+
+// The end of a run from library code: what the run's output holds goes out
+// first, after anything standard output's stdio buffer held; a failed write
+// makes the status 1 with its line on standard error.
+TEST(EndRun, WritesTheOutputOutThenEndsWithTheStatus)
+{
+    for (int status : {0, 1}) {
+        RunResult r = runInChild([status] {
+            fputs("before\n", stdout);
+            OutBuf out;
+            outAttach(&out, stdout);
+            outStr(&out, "held\n");
+            endRun(&out, status);
+        });
+        EXPECT_EQ(r.status, status);
+        EXPECT_EQ(r.out, "before\nheld\n");
+        EXPECT_EQ(r.err, "");
+    }
+    RunResult full = runInChild([] {
+        dup2(open("/dev/full", O_WRONLY), 1);
+        OutBuf out;
+        outAttach(&out, stdout);
+        outStr(&out, "held\n");
+        endRun(&out, 0);
+    });
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "ERROR main:: cannot write standard output\n");
+    RunResult bare = runInChild([] {
+        fputs("Stack error: NSTACK too small\n", stdout);
+        endRun(nullptr, 1);
+    });
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.out, "Stack error: NSTACK too small\n");
 }
 
 TEST(CommandLine, PositionRuleAndValues)

@@ -2,8 +2,8 @@
 // returning its status from main; the few library operations whose contract
 // is to end the process themselves (a sort whose range stack is full, the
 // hit tools' analysis steps on a refusal and the translocation scan at its
-// end) call endRun, so that the run's output is written out, and a failed
-// write reported, the same way at every end.  Nothing else calls exit().
+// end) call endRun rather than exit(), so that the run's output is written
+// out, and a failed write reported, the same way at every end.
 #pragma once
 #include "common/outbuf.h"
 
