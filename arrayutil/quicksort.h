@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/endrun.h"
+
 // 32 pending ranges: the range being worked on while d ranges wait holds fewer
 // than count / 2^d elements, so no 32-bit count can fill the stack.
 constexpr int SORT_STACK_BOUNDS = 64;
@@ -26,8 +28,7 @@ constexpr int SORT_STACK_BOUNDS = 64;
 {
     // The arrays are left partly unsorted, so this must not look like success.
     fputs("Stack error: NSTACK too small\n", stdout);
-    fflush(stdout);
-    exit(1);
+    endRun(nullptr, 1);
 }
 
 template <typename Table>

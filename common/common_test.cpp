@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/cmdline.h"
+#include "common/endrun.h"
 #include "common/fields.h"
 #include "common/infile.h"
 #include "common/lines.h"
@@ -345,6 +349,83 @@ TEST(Fields, TokensSpanningRefillsAndFloats)
     }
     char tok[4];
     EXPECT_EQ(readText(&r, tok, sizeof tok), FIELD_END);
+}
+
+// Real numbers are taken as glibc's "%f" takes them from a stream: the same
+// stored value, the same bytes consumed (also on a failure), whatever the
+// length of the number or where the window's edge falls.
+TEST(Fields, RealNumbersAreTakenAsTheStreamConversionTakesThem)
+{
+    std::vector<std::string> cases = {
+        "99.0e", "1e+", "1e+x", "1.5e-x", "0x1p", "0x1p+", "0x", "0x.", "0xg", "-0x", "inf", "infx",
+        "infinity", "infinit", "infix", "nan", "nan(123)", "nanx", "nx", "na", "-", "-x", ".", "-.", ".e5",
+        "e5", "1.e5", "1.5.6", "0x1.8p1q", "0X1P-2", "+.5e+3z", "1e", "0", "-0x1", "00x5", "1e5e6", "1p5",
+        "0x1e5", "0x1e+5", "1e++5", "1e-+5", "INF", "NaN", "iNfInItY", "-inf", "+nan", "97.25 x", "5",
+        "-0", "1e40", "1e-50", "3.4028235e38", "12abc",
+    };
+    // longer than any fixed copy: the whole token, and its last digits decide
+    cases.push_back(std::string(63, '1').append(".5"));
+    cases.push_back(std::string("0.").append(70, '0').append("1e70"));
+    cases.push_back(std::string("1.").append(300, '0').append("1"));
+    cases.push_back(std::string("1").append(500, '0').append("e-500 7"));
+    for (const std::string &c : cases)
+        for (size_t lead : {(size_t)0, (size_t)4094, (size_t)4090}) {
+            const std::string input = std::string(lead, ' ') + c;
+            FILE *f = fmemopen((void *)input.data(), input.size(), "r");
+            ASSERT_NE(f, nullptr);
+            float want = -7;
+            const int got_want = fscanf(f, "%f", &want);
+            const long want_pos = ftell(f);
+            fclose(f);
+
+            InFile in;
+            inOpenMemory(&in, input.data(), (int64_t)input.size());
+            char buf[4096];
+            FieldReader r;
+            fieldReaderInit(&r, &in, buf, sizeof buf);
+            float v = -7;
+            const int k = readFloat(&r, &v);
+            EXPECT_EQ(k == FIELD_OK, got_want == 1) << c;
+            EXPECT_EQ(winOffset(&r.w), want_pos) << c;
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(v)) << c;
+            else
+                EXPECT_EQ(v, want) << c;
+        }
+}
+
+// The end of a run from library code: what the run's output holds goes out
+// first, after anything standard output's stdio buffer held; a failed write
+// makes the status 1 with its line on standard error.
+TEST(EndRun, WritesTheOutputOutThenEndsWithTheStatus)
+{
+    for (int status : {0, 1}) {
+        RunResult r = runInChild([status] {
+            fputs("before\n", stdout);
+            OutBuf out;
+            outAttach(&out, stdout);
+            outStr(&out, "held\n");
+            endRun(&out, status);
+        });
+        EXPECT_EQ(r.status, status);
+        EXPECT_EQ(r.out, "before\nheld\n");
+        EXPECT_EQ(r.err, "");
+    }
+    RunResult full = runInChild([] {
+        dup2(open("/dev/full", O_WRONLY), 1);
+        OutBuf out;
+        outAttach(&out, stdout);
+        outStr(&out, "held\n");
+        endRun(&out, 0);
+    });
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "ERROR main:: cannot write standard output\n");
+    RunResult bare = runInChild([] {
+        fputs("Stack error: NSTACK too small\n", stdout);
+        endRun(nullptr, 1);
+    });
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.out, "Stack error: NSTACK too small\n");
 }
 
 TEST(CommandLine, PositionRuleAndValues)

@@ -1,28 +1,15 @@
 #include "common/fields.h"
 
+#include "common/tokenloops.h"
+
 #include <cstdlib>
 #include <cstring>
-
-static inline int isSpace(int c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap)
 {
     winInit(&r->w, in, buf, cap);
     r->range_offset = -1;
     r->range_len = 0;
-    r->digits_from = 0;
-}
-
-// Adds n bytes of the number being read to what a refusal would quote.
-static void keepNumberText(FieldReader *r, const char *p, int64_t n)
-{
-    int64_t room = FIELD_SHOWN - r->range_len;
-    if (room > 0)
-        memcpy(r->range_text + r->range_len, p, (size_t)(n < room ? n : room));
-    r->range_len += n;
 }
 
 // Reads once more behind the unread bytes, unless the input has ended or
@@ -34,124 +21,43 @@ static int64_t fill(FieldReader *r)
     return r->w.end - r->w.pos;
 }
 
-static inline int peekByte(FieldReader *r)
-{
-    if (r->w.pos < r->w.end || fill(r) > 0)
-        return (unsigned char)r->w.buf[r->w.pos];
-    return -1;
-}
-
-static int skipSpace(FieldReader *r)
-{
-    for (;;) {
-        while (r->w.pos < r->w.end) {
-            int c = (unsigned char)r->w.buf[r->w.pos];
-            if (!isSpace(c))
-                return c;
-            r->w.pos++;
-        }
-        if (fill(r) == 0)
-            return -1;
-    }
-}
-
 int64_t readText(FieldReader *r, char *out, int64_t cap)
 {
-    if (skipSpace(r) < 0) {
-        if (cap > 0)
-            out[0] = 0;
-        return FIELD_END;
-    }
-    int64_t n = 0;
-    for (;;) {
-        int64_t p = r->w.pos;
-        while (p < r->w.end && !isSpace((unsigned char)r->w.buf[p]))
-            p++;
-        int64_t run = p - r->w.pos;
-        if (n < cap - 1) {
-            int64_t take = run < cap - 1 - n ? run : cap - 1 - n;
-            memcpy(out + n, r->w.buf + r->w.pos, (size_t)take);
-        }
-        n += run;
-        r->w.pos = p;
-        if (p < r->w.end || fill(r) == 0)
-            break;
-    }
-    if (cap > 0)
-        out[n < cap - 1 ? n : cap - 1] = 0;
-    return n;
+    return tokenText(&r->w, out, cap, [r] { return fill(r); });
 }
 
-// Sign and magnitude of the next number.
-static int readMagnitude(FieldReader *r, uint64_t *magnitude, bool *negative)
+// A number of the field's type: FIELD_OK and its value in [lo, hi], or
+// FIELD_RANGE with the number's place and text kept for the refusal (a long
+// number outlives the window it began in, so the text is kept as read).
+static int readNumber(FieldReader *r, int64_t lo, int64_t hi, int64_t *value)
 {
-    int c = skipSpace(r);
-    if (c < 0)
-        return FIELD_END;
-    // a refusal quotes the number as written; its digits are copied only
-    // when they run past a refill or do not fit, the sign at once
-    r->range_offset = winOffset(&r->w);
-    r->range_len = 0;
-    *negative = false;
-    if (c == '+' || c == '-') {
-        *negative = c == '-';
-        keepNumberText(r, r->w.buf + r->w.pos, 1);
-        r->w.pos++;
-        c = peekByte(r);
+    uint64_t m;
+    bool neg;
+    NumberDigits nd;
+    int k = tokenMagnitude(&r->w, &m, &neg, &nd, [r] { return fill(r); });
+    if (k == FIELD_OK)
+        k = fieldValue(m, neg, lo, hi, value);
+    if (k == FIELD_RANGE) {
+        char text[FIELD_SHOWN + 1];
+        r->range_len = tokenNumberText(&r->w, &nd, text, sizeof text);
+        memcpy(r->range_text, text, FIELD_SHOWN);
+        r->range_offset = winOffset(&r->w) - r->range_len;
     }
-    if (c < '0' || c > '9')
-        return FIELD_NONE;
-    uint64_t acc = 0;
-    for (;;) {
-        // the digits in the buffer convert in a local loop; a number that
-        // runs to the buffer's end goes on after a refill
-        const int64_t from = r->w.pos;
-        const char *p = r->w.buf + from;
-        const char *const e = r->w.buf + r->w.end;
-        for (; p < e && (unsigned)(*p - '0') <= 9; p++)
-            acc = addDigit(acc, (unsigned)(*p - '0'));
-        r->w.pos = p - r->w.buf;
-        r->digits_from = from;
-        if (p < e)
-            break;
-        keepNumberText(r, r->w.buf + from, r->w.pos - from);
-        const int64_t more = fill(r);
-        r->digits_from = r->w.pos;
-        if (more == 0)
-            break;
-    }
-    *magnitude = acc;
-    return FIELD_OK;
-}
-
-// A number that did not fit: its digits still in the window join the text.
-static int outOfRange(FieldReader *r)
-{
-    keepNumberText(r, r->w.buf + r->digits_from, r->w.pos - r->digits_from);
-    return FIELD_RANGE;
+    return k;
 }
 
 int readInt64(FieldReader *r, int64_t *value)
 {
-    uint64_t m;
-    bool neg;
-    int k = readMagnitude(r, &m, &neg);
-    if (k == FIELD_OK)
-        k = fieldValue(m, neg, INT64_MIN, INT64_MAX, value);
-    return k == FIELD_RANGE ? outOfRange(r) : k;
+    return readNumber(r, INT64_MIN, INT64_MAX, value);
 }
 
 int readInt32(FieldReader *r, int32_t *value)
 {
-    uint64_t m;
-    bool neg;
     int64_t v = 0;
-    int k = readMagnitude(r, &m, &neg);
-    if (k == FIELD_OK)
-        k = fieldValue(m, neg, INT32_MIN, INT32_MAX, &v);
+    const int k = readNumber(r, INT32_MIN, INT32_MAX, &v);
     if (k == FIELD_OK)
         *value = (int32_t)v;
-    return k == FIELD_RANGE ? outOfRange(r) : k;
+    return k;
 }
 
 void shownNumber(const char *text, int64_t len, char *out)
@@ -172,24 +78,196 @@ void rangeText(const FieldReader *r, char *out)
 
 int readFloat(FieldReader *r, float *value)
 {
-    if (skipSpace(r) < 0)
-        return FIELD_END;
-    // a number is converted from at most 63 bytes, all in the window
-    winFill(&r->w, 64);
-    char tmp[64];
-    int64_t n = 0;
-    while (n < 63 && r->w.pos + n < r->w.end && !isSpace((unsigned char)r->w.buf[r->w.pos + n])) {
-        tmp[n] = r->w.buf[r->w.pos + n];
-        n++;
+    return tokenFloat(&r->w, value, [r] { return fill(r); });
+}
+
+enum {
+    FS_START,     // nothing taken
+    FS_SIGNED,    // a sign taken, or about to look at the first byte
+    FS_NAN_A,     // "n" taken
+    FS_NAN_N,     // "na" taken
+    FS_INF_N,     // "i" taken
+    FS_INF_F,     // "in" taken
+    FS_INF,       // "inf" taken: "inity" may follow
+    FS_INITY,     // "infi" taken; FS_INITY + k: k more of "nity" taken
+    FS_ZERO = FS_INITY + 4,   // a leading "0" taken: "x" may follow
+    FS_NUMBER,    // digits, point, exponent
+};
+
+void floatScanStart(FloatScan *s)
+{
+    s->state = FS_START;
+    s->hex = s->got_digit = s->got_dot = s->got_e = s->got_sign = s->failed = false;
+    s->last = 0;
+    s->len = 0;
+    s->text[0] = 0;
+    s->longer = nullptr;
+    s->longer_cap = 0;
+}
+
+static void floatTake(FloatScan *s, char c)
+{
+    const size_t n = (size_t)s->len;
+    if (s->longer == nullptr && n + 1 < sizeof s->text) {
+        s->text[n] = c;
+        s->text[n + 1] = 0;
+    } else {
+        // a number longer than any table writes: kept whole all the same,
+        // since its last digits may decide the rounding
+        if (n + 2 > s->longer_cap) {
+            const size_t cap = n * 2 + 2;
+            char *p = (char *)realloc(s->longer, cap);
+            if (p == nullptr) {
+                s->failed = true;
+            } else {
+                if (s->longer == nullptr)
+                    memcpy(p, s->text, n);
+                s->longer = p;
+                s->longer_cap = cap;
+            }
+        }
+        if (s->longer != nullptr && n + 2 <= s->longer_cap) {
+            s->longer[n] = c;
+            s->longer[n + 1] = 0;
+        }
     }
-    tmp[n] = 0;
-    char *stop = tmp;
-    float v = strtof(tmp, &stop);
-    if (stop == tmp)
-        return FIELD_NONE;
-    r->w.pos += stop - tmp;
-    *value = v;
-    return FIELD_OK;
+    s->last = c;
+    s->len++;
+}
+
+static inline int lower(int c)
+{
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+int64_t floatScanFeed(FloatScan *s, const char *p, int64_t n, bool *done)
+{
+    *done = false;
+    for (int64_t k = 0; k < n; k++) {
+        const int c = (unsigned char)p[k];
+        const int lc = lower(c);
+        switch (s->state) {
+        case FS_START:
+            s->state = FS_SIGNED;
+            if (c == '+' || c == '-') {
+                s->got_sign = true;
+                floatTake(s, (char)c);
+                continue;
+            }
+            [[fallthrough]];
+        case FS_SIGNED:
+            if (lc == 'n') {
+                s->state = FS_NAN_A;
+            } else if (lc == 'i') {
+                s->state = FS_INF_N;
+            } else if (c == '0') {
+                s->state = FS_ZERO;
+            } else {
+                s->state = FS_NUMBER;
+                k--;   // the same byte, as part of the digits
+                continue;
+            }
+            floatTake(s, (char)c);
+            continue;
+        case FS_NAN_A:
+        case FS_NAN_N:
+        case FS_INF_N:
+        case FS_INF_F:
+        case FS_INITY:
+        case FS_INITY + 1:
+        case FS_INITY + 2:
+        case FS_INITY + 3: {
+            static const char want[] = {'a', 'n', 'n', 'f', 0, 'n', 'i', 't', 'y'};
+            // the byte that breaks the word is consumed with it
+            floatTake(s, (char)c);
+            if (lc != want[s->state - FS_NAN_A]) {
+                s->failed = true;
+                *done = true;
+                return k + 1;
+            }
+            if (s->state == FS_NAN_N || s->state == FS_INITY + 3) {
+                s->state = FS_NUMBER;
+                *done = true;
+                return k + 1;
+            }
+            s->state = s->state == FS_INF_F ? FS_INF : s->state + 1;
+            continue;
+        }
+        case FS_INF:
+            if (lc != 'i') {
+                *done = true;
+                return k;
+            }
+            floatTake(s, (char)c);
+            s->state = FS_INITY;
+            continue;
+        case FS_ZERO:
+            s->state = FS_NUMBER;
+            if (lc == 'x') {
+                s->hex = true;
+                floatTake(s, (char)c);
+                continue;
+            }
+            s->got_digit = true;
+            k--;
+            continue;
+        default: {
+            const char exp = s->hex ? 'p' : 'e';
+            const bool digit = (unsigned)(c - '0') <= 9;
+            if (digit && s->longer == nullptr && s->len + 1 < (int64_t)sizeof s->text) {
+                // a run of digits, the common case, taken at once
+                int64_t j = k + 1;
+                while (j < n && (unsigned)(p[j] - '0') <= 9)
+                    j++;
+                const int64_t room = (int64_t)sizeof s->text - 1 - s->len;
+                const int64_t run = j - k < room ? j - k : room;
+                memcpy(s->text + s->len, p + k, (size_t)run);
+                s->len += run;
+                s->text[s->len] = 0;
+                s->last = p[k + run - 1];
+                s->got_digit = true;
+                k += run - 1;
+                continue;
+            }
+            if (digit || (s->hex && !s->got_e && (unsigned)(lc - 'a') <= 5)) {
+                floatTake(s, (char)c);
+                s->got_digit = true;
+            } else if (s->got_e && s->last == exp && (c == '+' || c == '-')) {
+                floatTake(s, (char)c);
+            } else if (s->got_digit && !s->got_e && lc == exp) {
+                floatTake(s, exp);
+                s->got_e = s->got_dot = true;
+            } else if (!s->got_dot && c == '.') {
+                floatTake(s, (char)c);
+                s->got_dot = true;
+            } else {
+                *done = true;
+                return k;
+            }
+            continue;
+        }
+        }
+    }
+    return n;
+}
+
+int floatScanFinish(FloatScan *s, float *value)
+{
+    // a word or a sign cut short by the end of the input fails as a
+    // mismatch does
+    const bool cut = s->state == FS_SIGNED || (s->state >= FS_NAN_A && s->state <= FS_INITY + 3 && s->state != FS_INF);
+    bool ok = !s->failed && !cut && s->len > (s->got_sign ? 1 : 0) && !(s->hex && s->len == 2 + (s->got_sign ? 1 : 0));
+    if (ok) {
+        const char *text = s->longer != nullptr ? s->longer : s->text;
+        char *stop = nullptr;
+        const float v = strtof(text, &stop);
+        ok = stop != text;
+        if (ok)
+            *value = v;
+    }
+    free(s->longer);
+    s->longer = nullptr;
+    return ok ? FIELD_OK : FIELD_NONE;
 }
 
 int fieldReaderFailed(const FieldReader *r)
@@ -222,7 +300,7 @@ int parseInt32(const char *text, int32_t *value)
 int64_t numberSpan(const char *text, const char **start)
 {
     const char *p = text;
-    while (isSpace((unsigned char)*p))
+    while (fieldIsSpace((unsigned char)*p))
         p++;
     const char *s = p;
     if (*p == '+' || *p == '-')

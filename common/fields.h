@@ -7,11 +7,15 @@
 //     non-digit; a value outside the field's type (32 or 64 bits) is consumed
 //     whole and reported as FIELD_RANGE, never wrapped or saturated, since a
 //     wrapped coordinate would pass for a real one;
+//   - a real number is taken as far as glibc's "%f" takes it, however long,
+//     including an exponent or prefix it cannot complete ("1e+" stores 1);
 //   - a field that does not begin with a number converts nothing and stays
-//     unread for the next conversion (a lone sign is consumed).
+//     unread for the next conversion (a lone sign is consumed, and a real
+//     number keeps what "%f" consumes on a failure: "-.", "0x", "infix").
 // Unlike the C conversion, a text field longer than its destination is cut,
 // never overrun: the whole token is consumed and its full length reported.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "common/infile.h"
 #include "common/window.h"
@@ -28,7 +32,6 @@ struct FieldReader {
     int64_t range_offset;
     int64_t range_len;
     char range_text[FIELD_SHOWN];
-    int64_t digits_from;   // window position of the digits not kept yet
 };
 
 // FIELD_RANGE: an integer whose digits do not fit the field's type; the
@@ -56,6 +59,35 @@ void rangeText(const FieldReader *r, char *out);
 // Any integer text of len bytes as messages quote it, into out (at least
 // FIELD_SHOWN + 4 bytes).
 void shownNumber(const char *text, int64_t len, char *out);
+
+// The real-number conversion as a machine fed one piece of the input at a
+// time, so that both table readers take a number the same way whatever their
+// windows: glibc's "%f" takes a sign, "nan", "inf"/"infinity", "0x" and hex
+// digits, digits, one ".", and an exponent character with an optional sign
+// right after it, stopping before the first byte that cannot continue
+// these; a byte that breaks "nan" or "inf(inity)" midway is consumed and
+// fails the conversion.  What it took is then converted by strtof.
+struct FloatScan {
+    int state;
+    bool hex, got_digit, got_dot, got_e, got_sign, failed;
+    char last;          // the last byte taken, an exponent character lowered
+    int64_t len;        // bytes taken
+    char text[128];     // the bytes taken, while they fit
+    char *longer;       // all of them, for a number that does not fit text
+    size_t longer_cap;
+};
+
+void floatScanStart(FloatScan *s);
+
+// Takes bytes of p[0, n) that continue the number; returns how many.  *done
+// when the number ended within them (the byte after those taken is not part
+// of it, or was the last the number could take).
+int64_t floatScanFeed(FloatScan *s, const char *p, int64_t n, bool *done);
+
+// The conversion of what was taken, once the number is done or the input
+// has ended: FIELD_OK with *value, or FIELD_NONE (the bytes taken stay
+// consumed).  Frees what the scan held.
+int floatScanFinish(FloatScan *s, float *value);
 
 // Nonzero when the input could not be read (a directory, an I/O error).
 int fieldReaderFailed(const FieldReader *r);

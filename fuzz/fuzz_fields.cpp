@@ -1,10 +1,9 @@
 // The whitespace field reader on memory input, side by side with the C stream
 // conversions it stands in for ("%s", "%d", "%ld" through fscanf on the same
 // bytes): both must convert the same fields to the same values and stop at the
-// same place; a text field is cut to its destination, never overrun.  "%f" is
-// only run for safety: glibc consumes a failed prefix such as the "i" of "iw"
-// or the "1e" of "1ex" and strtof does not, which changes no output of the
-// suite (the identity column is stored and never printed).
+// same place; a text field is cut to its destination, never overrun.  "%f"
+// too: the same value and the same bytes consumed, also on a failure ("1e" of
+// "1ex", "i" of "iw").
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string whole((const char *)data, size);
     for (size_t step = 0; step < 8 * (size + 2); step++) {
         int conv = step % 8 == 0 ? CONV_TEXT : (program >> (2 * (step % 8))) & 3;
-        if (conv == CONV_FLOAT)
-            conv = CONV_INT32;
         int ours, ref;
         bool fits = true;
         if (conv == CONV_TEXT) {
@@ -80,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 FUZZ_CHECK(n >= full && (int64_t)strlen(text.data()) == kept);
                 FUZZ_CHECK(memcmp(text.data(), ref_text.data(), (size_t)kept) == 0);
             }
+        } else if (conv == CONV_FLOAT) {
+            float v = 0, w = 0;
+            ours = readFloat(&r, &v);
+            ref = fscanf(fp, "%f", &w);
+            FUZZ_CHECK(ours != FIELD_OK || ref != 1 || memcmp(&v, &w, sizeof v) == 0 || (v != v && w != w));
+            FUZZ_CHECK(ftell(fp) == winOffset(&r.w));
         } else if (conv == CONV_INT32) {
             int32_t v = 0;
             long w = 0;

@@ -6,9 +6,11 @@
 // added after a last line without one), the report lines must be those of
 // the block rule, recomputed here from the loaded rows, and the sieving pass
 // must give the same records and, unless its report was dropped, the same
-// report.
+// report.  An integer that does not fit ends both conversions at the same
+// record, with the same line, column and text.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -119,8 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(allocateRows(&T, rows, &report.out) == 0);
     InFile in;
     inOpenMemory(&in, (const char *)data, (int64_t)size);
-    const int64_t records = loadHits(&T, &in);
+    RangeFault range;
+    const int64_t records = loadHits(&T, &in, nullptr, &range);
     FUZZ_CHECK(records >= 0);
+    if (range.line != 0)
+        FUZZ_CHECK(range.line >= 1 && range.column >= 3 && range.column <= 14 && range.column != 10 &&
+                   range.column != 12 && range.text[0] != 0);
     const int N = (int)(records < rows ? records : rows);
     Indel_Process(&T, &report.out, nullptr, 0, N);
     std::string said = outputEnd(&report);
@@ -143,11 +149,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     OutputCapture messages;
     outputStart(&messages);
     inOpenMemory(&in, (const char *)data, (int64_t)size);
-    FUZZ_CHECK(sieveHits(&s, &in, &messages.out) == 0);
+    FUZZ_CHECK(sieveHits(&s, &in, &messages.out) == (range.line != 0 ? -1 : 0));
     FUZZ_CHECK(outputEnd(&messages).empty());
     FUZZ_CHECK(s.records == records);
-    FUZZ_CHECK(s.table_rows == rows);
-    if (s.report != nullptr) {
+    FUZZ_CHECK(s.range.line == range.line && s.range.column == range.column &&
+               strcmp(s.range.text, range.text) == 0);
+    if (range.line == 0)
+        FUZZ_CHECK(s.table_rows == rows);
+    if (range.line != 0) {
+        // the pass ended at the record: nothing of the report is compared
+    } else if (s.report != nullptr) {
         outFlush(&held.out);
         FUZZ_CHECK(std::string(held.text, held.size) == said);
     } else {

@@ -2,7 +2,10 @@
 // line per record, whatever the input.  For records that convert all 13
 // columns within their limits and have a defined split, the line must be
 // exactly the one the stream conversion
-// "%s %d %s %s %d %d %d %d %s %d %s %d %d" and the splitting rules give.
+// "%s %d %s %s %d %d %d %d %s %d %s %d %d" and the splitting rules give.  An
+// integer that does not fit 32 bits (column 4's number included) ends every
+// pass at the same record, with the same line, column and text, and the
+// counting pass's digit scan must have seen digits enough for it.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +54,7 @@ static std::vector<Expected> expectedLines(const std::string &text)
         const char *us = strrchr(query.data(), '_');
         const char *rs = strrchr(ref.data(), '_');
         if (got == 13 && clean(tag.data(), n[1] - n[0], 60) && clean(query.data(), n[3] - n[2], 71) &&
-            clean(ref.data(), n[5] - n[4], 60) && clean(dir.data(), n[7] - n[6], 63) &&
+            clean(ref.data(), n[5] - n[4], 60) && clean(dir.data(), n[7] - n[6], 1998) &&
             clean(ident.data(), n[9] - n[8], 63) && us != nullptr && us[1] != 0 && rs != nullptr &&
             us - query.data() <= 60 && strlen(us + 2) <= 60) {
             int32_t refnum = 0;
@@ -86,17 +89,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     InFile in;
     inOpenMemory(&in, (const char *)data, (int64_t)size);
     int64_t short_records = 0;
-    const int64_t records = relabelHits(&T, &in, &lines.out, &short_records);
-    FUZZ_CHECK(records >= 0 && short_records <= records);
+    RangeFault range;
+    const int64_t records = relabelHits(&T, &in, &lines.out, &short_records, nullptr, nullptr, &range);
+    FUZZ_CHECK(records >= 0 && short_records <= records + 1);
     std::string said = outputEnd(&lines);
+    auto sameFault = [&range](const RangeFault &f) {
+        return f.line == range.line && f.column == range.column && strcmp(f.text, range.text) == 0;
+    };
+
+    // the check the driver runs before printing finds the same
+    RangeFault checked;
+    inOpenMemory(&in, (const char *)data, (int64_t)size);
+    FUZZ_CHECK(checkRanges(&in, &checked) == records);
+    FUZZ_CHECK(sameFault(checked));
+    {
+        std::vector<char> window(1 << 16);
+        HitReader scan;
+        inOpenMemory(&in, (const char *)data, (int64_t)size);
+        hitReaderInit(&scan, &in, window.data(), (int64_t)window.size());
+        bool long_digits = false;
+        hitScanTable(&scan, &long_digits);
+        FUZZ_CHECK(hitRows(&scan) == rows);
+        if (range.line != 0)
+            FUZZ_CHECK(long_digits);
+    }
 
     // the driver stores no row: its lines must be the same
     HitRows none;
     outputStart(&lines);
     inOpenMemory(&in, (const char *)data, (int64_t)size);
     int64_t short_streamed = 0;
-    FUZZ_CHECK(relabelHits(&none, &in, &lines.out, &short_streamed) == records);
+    RangeFault streamed;
+    FUZZ_CHECK(relabelHits(&none, &in, &lines.out, &short_streamed, nullptr, nullptr, &streamed) == records);
     FUZZ_CHECK(short_streamed == short_records);
+    FUZZ_CHECK(sameFault(streamed));
     FUZZ_CHECK(outputEnd(&lines) == said);
 
     // a window without padding never maps a line: every record then takes
@@ -109,10 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int64_t short_unmapped = 0;
     FUZZ_CHECK(relabelRecords(&none, &reader, &lines.out, &short_unmapped) == records);
     FUZZ_CHECK(short_unmapped == short_records);
+    FUZZ_CHECK(reader.range.column == range.column);
+    if (range.column != 0)
+        FUZZ_CHECK(reader.range.line == range.line && strcmp(reader.range.text, range.text) == 0);
     FUZZ_CHECK(outputEnd(&lines) == said);
 
     std::vector<Expected> expected = expectedLines(std::string((const char *)data, size));
-    FUZZ_CHECK((int64_t)expected.size() == records);
+    // past a number that does not fit nothing is printed
+    FUZZ_CHECK(range.line != 0 ? (int64_t)expected.size() > records : (int64_t)expected.size() == records);
+    expected.resize((size_t)records);
     size_t at = 0;
     for (const Expected &e : expected) {
         size_t nl = said.find('\n', at);

@@ -23,6 +23,17 @@
 #include "tools/hitcommon/readname_match.h"
 #include "tools/hitsieve2/hitsieve2.h"
 
+static bool longDigitRun(const std::string &s)
+{
+    int run = 0;
+    for (char c : s) {
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        if (run >= 10)
+            return true;
+    }
+    return false;
+}
+
 static std::string key(const char *name)
 {
     return std::string(name, strnlen(name, 59));
@@ -32,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::vector<std::string> parts = splitInput(data, size, 2);
     if (anyLooksPacked(parts))
+        return 0;
+    // an insert size that may not fit 32 bits ends the process (the unit
+    // tests see to that): only a run of ten digits can be one
+    if (longDigitRun(parts[1]))
         return 0;
     MemFile table, group;
     memFileOpen(&table, parts[0].data(), parts[0].size());

@@ -1,6 +1,9 @@
 #include "tools/hitcommon/hitfields.h"
 
+#include "common/tokenloops.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +17,11 @@ void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad
     r->err = 0;
     r->rows_read = 0;
     r->line_start = 0;
+    r->line_feeds = 0;
+    r->range = RangeFault{};
+    r->scan_digits = false;
+    r->long_digits = false;
+    r->digit_run = 0;
 }
 
 #if defined(__SSE2__)
@@ -47,23 +55,94 @@ static inline uint64_t lineFeeds64(const char *q, int *count)
 }
 #endif
 
-// Counts the rows that end in bytes [from, to) of the window.
+#if defined(__SSE2__)
+// Bit i: q[i] is a digit.
+static inline uint64_t digits64(const char *q)
+{
+    // (c - '0') below 10 unsigned is (c - '0') ^ 0x80 below 10 ^ 0x80 signed
+    const __m128i shift = _mm_set1_epi8((char)(0x80 - '0')), limit = _mm_set1_epi8((char)(10 ^ 0x80));
+    uint64_t m = 0;
+    for (int i = 0; i < 4; i++) {
+        const __m128i t = _mm_add_epi8(_mm_loadu_si128((const __m128i *)(q + 16 * i)), shift);
+        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmplt_epi8(t, limit)) << (16 * i);
+    }
+    return m;
+}
+#else
+static inline uint64_t digits64(const char *q)
+{
+    uint64_t m = 0;
+    for (int i = 0; i < 64; i++)
+        m |= (uint64_t)((unsigned char)q[i] - '0' <= 9u) << i;
+    return m;
+}
+#endif
+
+enum { LONG_DIGITS = 10 };   // INT32_MAX has ten digits
+
+// True when the 64 bytes whose digits are the bits of d hold a run of
+// LONG_DIGITS digits, counting the *run digits that ended the bytes before;
+// *run becomes the digits that end these.
+static inline bool longDigits64(uint64_t d, int64_t *run)
+{
+    if (d == 0) {
+        *run = 0;
+        return false;
+    }
+    if (~d == 0) {
+        *run += 64;
+        return *run >= LONG_DIGITS;
+    }
+    // a run that began before the block, and runs inside it
+    if (*run + __builtin_ctzll(~d) >= LONG_DIGITS)
+        return true;
+    uint64_t r = d & (d >> 1);   // bit i: digits at i, i + 1
+    r &= r >> 2;                 // i to i + 3
+    r &= r >> 4;                 // i to i + 7
+    *run = __builtin_clzll(~d);
+    return (r & (d >> 8) & (d >> 9)) != 0;
+}
+
+static inline bool longDigitsTail(const char *p, int64_t n, int64_t *run)
+{
+    bool found = false;
+    for (int64_t k = 0; k < n; k++) {
+        *run = (unsigned)(p[k] - '0') <= 9 ? *run + 1 : 0;
+        found |= *run >= LONG_DIGITS;
+    }
+    return found;
+}
+
+// Counts the rows that end in bytes [from, to) of the window; with DIGITS,
+// also looks for a long run of digits in the same sweep (the counting pass,
+// hitScanTable), so that the bytes are brought in once.
+template <bool DIGITS>
 static void tally(HitReader *r, int64_t from, int64_t to)
 {
     const char *p = r->w.buf + from, *end = r->w.buf + to;
-    int64_t rows = r->rows_read, start = r->line_start;
+    int64_t rows = r->rows_read, start = r->line_start, feeds = r->line_feeds;
     // 64 bytes at a time: only the first line that ends in a block can be
     // longer than a piece; the others are rows of their own
     const int64_t base = r->w.base;
+    bool long_digits = r->long_digits;
+    int64_t run = r->digit_run;
     for (; end - p >= 64; p += 64) {
+        if (DIGITS)
+            long_digits |= longDigits64(digits64(p), &run);
         int count;
         const uint64_t nl = lineFeeds64(p, &count);
         if (nl == 0)
             continue;
+        feeds += count;
         const int64_t at = base + (p - r->w.buf);
         const int64_t first = at + __builtin_ctzll(nl) + 1;
         rows += (first - start + PIECE - 1) / PIECE + count - 1;
         start = at + 64 - __builtin_clzll(nl);
+    }
+    if (DIGITS) {
+        long_digits |= longDigitsTail(p, end - p, &run);
+        r->long_digits = long_digits;
+        r->digit_run = run;
     }
     while (p < end) {
         const char *nl = (const char *)memchr(p, '\n', (size_t)(end - p));
@@ -72,9 +151,11 @@ static void tally(HitReader *r, int64_t from, int64_t to)
         const int64_t at = base + (nl - r->w.buf) + 1;
         rows += (at - start + PIECE - 1) / PIECE;
         start = at;
+        feeds++;
         p = nl + 1;
     }
     r->rows_read = rows;
+    r->line_feeds = feeds;
     r->line_start = start;
 }
 
@@ -98,123 +179,90 @@ static int64_t more(HitReader *r)
             r->err = errno != 0 ? errno : EIO;
         return 0;
     }
-    if (got > 0)
-        tally(r, r->w.end - got, r->w.end);
+    if (got > 0 && r->scan_digits)
+        tally<true>(r, r->w.end - got, r->w.end);
+    else if (got > 0)
+        tally<false>(r, r->w.end - got, r->w.end);
     return r->w.end - r->w.pos;
 }
 
-static int skipSpace(HitReader *r)
+void hitScanTable(HitReader *r, bool *long_digits)
 {
     InWindow *w = &r->w;
+    r->scan_digits = true;
     for (;;) {
-        while (w->pos < w->end) {
-            const unsigned char c = (unsigned char)w->buf[w->pos];
-            if (!hitIsSpace(c))
-                return c;
-            w->pos++;
-        }
-        // a window emptied by the scan reads afresh from its front
+        w->pos = w->end;
         winRestart(w);
         if (more(r) == 0)
-            return -1;
+            break;
     }
+    r->scan_digits = false;
+    *long_digits = r->long_digits;
 }
 
-static int peekByte(HitReader *r)
+// More bytes once every byte of the window has been taken: the window reads
+// afresh from its front, with all of its capacity to fill.
+static int64_t refill(HitReader *r)
 {
-    if (r->w.pos < r->w.end || more(r) > 0)
-        return (unsigned char)r->w.buf[r->w.pos];
-    return -1;
+    winRestart(&r->w);
+    return more(r);
+}
+
+static int64_t lineFeedsIn(const char *p, int64_t n)
+{
+    int64_t count = 0;
+    for (const char *e = p + n; (p = (const char *)memchr(p, '\n', (size_t)(e - p))) != nullptr; p++)
+        count++;
+    return count;
+}
+
+void rangeText(RangeFault *f, const char *p, int64_t n)
+{
+    const int64_t keep = n > 64 ? 64 : n;
+    memcpy(f->text, p, (size_t)keep);
+    strcpy(f->text + keep, n > 64 ? "..." : "");
+}
+
+void rangeReason(const RangeFault *f, char *buf, size_t cap)
+{
+    snprintf(buf, cap, "line %lld: column %d: \"%s\" does not fit a 32-bit integer", (long long)f->line, f->column,
+             f->text);
+}
+
+void hitNoteRange(HitReader *r, const char *p, int64_t n)
+{
+    rangeText(&r->range, p, n);
+    r->range.line = 1 + r->line_feeds - lineFeedsIn(p, r->w.buf + r->w.end - p);
 }
 
 int64_t hitText(HitReader *r, char *out, int64_t cap)
 {
-    if (skipSpace(r) < 0) {
-        if (cap > 0)
-            out[0] = 0;
-        return FIELD_END;
-    }
-    InWindow *w = &r->w;
-    int64_t n = 0;
-    for (;;) {
-        int64_t p = w->pos;
-        while (p < w->end && !hitIsSpace((unsigned char)w->buf[p]))
-            p++;
-        const int64_t run = p - w->pos;
-        if (n < cap - 1) {
-            const int64_t take = run < cap - 1 - n ? run : cap - 1 - n;
-            memcpy(out + n, w->buf + w->pos, (size_t)take);
-        }
-        n += run;
-        w->pos = p;
-        if (p < w->end)
-            break;
-        // the token runs to the window's end: nothing of it needs keeping
-        winRestart(w);
-        if (more(r) == 0)
-            break;
-    }
-    if (cap > 0)
-        out[n < cap - 1 ? n : cap - 1] = 0;
-    return n;
+    return tokenText(&r->w, out, cap, [r] { return refill(r); });
 }
 
 int hitInt32(HitReader *r, int32_t *value)
 {
-    int c = skipSpace(r);
-    if (c < 0)
-        return FIELD_END;
-    InWindow *w = &r->w;
-    bool neg = false;
-    if (c == '+' || c == '-') {
-        neg = c == '-';
-        w->pos++;
-        c = peekByte(r);
-    }
-    if (c < '0' || c > '9')
-        return FIELD_NONE;
-    uint64_t acc = 0;
-    for (;;) {
-        while (w->pos < w->end && (unsigned)(w->buf[w->pos] - '0') <= 9)
-            acc = addDigit(acc, (unsigned)(w->buf[w->pos++] - '0'));
-        if (w->pos < w->end)
-            break;
-        winRestart(w);
-        if (more(r) == 0)
-            break;
-    }
+    uint64_t m;
+    bool neg;
+    NumberDigits nd;
+    const int k = tokenMagnitude(&r->w, &m, &neg, &nd, [r] { return refill(r); });
+    if (k != FIELD_OK)
+        return k;
     int64_t v = 0;
-    const int k = fieldValue(acc, neg, INT32_MIN, INT32_MAX, &v);
-    if (k == FIELD_OK)
+    if (fieldValue(m, neg, INT32_MIN, INT32_MAX, &v) == FIELD_OK) {
         *value = (int32_t)v;
-    return k;
+        return FIELD_OK;
+    }
+    char text[68];
+    const int64_t n = tokenNumberText(&r->w, &nd, text, sizeof text);
+    rangeText(&r->range, text, n);
+    r->range.line = 1 + r->line_feeds - lineFeedsIn(r->w.buf + r->w.pos, r->w.end - r->w.pos);
+    return FIELD_RANGE;
 }
 
 int hitFloat(HitReader *r, float *value)
 {
-    if (skipSpace(r) < 0)
-        return FIELD_END;
-    InWindow *w = &r->w;
-    // the conversion looks at no more than 63 bytes of the token
-    while (w->end - w->pos < 64 && !w->eof && !w->failed) {
-        const int64_t before = w->end - w->pos;
-        if (more(r) <= before)
-            break;
-    }
-    char tmp[64];
-    int64_t n = 0;
-    while (n < 63 && w->pos + n < w->end && !hitIsSpace((unsigned char)w->buf[w->pos + n])) {
-        tmp[n] = w->buf[w->pos + n];
-        n++;
-    }
-    tmp[n] = 0;
-    char *stop = tmp;
-    const float v = strtof(tmp, &stop);
-    if (stop == tmp)
-        return FIELD_NONE;
-    w->pos += stop - tmp;
-    *value = v;
-    return FIELD_OK;
+    return tokenFloat(&r->w, value, [r] { return refill(r); });
 }
 
 bool hitLineMore(HitReader *r, const char **p, const char **nl)

@@ -1,9 +1,10 @@
 // Field reader of the hit tables over the shared window.  It converts like
 // the suite's field reader (common/fields.h), without regard to line
 // boundaries: texts run to the next white space and are cut to their
-// destination, integers are an optional sign and digits (64-bit saturating,
-// 32-bit fields keep the low bits), identities convert as strtof does; a field
-// that does not convert stays unread for the next conversion.
+// destination, integers are an optional sign and digits (one that does not
+// fit 32 bits is FIELD_RANGE, never wrapped), identities are taken as "%f"
+// takes them (FloatScan); a field that does not convert stays unread for the
+// next conversion.
 //
 // Hit tables have a hundred million fields, so the readers of the two tools
 // first try a record as one line of plain tokens (hitLine and the fast*
@@ -22,6 +23,22 @@
 #include <emmintrin.h>
 #endif
 
+// An integer of the table whose digits do not fit a 32-bit field: the first
+// one met ends the run before anything of the table is printed.
+struct RangeFault {
+    int64_t line = 0;   // 1-based line of the number; 0: none met
+    int column = 0;     // column of the record being converted
+    char text[68] = {}; // the number, cut to 64 characters and "..." after
+};
+
+// "line L: column C: \"TEXT\" does not fit a 32-bit integer", the reason of the
+// refusal line.
+void rangeReason(const RangeFault *f, char *buf, size_t cap);
+
+// The text of a number of n bytes whose first bytes are at p (at least
+// min(n, 65) of them), cut for RangeFault.
+void rangeText(RangeFault *f, const char *p, int64_t n);
+
 struct HitReader {
     InWindow w;
     const char *readable; // one past the last byte of buf that may be read (cap + pad)
@@ -32,6 +49,11 @@ struct HitReader {
     // other.
     int64_t rows_read;    // pieces ended by a line feed in the bytes read so far
     int64_t line_start;   // input offset where the current line began
+    int64_t line_feeds;   // line feeds in the bytes read so far
+    RangeFault range;     // the last integer that did not fit (hitInt32, hitNoteRange)
+    // hitScanTable: the tally also looks for a run of ten digits or more
+    bool scan_digits, long_digits;
+    int64_t digit_run;    // digits that end the bytes tallied so far
 };
 
 // buf holds cap bytes (at least 4096); a line longer than cap only ever takes
@@ -40,13 +62,23 @@ struct HitReader {
 constexpr int64_t HIT_PAD = 64;
 void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad = 0);
 
-// As readText, readInt32 and readFloat of common/fields.h.
+// As readText, readInt32 and readFloat of common/fields.h; an integer that
+// does not fit also leaves its text and line in r->range.
 int64_t hitText(HitReader *r, char *out, int64_t cap);
 int hitInt32(HitReader *r, int32_t *value);
 int hitFloat(HitReader *r, float *value);
 
 // Rows of the bytes read so far; at the end of the input, of the whole table.
 int64_t hitRows(const HitReader *r);
+
+// Notes in r->range a number of n bytes at p, which lies in the window (its
+// first min(n, 65) bytes at least), as one that does not fit.
+void hitNoteRange(HitReader *r, const char *p, int64_t n);
+
+// Reads the whole input, tallying its rows (hitRows); *long_digits when it
+// holds a run of ten or more digits anywhere: only an integer of that many
+// digits can fail to fit 32 bits.  A failed read shows in the reader.
+void hitScanTable(HitReader *r, bool *long_digits);
 
 // Nonzero when a read failed.
 inline int hitFailed(const HitReader *r)
@@ -136,7 +168,9 @@ HIT_INLINE bool fastToken(const char **p, const char *limit, const char **start,
     return true;
 }
 
-// An optional sign and at most 18 digits, ended by white space.
+// An optional sign and at most ten digits of a value that fits 32 bits,
+// ended by white space: anything longer (leading zeros, a value out of
+// range) is left to hitInt32, which tells the two apart.
 HIT_INLINE bool fastInt(const char **p, int32_t *value)
 {
     if (!fastSkip(p))
@@ -150,7 +184,7 @@ HIT_INLINE bool fastInt(const char **p, int32_t *value)
     while ((unsigned)(*q - '0') <= 9)
         v = v * 10 + (uint64_t)(*q++ - '0');
     const int64_t n = q - digits;
-    if (n == 0 || n > 18 || !hitIsSpace((unsigned char)*q))
+    if (n == 0 || n > 10 || v > (uint64_t)INT32_MAX + neg || !hitIsSpace((unsigned char)*q))
         return false;
     *value = (int32_t)(uint32_t)(neg ? (uint64_t)0 - v : v);
     *p = q;

@@ -239,3 +239,90 @@ TEST(HitReader, PlainNumbersAreTheirOwnPrintedForm)
         }
     }
 }
+
+// The fast integer never takes a value that does not fit 32 bits, whatever
+// its length (it would wrap); those, and longer in-range forms, are left to
+// hitInt32, which tells them apart.
+TEST(HitReader, FastIntegersNeverTakeAValueOutOfRange)
+{
+    struct Case {
+        const char *token;
+        bool fast;
+        int32_t value;
+    } cases[] = {
+        {"2147483647", true, INT32_MAX},  {"-2147483648", true, INT32_MIN}, {"+2147483647", true, INT32_MAX},
+        {"2147483648", false, 0},         {"-2147483649", false, 0},        {"4294967296", false, 0},
+        {"4294968296", false, 0},         {"9999999999", false, 0},         {"99999999999", false, 0},
+        {"999999999999999999", false, 0}, {"00000000001", false, 0},        {"0000000001", true, 1},
+    };
+    for (const Case &c : cases) {
+        const std::string t = std::string(c.token) + "\n";
+        const char *p = t.c_str();
+        int32_t v = 0;
+        EXPECT_EQ(fastInt(&p, &v), c.fast) << c.token;
+        if (c.fast) {
+            EXPECT_EQ(v, c.value) << c.token;
+        }
+    }
+}
+
+// An integer that does not fit leaves its text (cut to 64 characters) and its
+// line in the reader, also when it lies across the window's edge.
+TEST(HitReader, AnIntegerThatDoesNotFitIsNotedWithItsLine)
+{
+    struct Case {
+        std::string before, number, text;
+        int64_t line;
+    } cases[] = {
+        {"\n \n", "4294967296", "4294967296", 3},
+        {"", "-2147483649", "-2147483649", 1},
+        {std::string(4090, ' '), "12345678901", "12345678901", 1},
+        {std::string(4000, '\n'), std::string(200, '8'), std::string(64, '8') + "...", 4001},
+        {std::string(4094, ' '), "+" + std::string(5000, '3'), "+" + std::string(63, '3') + "...", 1},
+    };
+    for (const Case &c : cases) {
+        const std::string t = c.before + c.number + " 5\n";
+        InFile in;
+        inOpenMemory(&in, t.data(), (int64_t)t.size());
+        std::vector<char> buf(4096);
+        HitReader r;
+        hitReaderInit(&r, &in, buf.data(), 4096);
+        int32_t v = 7;
+        ASSERT_EQ(hitInt32(&r, &v), FIELD_RANGE) << c.text;
+        EXPECT_EQ(v, 7);
+        EXPECT_EQ(std::string(r.range.text), c.text);
+        EXPECT_EQ(r.range.line, c.line) << c.text;
+        // the whole number is consumed
+        ASSERT_EQ(hitInt32(&r, &v), FIELD_OK);
+        EXPECT_EQ(v, 5);
+    }
+}
+
+// The counting pass flags a run of ten digits anywhere, also one lying across
+// two reads or two 64-byte blocks, and no shorter run.
+TEST(HitReader, ScanFlagsRunsOfTenDigits)
+{
+    for (size_t at : {(size_t)0, (size_t)5, (size_t)58, (size_t)60, (size_t)63, (size_t)64, (size_t)4090, (size_t)5000})
+        for (int len : {9, 10, 11, 70}) {
+            std::string t(6000, 'x');
+            for (size_t k = 0; k < t.size(); k += 9)
+                t[k] = '\n';
+            for (int k = 0; k < len; k++)
+                t[at + (size_t)k] = (char)('0' + k % 10);
+            // shorter runs everywhere else
+            for (size_t k = 100; k + 9 < 4000; k += 200)
+                t.replace(k, 9, "123456789");
+            InFile in;
+            inOpenMemory(&in, t.data(), (int64_t)t.size());
+            std::vector<char> buf(4096);
+            HitReader r;
+            hitReaderInit(&r, &in, buf.data(), 4096);
+            bool long_digits = false;
+            hitScanTable(&r, &long_digits);
+            EXPECT_EQ(long_digits, len >= 10) << at << " " << len;
+            inOpenMemory(&in, t.data(), (int64_t)t.size());
+            LineCount count;
+            ASSERT_EQ(countLines(&in, &count), 0);
+            EXPECT_EQ(hitRows(&r), count.lines + count.lost_tail);
+        }
+}

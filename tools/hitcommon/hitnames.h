@@ -2,8 +2,19 @@
 // row, each a text of up to 60 characters in a cmatrix with bounds 0,
 // rows + 10, 0, 60.  hitsieve2 fills them while it reads its table.
 #pragma once
+#include <cstring>
 
 struct HitNames {
     char **R_Name = nullptr;   // read name of each hit row
     char **S_Name = nullptr;   // reference name of each hit row
 };
+
+// The first n bytes of src as a text of at most cap - 1 characters: how a
+// name is put into a row of a name table.
+inline void copyCut(char *dst, const char *src, size_t n, int cap)
+{
+    if (n > (size_t)cap - 1)
+        n = (size_t)cap - 1;
+    memcpy(dst, src, n);
+    dst[n] = 0;
+}

@@ -11,9 +11,13 @@
 #include "common/bigalloc.h"
 #include "common/cmdline.h"
 #include "common/lines.h"
+#include "tools/hitcommon/hitfields.h"
 
 // The echo copies the table in blocks of this size.
 enum { ECHO_BLOCK = 4 << 20 };
+// The counting pass reads in blocks of this size: small enough that a block
+// is still in the core's own cache when it is swept.
+enum { SCAN_WINDOW = 256 << 10 };
 
 int scanHitOptions(int argc, char **argv, HitOptions *o)
 {
@@ -83,6 +87,22 @@ int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *o
     return checkHitRows(program, path, *rows, out);
 }
 
+int scanHitRows(const char *program, const char *path, InFile *in, int64_t *rows, bool *long_digits,
+                OutBuf *out)
+{
+    std::unique_ptr<char[]> buf(new char[SCAN_WINDOW]);
+    HitReader r;
+    hitReaderInit(&r, in, buf.get(), SCAN_WINDOW);
+    hitScanTable(&r, long_digits);
+    inClose(in);
+    if (hitFailed(&r)) {
+        reportReadError(out, program, path, in);
+        return -1;
+    }
+    *rows = hitRows(&r);
+    return checkHitRows(program, path, *rows, out);
+}
+
 int checkHitRows(const char *program, const char *path, int64_t rows, OutBuf *out)
 {
     if (rows <= HIT_ROWS_MAX)
@@ -93,6 +113,16 @@ int checkHitRows(const char *program, const char *path, int64_t rows, OutBuf *ou
              (long long)HIT_ROWS_MAX);
     hitRefusal(program, path, reason);
     return -1;
+}
+
+void refuseRange(const char *program, const char *path, const RangeFault *f, OutBuf *out)
+{
+    outStr(out, "ERROR main:: ");
+    outStr(out, path);
+    outStr(out, " has an integer that does not fit 32 bits\n");
+    char reason[160];
+    rangeReason(f, reason, sizeof reason);
+    hitRefusal(program, path, reason);
 }
 
 bool openHitTable(const char *program, const char *path, InFile *in, OutBuf *out, const char *message)
@@ -248,7 +278,3 @@ void outIntFields(OutBuf *out, const int32_t *values, int n)
     outChar(out, '\n');
 }
 
-int finishOutput(OutBuf *out, int status)
-{
-    return outFinishStdout(out, status);
-}

@@ -1,12 +1,13 @@
 // Mechanics that both hit-table tools share: the run's settings and output
 // sink, the start of a run (diagnostic listing, usage text, option words),
 // the counting and echo passes over the table, the allocation of per-row
-// arrays, refusals, and the end of a run.
+// arrays and refusals.
 #pragma once
 #include <cstdint>
 
 #include "common/infile.h"
 #include "common/outbuf.h"
+#include "tools/hitcommon/hitfields.h"
 
 // The settings of the option words "-mod", "-type", "-edge" (which also sets
 // edge_flag), "-tile", "-map", "-max" and "-file".  They are recorded; only
@@ -58,9 +59,23 @@ int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run);
 // refusal also names the path and the reason on standard error, as program.
 int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *out);
 
+// First pass of a tool that converts as it prints: counts the rows of the
+// open table in as countHitRows does, and tells whether it holds a run of ten
+// or more digits anywhere (hitScanTable), which only a table with an integer
+// that may not fit does; closes in.  -1 after the message when the table
+// cannot be read or has too many rows.
+int scanHitRows(const char *program, const char *path, InFile *in, int64_t *rows, bool *long_digits,
+                OutBuf *out);
+
 // The refusal of a table with more rows than HIT_ROWS_MAX: -1 after the
 // message, else 0.
 int checkHitRows(const char *program, const char *path, int64_t rows, OutBuf *out);
+
+// The refusal of a table with an integer that does not fit its 32-bit column:
+// "ERROR main:: PATH has an integer that does not fit 32 bits" and the
+// refusal line saying where ("line L: column C: \"TEXT\" does not fit a
+// 32-bit integer").
+void refuseRange(const char *program, const char *path, const RangeFault *f, OutBuf *out);
 
 // Opens path; false after message (to out) and the refusal line when it
 // cannot be opened.
@@ -100,6 +115,3 @@ void outIntFields(OutBuf *out, const int32_t *values, int n);
 // giving the reason in keeps (inReadError, closed or not).
 void reportReadError(OutBuf *out, const char *program, const char *path, const InFile *in);
 
-// Flushes and checks standard output.  Returns status: 0, or 1 after a line on
-// standard error (standard output itself is what failed).
-int finishOutput(OutBuf *out, int status);

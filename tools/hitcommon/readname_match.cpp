@@ -8,10 +8,12 @@
 #include <cstring>
 
 #include "arrayutil/arrayutil.h"
+#include "common/endrun.h"
 #include "common/fields.h"
 #include "common/infile.h"
 #include "common/outbuf.h"
 #include "common/window.h"
+#include "tools/hitcommon/hitfields.h"
 #include "tools/hitcommon/hittable.h"
 
 namespace {
@@ -54,21 +56,34 @@ int64_t nextPiece(InWindow *w, char *piece)
     return n;
 }
 
-void copyCut(char *dst, const char *src, size_t len, int cap)
-{
-    if (len > (size_t)cap - 1)
-        len = (size_t)cap - 1;
-    memcpy(dst, src, len);
-    dst[len] = '\0';
-}
-
 [[noreturn]] void stop(const MatchRun *run, const char *message, const char *path, const char *reason)
 {
     outStr(run->out, message);
     outChar(run->out, '\n');
-    outClose(run->out);
+    // the report's lines go out before the refusal line on standard error
+    outFlush(run->out);
     hitRefusal(run->program, path, reason);
-    exit(1);
+    endRun(run->out, 1);
+}
+
+// An insert size that does not fit its 32-bit entry ends the run before the
+// report, as an unreadable file does.
+[[noreturn]] void refuseSize(const MatchRun *run, const char *field, int64_t line)
+{
+    // the number as the conversion took it: blanks skipped, sign and digits
+    const char *p = field;
+    while (*p == '\t' || *p == '\v' || *p == '\f' || *p == '\r' || *p == '\n')
+        p++;
+    const char *q = *p == '-' || *p == '+' ? p + 1 : p;
+    while (*q >= '0' && *q <= '9')
+        q++;
+    RangeFault f;
+    f.line = line;
+    f.column = 3;
+    rangeText(&f, p, q - p);
+    char reason[160];
+    rangeReason(&f, reason, sizeof reason);
+    stop(run, "ERROR Memory_Allocate:: reads group file ", run->path, reason);
 }
 
 int *allocInts(const MatchRun *run, int64_t n, const char *message)
@@ -86,9 +101,9 @@ char **allocNames(const MatchRun *run, int64_t last_row)
     char **m = cmatrix(0, last_row, 0, NAME_CAP - 1);
     if (m == nullptr) {
         // cmatrix has said why
-        outClose(run->out);
+        outFlush(run->out);
         hitRefusal(run->program, run->path, "no memory for the read-name tables");
-        exit(1);
+        endRun(run->out, 1);
     }
     return m;
 }
@@ -110,8 +125,9 @@ int64_t readGroupFile(const MatchRun *run, ReadGroups *g, const char *path, int 
     char size_field[SIZE_FIELD_CAP];
     int entry = 0;
     int64_t beyond = 0;
+    int64_t line = 1;
     int64_t n;
-    while ((n = nextPiece(&w, piece)) > 0) {
+    for (; (n = nextPiece(&w, piece)) > 0; line += piece[n - 1] == '\n') {
         char *p = piece;
         for (int field = 1; field <= 4; field++) {
             while (*p == ' ')
@@ -132,7 +148,8 @@ int64_t readGroupFile(const MatchRun *run, ReadGroups *g, const char *path, int 
             } else if (field == 3) {
                 copyCut(size_field, start, len, SIZE_FIELD_CAP);
                 int32_t value = 0;
-                parseInt32(size_field, &value);
+                if (parseInt32(size_field, &value) == FIELD_RANGE)
+                    refuseSize(run, size_field, line);
                 g->insert_size[entry] = value;
             } else if (field == 4) {
                 const char *dot = (const char *)memchr(start, '.', len);
@@ -257,6 +274,6 @@ void Readname_match(const HitNames *names, ReadGroups *g, OutBuf *out, const cha
     outIntFields(out, contigs, 3);
     if (outFlush(out) != 0) {
         fprintf(stderr, "ERROR Readname_match:: cannot write standard output\n");
-        exit(1);
+        endRun(nullptr, 1);
     }
 }

@@ -112,6 +112,47 @@ TEST_F(ReadnameMatch, GroupFileFieldsSplitOnBlanksOnly)
     EXPECT_EQ(out, "reads found: 1 1 5\ncontigs found: 1 0 0\n");
 }
 
+// An insert size that does not fit 32 bits ends the run before the summary
+// lines, as an unreadable file does, saying where on standard error; sizes in
+// range convert as ever, leading zeros and all.
+TEST_F(ReadnameMatch, AnInsertSizeThatDoesNotFitEndsTheRun)
+{
+    setRows({{"r1", "c"}});
+    std::string many;
+    for (int k = 0; k < 300; k++)
+        many.append("r").append(std::to_string(k)).append(" x ").append(std::to_string(k)).append(" cell.fq\n");
+    const struct Case {
+        std::string file;
+        int line;
+        std::string text;
+    } cases[] = {
+        {"r1 x 4294967296 cellA.fq\n", 1, "4294967296"},
+        {"r1 x -2147483649 cellA.fq\n", 1, "-2147483649"},
+        {"r1 x 99999999999\n", 1, "99999999999"},   // the size ends its line
+        {"r1 x " + std::string(90, '5') + "x cellA.fq\n", 1, std::string(64, '5') + "..."},
+        {many + "r1 x 2147483648 cellA.fq\n", 301, "2147483648"},
+        {std::string(600, 'n') + "\nr1 x 2147483648 cellA.fq\n", 2, "2147483648"},
+    };
+    for (const Case &c : cases) {
+        writeFile(dir + "/group", c.file);
+        std::string group = dir + "/group";
+        RunResult r = runInChild([&] {
+            char *argv[] = {(char *)"hitsieve2", (char *)"hits", group.data(), nullptr};
+            match(argv, 1, 400);
+        });
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_EQ(r.out, "ERROR Memory_Allocate:: reads group file \n") << c.line;
+        EXPECT_EQ(r.err, "hitsieve2: " + group + ": line " + std::to_string(c.line) + ": column 3: \"" + c.text +
+                             "\" does not fit a 32-bit integer\n");
+    }
+
+    run("r1 x 00000000350 cellA.fq\nr2 x -0002147483648 cellB.fq\n", 1, 2);
+    EXPECT_EQ(g.insert_size[0], 350);
+    EXPECT_EQ(g.insert_size[1], INT32_MIN);
+    EXPECT_EQ(out, "reads found: 1 1 2\ncontigs found: 1 0 0\n");
+    EXPECT_EQ(err, "");
+}
+
 TEST_F(ReadnameMatch, OnlyLinesWithFourFieldsFormEntries)
 {
     setRows({{"r1", "c"}});

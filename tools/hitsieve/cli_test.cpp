@@ -85,6 +85,68 @@ TEST(HitsieveCli, LastLineWithoutLineFeedIsStoredAnalysedAndEchoed)
     EXPECT_EQ(r.out, completeOutput(path, 2, 2, "hit:-1 0 7 0 11 110 1000 4839 2100 9000\n", cut + "\n"));
 }
 
+// An integer that does not fit its 32-bit column ends the run before the
+// count lines, any report line or the echo: the message, the line and column
+// of the number on standard error, status 1.  Numbers within the range, with
+// however many leading zeros, convert as ever.
+TEST(HitsieveCli, AnIntegerThatDoesNotFitRefusesTheTable)
+{
+    auto row = [](int index, const std::string &col9, const std::string &col14) {
+        return "q r " + std::to_string(index) + " 0 7 1 50 1000 " + col9 + " F 50 98.00 72 " + col14 + "\n";
+    };
+    std::string many;   // 5000 queries of one row each
+    for (int k = 0; k < 5000; k++)
+        many += row(k, "1049", "9000");
+    std::string big;    // one query of 70,000 rows: more than the first block holds
+    for (int k = 0; k < 70000; k++)
+        big += row(1, "1049", "9000");
+    const std::string digits70(70, '9');
+    const struct Case {
+        std::string table;
+        int line, column;
+        std::string text;
+    } cases[] = {
+        {"q r 4294968296 0 7 1 50 1000 1049 F 50 98.00 72 9000\n", 1, 3, "4294968296"},
+        {row(1, "1049", "-2147483649"), 1, 14, "-2147483649"},
+        {row(1, "+2147483648", "9000"), 1, 9, "+2147483648"},
+        {row(1, digits70, "9000"), 1, 9, std::string(64, '9') + "..."},
+        {many + row(5000, "99999999999", "9000"), 5001, 9, "99999999999"},
+        {big + row(2, "1049", "9000") + "q r 2 0 7 1 50 1000 1049 F 4294967296 98.00 72 9000\n", 70002, 11,
+         "4294967296"},
+        // a record that runs over two lines: the column is the record's, the
+        // line the number's
+        {"q r 1 0 7\n1 50 1000 1049 F 50 98.00 72 21474836470\n", 2, 14, "21474836470"},
+    };
+    for (const Case &c : cases) {
+        std::string path = tableFile(c.table);
+        RunResult r = runProgram(BIN, {path});
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_EQ(r.out, "ERROR main:: " + path + " has an integer that does not fit 32 bits\n") << c.line;
+        EXPECT_EQ(r.err, "hitsieve: " + path + ": line " + std::to_string(c.line) + ": column " +
+                             std::to_string(c.column) + ": \"" + c.text + "\" does not fit a 32-bit integer\n");
+    }
+
+    const std::string zeros = "q r 00000000001 0 7 1 50 1000 1049 F 50 98.00 72 -0002147483648\n"
+                              "q r 1 0 7 60 100 1100 01149 F 41 99.00 72 00000000000000000009000\n";
+    std::string path = tableFile(zeros);
+    RunResult r = runProgram(BIN, {path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, completeOutput(path, 2, 2, "hit:-1 1 7 0 1 100 1000 1149 2100 -2147483648\n", zeros));
+    EXPECT_EQ(r.err, "");
+}
+
+// A record cut short before its direction column keeps the direction every
+// column it did not reach keeps (0: forward); it does not vote reverse.
+TEST(HitsieveCli, ARecordWithoutDirectionVotesForward)
+{
+    const std::string table = "q r 5 0 7 1 50 1000 1049 F 50 98.00 72 9000\n"
+                              "q r 5 0 7 60 100 1100 1149\n";
+    std::string path = tableFile(table);
+    RunResult r = runProgram(BIN, {path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, completeOutput(path, 2, 2, "hit:-1 5 7 0 1 100 1000 1149 2100 9000\n", table));
+}
+
 TEST(HitsieveCli, OptionsComeBeforeThePath)
 {
     std::string path = tableFile(TABLE);

@@ -54,16 +54,19 @@ int allocateRows(HitRows *t, int64_t rows, OutBuf *out);
 void releaseRows(HitRows *t);
 
 // The columns of one record as converted; a column the record did not reach
-// stays 0 (and the direction empty, which counts as reverse).
+// stays 0, the direction too (forward): only a direction read decides.
 struct HitRecord {
     int32_t index, quelen, refdex, read1, read2, locus1, locus2, length, readlen, superlen;
     float identy;
     char direction[9];   // column 10: at most 8 characters
+    bool has_direction;  // column 10 was reached
+    int range_column;    // nonzero: the integer of this column did not fit (r->range)
 };
 
 // The next record: 1 with *h filled, 0 at the end of the input.  A record
 // stops at the first column that does not convert; the next one begins where
-// that conversion stopped, whatever the line boundaries.
+// that conversion stopped, whatever the line boundaries.  A record with an
+// integer that does not fit stops there too, with h->range_column set.
 int readHit(HitReader *r, HitRecord *h);
 
 // Row i of t takes record h.
@@ -71,8 +74,10 @@ void storeHit(HitRows *t, int64_t i, const HitRecord *h);
 
 // Converts records until the end of the input, storing the first t->n_rows of
 // them.  Returns the number of records converted (which may exceed
-// t->n_rows), or -1 when the input could not be read (*err: its errno).
-int64_t loadHits(HitRows *t, InFile *in, int *err = nullptr);
+// t->n_rows), or -1 when the input could not be read (*err: its errno).  A
+// record with an integer that does not fit ends the conversion before it
+// (*range tells where).
+int64_t loadHits(HitRows *t, InFile *in, int *err = nullptr, RangeFault *range = nullptr);
 
 // Co-linear blocks and indel candidates of rows 0..N-1 of t, printed to out.
 // Of the rest only N is used.  Ends the process with status 1 when its
@@ -108,10 +113,13 @@ struct SievePass {
     int64_t records = 0;         // records converted
     int64_t table_rows = 0;      // rows of the table, as the counting pass counts them
     int err = 0;                 // errno of a failed read
+    RangeFault range;            // the integer that did not fit, when one ended the pass
 };
 
-// 0; -1 when the input could not be read (s->err set) or the block could not
-// grow (its message printed to out).  s->block is left allocated.
+// 0; -1 when the input could not be read (s->err set), an integer did not fit
+// (s->range set: the pass stops at its record, nothing of which is sieved), or
+// the block could not grow (its message printed to out).  s->block is left
+// allocated.
 int sieveHits(SievePass *s, InFile *in, OutBuf *out);
 
 // The whole run; returns the exit status.

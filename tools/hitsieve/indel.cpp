@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "common/endrun.h"
 #include "tools/hitcommon/hittable.h"
 #include "tools/hitsieve/hitsieve.h"
 
@@ -100,8 +101,7 @@ int Indel_Process(const HitRows *t, OutBuf *out, char **argv, int path_pos, int 
     int *read_order = (int *)calloc(count, sizeof(int));
     if (read_index == nullptr || read_order == nullptr) {
         outStr(out, "ERROR Memory_Allocate: calloc - readIndex\n");
-        outClose(out);
-        exit(1);
+        endRun(out, 1);
     }
 
     int i = 0;

@@ -96,7 +96,7 @@ TEST(LoadHits, DirectionIsForwardOnlyForAFirstCapitalF)
 
 TEST(LoadHits, IntegersAreConvertedWithSignsAndLeadingZeros)
 {
-    Loaded l = load("q r 007 +5 -3 0012 +0 -0 2147483647 F 1 1e2 -2147483648 4294967297\n");
+    Loaded l = load("q r 007 +5 -3 0012 +0 -0 2147483647 F 1 1e2 -0002147483648 00000000001\n");
     ASSERT_EQ(l.records, 1);
     EXPECT_EQ(T.hit_index[0], 7);
     EXPECT_EQ(T.hit_quelen[0], 5);
@@ -105,7 +105,56 @@ TEST(LoadHits, IntegersAreConvertedWithSignsAndLeadingZeros)
     EXPECT_EQ(T.hit_locus2[0], 2147483647);
     EXPECT_FLOAT_EQ(T.hit_identy[0], 100.0f);
     EXPECT_EQ(T.readlength[0], INT32_MIN);
-    EXPECT_EQ(T.superlength[0], 1);   // low 32 bits, as a 32-bit conversion keeps them
+    EXPECT_EQ(T.superlength[0], 1);   // leading zeros, however many, do not count
+    releaseRows(&T);
+}
+
+// Column 12 is read as the stream conversion "%f" reads it: the whole
+// number however long, an exponent or prefix it cannot complete consumed with
+// it; what follows is the next column.
+TEST(LoadHits, IdentityIsReadAsTheRealNumberConversionReadsIt)
+{
+    struct Case {
+        std::string identity;
+        float value;
+    } cases[] = {
+        {"99.0e", 99.0f},
+        {"1e+", 1.0f},
+        {"97.5E-", 97.5f},
+        {"0x1p", 1.0f},
+        {std::string(70, '0') + "1.5", 1.5f},
+        {"1." + std::string(70, '0') + "1", 1.0f},
+        {"0." + std::string(80, '0') + "1e82", 10.0f},
+    };
+    for (const Case &c : cases) {
+        Loaded l = load("q r 1 0 7 1 50 1000 1049 F 50 " + c.identity + " 72 9000\nq r 2 0 7 1 50 1000 1049 F 50 98 72 9000\n");
+        EXPECT_EQ(l.records, 2) << c.identity;
+        EXPECT_FLOAT_EQ(T.hit_identy[0], c.value) << c.identity;
+        EXPECT_EQ(T.readlength[0], 72) << c.identity;
+        EXPECT_EQ(T.superlength[0], 9000) << c.identity;
+        EXPECT_EQ(T.hit_index[1], 2) << c.identity;
+        releaseRows(&T);
+    }
+}
+
+// A record with an integer that does not fit ends the conversion before it,
+// saying where.
+TEST(LoadHits, AnIntegerThatDoesNotFitEndsTheConversion)
+{
+    std::string path = tempDir() + "/t.hits";
+    writeFile(path, "q r 1 0 7 1 50 1000 1049 F 50 98 72 9000\nq r 2 0 7 1 50 1000 1049 F 50 98 72 4294967296\n");
+    OutCapture cap;
+    ASSERT_EQ(allocateRows(&T, 2, captureStart(&cap)), 0);
+    EXPECT_EQ(captureEnd(&cap), "");
+    InFile in;
+    ASSERT_EQ(inOpen(&in, path.c_str()), 0);
+    RangeFault range;
+    EXPECT_EQ(loadHits(&T, &in, nullptr, &range), 1);
+    inClose(&in);
+    EXPECT_EQ(range.line, 2);
+    EXPECT_EQ(range.column, 14);
+    EXPECT_STREQ(range.text, "4294967296");
+    EXPECT_EQ(T.hit_index[1], 0);   // nothing of it is stored
     releaseRows(&T);
 }
 
@@ -133,7 +182,7 @@ TEST(LoadHits, ARecordEndsAtAColumnThatDoesNotConvert)
     EXPECT_EQ(T.hit_index[0], 1);
     EXPECT_EQ(T.hit_quelen[0], 2);
     EXPECT_EQ(T.hit_refdex[0], 0);
-    EXPECT_EQ(T.hit_rcdex[0], 1);   // column 10 never reached: no "F"
+    EXPECT_EQ(T.hit_rcdex[0], 0);   // column 10 never reached: 0, as every column not reached
     EXPECT_EQ(T.superlength[0], 0);
     EXPECT_EQ(T.hit_index[1], 5);
     EXPECT_EQ(T.hit_locus2[1], 11);

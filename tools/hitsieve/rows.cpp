@@ -84,8 +84,19 @@ static bool fastRecord(HitReader *r, HitRecord *h)
     for (int64_t i = 0; i < keep; i++)
         h->direction[i] = tok[i];
     h->direction[keep] = 0;
+    h->has_direction = true;
     hitConsume(r, p);
     return true;
+}
+
+// Column column into *v; false when it does not convert (h->range_column set
+// when it does not fit).
+static bool column(HitReader *r, HitRecord *h, int col, int32_t *v)
+{
+    const int k = hitInt32(r, v);
+    if (k == FIELD_RANGE)
+        h->range_column = col;
+    return k == FIELD_OK;
 }
 
 // Converts the columns after the first, stopping at the first that does not
@@ -96,15 +107,15 @@ static void slowRecord(HitReader *r, HitRecord *h)
     if (hitText(r, name, sizeof name) == FIELD_END)
         return;
     int32_t *before[] = {&h->index, &h->quelen, &h->refdex, &h->read1, &h->read2, &h->locus1, &h->locus2};
-    for (int32_t *v : before)
-        if (hitInt32(r, v) != FIELD_OK)
+    for (int c = 0; c < 7; c++)
+        if (!column(r, h, 3 + c, before[c]))
             return;
     if (hitText(r, h->direction, sizeof h->direction) == FIELD_END)
         return;
-    if (hitInt32(r, &h->length) != FIELD_OK || hitFloat(r, &h->identy) != FIELD_OK ||
-        hitInt32(r, &h->readlen) != FIELD_OK)
+    h->has_direction = true;
+    if (!column(r, h, 11, &h->length) || hitFloat(r, &h->identy) != FIELD_OK || !column(r, h, 13, &h->readlen))
         return;
-    hitInt32(r, &h->superlen);
+    column(r, h, 14, &h->superlen);
 }
 
 int readHit(HitReader *r, HitRecord *h)
@@ -129,7 +140,7 @@ void storeHit(HitRows *t, int64_t i, const HitRecord *h)
     t->hit_read2[i] = h->read2;
     t->hit_locus1[i] = h->locus1;
     t->hit_locus2[i] = h->locus2;
-    t->hit_rcdex[i] = h->direction[0] == 'F' ? 0 : 1;
+    t->hit_rcdex[i] = h->has_direction && h->direction[0] != 'F' ? 1 : 0;
     t->hit_length[i] = h->length;
     t->hit_identy[i] = h->identy;
     t->readlength[i] = h->readlen;
@@ -137,7 +148,7 @@ void storeHit(HitRows *t, int64_t i, const HitRecord *h)
     t->hit_mask[i] = 0;
 }
 
-int64_t loadHits(HitRows *t, InFile *in, int *err)
+int64_t loadHits(HitRows *t, InFile *in, int *err, RangeFault *range)
 {
     std::unique_ptr<char[]> buf(new char[LOAD_WINDOW]);
     HitReader r;
@@ -145,6 +156,13 @@ int64_t loadHits(HitRows *t, InFile *in, int *err)
     int64_t records = 0;
     HitRecord h;
     while (readHit(&r, &h)) {
+        if (h.range_column != 0) {
+            if (range != nullptr) {
+                *range = r.range;
+                range->column = h.range_column;
+            }
+            break;
+        }
         // records beyond the rows (lines of more than 14 columns) are
         // counted but have no row to go to
         if (records < t->n_rows)

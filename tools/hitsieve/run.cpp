@@ -40,6 +40,10 @@ static int sievePass(HitRun *run, char **argv, InFile *in, int64_t rows, OutBuf 
     const int rc = sieveHits(s, in, &run->out);
     inClose(in);
     releaseRows(&s->block);
+    if (rc != 0 && s->range.line != 0) {
+        refuseRange(run->program, run->path, &s->range, &run->out);
+        return 1;
+    }
     if (rc != 0 && s->err != 0) {
         reportReadError(&run->out, run->program, run->path, in);
         return 1;
@@ -126,23 +130,23 @@ int runHitsieve(int argc, char **argv)
     HitRun run = {};
     run.program = "hitsieve";
     if (hitRunStart(argc, argv, &options, &run) != 0)
-        return finishOutput(&run.out, 1);
+        return outFinishStdout(&run.out, 1);
     if (countAndReport(&run, argv) != 0 || run.out.failed)
-        return finishOutput(&run.out, 1);
+        return outFinishStdout(&run.out, 1);
 
     InFile in;
     if (!openHitTable(run.program, run.path, &in, &run.out, "ERROR main:: args \n"))
-        return finishOutput(&run.out, 1);
+        return outFinishStdout(&run.out, 1);
     const int rc = echoTable(&in, nullptr, run.rows, &run.out);
     inClose(&in);
     if (rc != 0) {
         reportReadError(&run.out, run.program, run.path, &in);
-        return finishOutput(&run.out, 1);
+        return outFinishStdout(&run.out, 1);
     }
     outStr(&run.out, "Job finished for ");
     outInt(&run.out, run.rows);
     outStr(&run.out, " reads!\n");
-    return finishOutput(&run.out, 0);
+    return outFinishStdout(&run.out, 0);
 }
 
 }  // namespace hitsieve

@@ -81,7 +81,7 @@ static int makeRoom(SievePass *s, OutBuf *out)
         HitRecord h = {s->block.hit_index[i], s->block.hit_quelen[i], s->block.hit_refdex[i],
                        s->block.hit_read1[i], s->block.hit_read2[i],  s->block.hit_locus1[i],
                        s->block.hit_locus2[i], s->block.hit_length[i], s->block.readlength[i],
-                       s->block.superlength[i], s->block.hit_identy[i], {}};
+                       s->block.superlength[i], s->block.hit_identy[i], {}, false, 0};
         storeHit(&bigger, i, &h);
         bigger.hit_rcdex[i] = s->block.hit_rcdex[i];
     }
@@ -101,6 +101,12 @@ int sieveHits(SievePass *s, InFile *in, OutBuf *out)
     HitRecord h;
     const bool tallying = s->rows < 0;
     while (readHit(&r, &h)) {
+        if (h.range_column != 0) {
+            s->range = r.range;
+            s->range.column = h.range_column;
+            s->table_rows = hitRows(&r);
+            return -1;
+        }
         // records beyond the rows (lines of more than 14 columns) are
         // counted but have no row to go to
         bool has_row = s->records < (tallying ? hitRows(&r) : s->rows);

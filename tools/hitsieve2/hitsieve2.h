@@ -65,22 +65,32 @@ void releaseRows(HitRows *t);
 // Returns the number of records, or -1 when the input could not be read
 // (*err: its errno); *short_records counts those that ended before their 13th
 // column, *table_rows the table's rows as the counting pass counts them (when
-// the input was read to its end).
+// the input was read to its end).  A record with an integer that does not fit
+// (column 4's number included) ends the pass before it: *range tells where
+// (range->line 0 when none did).
 int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err = nullptr,
-                    int64_t *table_rows = nullptr);
+                    int64_t *table_rows = nullptr, RangeFault *range = nullptr);
 
 // relabelHits over a reader the caller made: the records printed and stored
 // are the same with or without a padded window (with one, most lines go
-// through a line map).  Returns the number of records; a failed read shows
-// in the reader.
+// through a line map).  Returns the number of records; a failed read, or an
+// integer that does not fit (r->range.column nonzero), shows in the reader.
 int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_records);
+
+// Converts the records as relabelHits does, printing and storing nothing,
+// up to the first with an integer that does not fit (*range; range->line 0
+// when there is none).  The number of records before it, -1 when the input
+// could not be read.
+int64_t checkRanges(InFile *in, RangeFault *range);
 
 // Column 3 split at its last "_": the read name before it, the locus name
 // after the "_" and one marker character.  Both are cut to cap - 1 bytes.
 void splitQueryName(const char *text, char *read_name, char *locus_name, int cap);
 
-// The number after the last "_" of a reference name, 0 when there is none.
-int32_t referenceNumber(const char *name);
+// The number after the last "_" of a reference name into *number (0 when
+// there is none): FIELD_OK, or FIELD_RANGE when it does not fit 32 bits
+// (*number 0).
+int referenceNumber(const char *name, int32_t *number);
 
 // Translocation scan over rows 0..N-1 of t with the edge of o, printed to out
 // (only N of the rest is used); ends the process.

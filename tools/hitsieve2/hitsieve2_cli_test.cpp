@@ -73,6 +73,51 @@ TEST(Hitsieve2Cli, LastLineWithoutLineFeedIsARowOfItsOwn)
     EXPECT_EQ(r.err, "");   // stored like every other record
 }
 
+// An integer that does not fit its 32-bit column, or a reference number that
+// does not, ends the run before any line is printed: the message, the line
+// and column of the number on standard error, status 1.  Long runs of digits
+// in text columns, and numbers with leading zeros, print as ever.
+TEST(Hitsieve2Cli, AnIntegerThatDoesNotFitRefusesTheTable)
+{
+    auto row = [](const std::string &score, const std::string &ref, const std::string &len) {
+        return "hit " + score + " r7_L " + ref + " 1 42 5475 5517 F " + len + " 100.00 72 10112\n";
+    };
+    std::string many;
+    for (int k = 0; k < 5000; k++)
+        many += row(std::to_string(k), "chr_" + std::to_string(k), "42");
+    const struct Case {
+        std::string table;
+        int line, column;
+        std::string text;
+    } cases[] = {
+        {row("4294967296", "chr_1", "42"), 1, 2, "4294967296"},
+        {row("1", "chr_99999999999", "42"), 1, 4, "99999999999"},
+        {row("1", "chr_-2147483649", "42"), 1, 4, "-2147483649"},
+        {row("1", "chr_1", "-2147483649"), 1, 10, "-2147483649"},
+        {row("1", "chr_1", std::string(80, '7')), 1, 10, std::string(64, '7') + "..."},
+        {"hit 1 r7_L chr_1 1 42 5475 5517 F 42 100.00 72 99999999990\n", 1, 13, "99999999990"},
+        {many + row("1", "chr_1", "42") + row("1", "chr_1", "2147483648"), 5002, 10, "2147483648"},
+        // a record over two lines: its column, the number's line
+        {"hit 1 r7_L chr_1 1 42\n5475 5517 F 42 100.00 72 10000000000\n", 2, 13, "10000000000"},
+    };
+    for (const Case &c : cases) {
+        std::string path = tableFile(c.table);
+        RunResult r = runProgram(BIN, {path});
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_EQ(r.out, "ERROR main:: " + path + " has an integer that does not fit 32 bits\n") << c.line;
+        EXPECT_EQ(r.err, "hitsieve2: " + path + ": line " + std::to_string(c.line) + ": column " +
+                             std::to_string(c.column) + ": \"" + c.text + "\" does not fit a 32-bit integer\n");
+    }
+
+    const std::string fits = "t12345678901234 00000000001 r12345678901_L12345678901 chr_-0002147483648 1 42 "
+                             "5475 5517 F 42 99.1234567890123 72 02147483647\n";
+    RunResult r = runProgram(BIN, {tableFile(fits)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "t12345678901234 1 r12345678901 12345678901 -2147483648 1 42 5475 5517 F 42 "
+                     "99.1234567890123 72 2147483647\n");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(Hitsieve2Cli, OptionsAndPaths)
 {
     std::string path = tableFile(TABLE);

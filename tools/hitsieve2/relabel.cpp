@@ -12,21 +12,21 @@ namespace hitsieve2 {
 enum { LOAD_WINDOW = 2 << 20 };
 enum { NAME_CAP = 61 };    // a name-matrix row: 60 characters and the terminator
 enum { QUERY_CAP = 72 };   // column 3: at most 71 characters
-enum { TEXT_CAP = 64 };    // columns 9 and 11: at most 63 characters
-
-static void copyCut(char *dst, const char *src, size_t n, int cap)
-{
-    if (n > (size_t)cap - 1)
-        n = (size_t)cap - 1;
-    memcpy(dst, src, n);
-    dst[n] = 0;
-}
+enum { TEXT_CAP = 64 };    // column 11: at most 63 characters
+// Column 9 has no limit of its own: a whole line's characters (1998 before
+// the line feed) are echoed.
+enum { DIRECTION_CAP = 1999 };
 
 // A text as it is printed: cut to its column, up to any zero byte in it.
 struct Text {
     const char *p;
     size_t n;
 };
+
+static Text textOf(const char *s)
+{
+    return Text{s, strlen(s)};
+}
 
 static Text cut(const char *p, size_t n, size_t cap)
 {
@@ -66,38 +66,39 @@ void splitQueryName(const char *text, char *read_name, char *locus_name, int cap
     copyCut(locus_name, p + 2, strlen(p + 2), cap);
 }
 
-int32_t referenceNumber(const char *name)
+// referenceNumber of a text that is not terminated: FIELD_OK with *number
+// (0 when there is no number), or FIELD_RANGE with *number 0 and the number's
+// place in *num (its sign and digits).
+static int referenceNumberOf(Text ref, const char *lo, int32_t *number, Text *num)
 {
-    const char *p = strrchr(name, '_');
-    int32_t number = 0;
-    if (p != nullptr)
-        parseInt32(p + 1, &number);
-    return number;
-}
-
-// referenceNumber of a text that is not terminated.
-static int32_t referenceNumberOf(Text ref, const char *lo)
-{
+    *number = 0;
     const char *p = hitLastByte(ref.p, ref.n, '_', lo);
     if (p == nullptr)
-        return 0;
+        return FIELD_OK;
     const char *q = p + 1, *end = ref.p + ref.n;
+    // leading blanks, as the decimal conversion skips them
+    while (q < end && hitIsSpace((unsigned char)*q))
+        q++;
+    const char *start = q;
     bool neg = false;
     if (q < end && (*q == '-' || *q == '+'))
         neg = *q++ == '-';
     uint64_t v = 0;
-    int digits = 0;
-    while (q < end && (unsigned)(*q - '0') <= 9 && digits <= 18) {
-        v = v * 10 + (uint64_t)(*q++ - '0');
-        digits++;
+    while (q < end && (unsigned)(*q - '0') <= 9)
+        v = addDigit(v, (unsigned)(*q++ - '0'));
+    int64_t value = 0;
+    if (fieldValue(v, neg, INT32_MIN, INT32_MAX, &value) != FIELD_OK) {
+        *num = Text{start, (size_t)(q - start)};
+        return FIELD_RANGE;
     }
-    if (digits > 18) {
-        // long enough to saturate: the general conversion
-        char name[NAME_CAP];
-        copyCut(name, ref.p, ref.n, NAME_CAP);
-        return referenceNumber(name);
-    }
-    return (int32_t)(uint32_t)(neg ? (uint64_t)0 - v : v);
+    *number = (int32_t)value;
+    return FIELD_OK;
+}
+
+int referenceNumber(const char *name, int32_t *number)
+{
+    Text num;
+    return referenceNumberOf(textOf(name), name, number, &num);
 }
 
 // One record as converted.  Integers not reached stay 0 and texts not reached
@@ -105,10 +106,12 @@ static int32_t referenceNumberOf(Text ref, const char *lo)
 struct Record {
     Text tag, query, ref, direction, identity;
     int32_t score, read1, read2, locus1, locus2, length, readlen, superlen;
+    int32_t reference;   // the number at the end of column 4
     // columns 1 and 2, and 5 to 13, exactly as they are printed (single
     // blanks, plain numbers, texts within their limits), when they are; else
     // empty
     Text head, tail;
+    int range_column;   // nonzero: the integer of this column did not fit
 };
 
 // Where the texts of a record converted field by field are kept.
@@ -116,7 +119,7 @@ struct RecordText {
     char tag[NAME_CAP];
     char query[QUERY_CAP];
     char ref[NAME_CAP];
-    char direction[TEXT_CAP];
+    char direction[DIRECTION_CAP];
     char identity[TEXT_CAP];
 };
 
@@ -141,6 +144,9 @@ static bool fastRecord(HitReader *r, Record *h)
     if (!fastToken(&p, nl + 1, &tok, &len))
         return false;
     h->ref = cut(tok, (size_t)len, NAME_CAP);
+    Text num;
+    if (referenceNumberOf(h->ref, r->w.buf, &h->reference, &num) != FIELD_OK)
+        return false;
     const char *tail = p + 1;
     bool plain[7];
     if (!fastIntPlain(&p, &h->read1, &plain[0]) || !fastIntPlain(&p, &h->read2, &plain[1]) ||
@@ -149,8 +155,8 @@ static bool fastRecord(HitReader *r, Record *h)
     bool one_blank = p[0] == ' ' && (unsigned char)p[1] > ' ';
     if (!fastToken(&p, nl + 1, &tok, &len))
         return false;
-    h->direction = cut(tok, (size_t)len, TEXT_CAP);
-    bool within = len < TEXT_CAP;
+    h->direction = cut(tok, (size_t)len, DIRECTION_CAP);
+    bool within = len < DIRECTION_CAP;
     if (!fastIntPlain(&p, &h->length, &plain[4]))
         return false;
     one_blank = one_blank && p[0] == ' ' && (unsigned char)p[1] > ' ';
@@ -177,9 +183,10 @@ static inline char *copyBlocks16(char *d, const char *s, size_t n)
     return d + n;
 }
 
-// The most a plain record prints: head 71, names 60 each, reference 11, tail
-// 7 * 10 + 2 * 63 + 8, blanks and line feed 5; and a block copy's overrun.
-enum { PLAIN_OUT = 512 + 16 };
+// The most a plain record prints: its line (a mapped record lies within
+// HIT_MAP_WORDS * 64 bytes), names 60 each, reference 11, blanks and line
+// feed 5; and a block copy's overrun.
+enum { PLAIN_OUT = HIT_MAP_WORDS * 64 + 2 * 60 + 11 + 5 + 16 };
 
 // A record of single-blank separated tokens whose columns all print as they
 // stand (texts within their limits, plain numbers), printed straight from
@@ -195,20 +202,24 @@ static bool plainRecord(HitReader *r, OutBuf *o)
     if (!hitMapLine(r, p, nl, 13, &m))
         return false;
     const int32_t *e = m.end;
-    bool ok = e[0] < NAME_CAP && e[8] - e[7] - 1 < TEXT_CAP && e[10] - e[9] - 1 < TEXT_CAP;
+    bool ok = e[0] < NAME_CAP && e[10] - e[9] - 1 < TEXT_CAP;
     ok &= hitPlainInt(&m, 1);
     for (int k : {4, 5, 6, 7, 9, 11, 12})
         ok &= hitPlainInt(&m, k);
     if (!ok)
+        return false;
+    const char *lo = r->w.buf;
+    int32_t reference;
+    Text num;
+    // a number that does not fit is told by the field-by-field path
+    if (referenceNumberOf(cut(p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP), lo, &reference, &num) != FIELD_OK)
         return false;
     char *d = outReserve(o, PLAIN_OUT);
     if (d == nullptr)
         return false;
     char *const start = d;
     Text read_name, locus;
-    const char *lo = r->w.buf;
     splitQuery(cut(p + e[1] + 1, (size_t)(e[2] - e[1] - 1), QUERY_CAP), &read_name, &locus, lo);
-    const int32_t reference = referenceNumberOf(cut(p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP), lo);
     d = copyBlocks16(d, p, (size_t)e[1]);
     *d++ = ' ';
     d = copyBlocks16(d, read_name.p, read_name.n);
@@ -227,34 +238,60 @@ static bool plainRecord(HitReader *r, OutBuf *o)
     return true;
 }
 
-static Text textOf(const char *s)
+// Column col into *v; false when it does not convert (h->range_column set
+// when it does not fit).
+static bool column(HitReader *r, Record *h, int col, int32_t *v)
 {
-    return Text{s, strlen(s)};
+    const int k = hitInt32(r, v);
+    if (k == FIELD_RANGE)
+        h->range_column = col;
+    return k == FIELD_OK;
+}
+
+// Whether the reference number of text (in the window when in_window) fits;
+// notes the one that does not in r->range.
+static bool referenceFits(HitReader *r, Record *h, Text ref, const char *lo, bool in_window)
+{
+    Text num;
+    if (referenceNumberOf(ref, lo, &h->reference, &num) == FIELD_OK)
+        return true;
+    h->range_column = 4;
+    if (in_window) {
+        hitNoteRange(r, num.p, (int64_t)num.n);
+    } else {
+        // the name was copied out of the window, which has gone on to the
+        // blank after it: no line feed lies between
+        hitNoteRange(r, r->w.buf + r->w.pos, 0);
+        rangeText(&r->range, num.p, (int64_t)num.n);
+    }
+    return false;
 }
 
 // Columns 2 to 13, stopping at the first that does not convert.  Returns the
 // number of columns converted, counting column 1.
 static int slowColumns(HitReader *r, Record *h, RecordText *x)
 {
-    if (hitInt32(r, &h->score) != FIELD_OK)
+    if (!column(r, h, 2, &h->score))
         return 1;
     if (hitText(r, x->query, QUERY_CAP) == FIELD_END)
         return 2;
     if (hitText(r, x->ref, NAME_CAP) == FIELD_END)
         return 3;
+    if (!referenceFits(r, h, textOf(x->ref), x->ref, false))
+        return 4;
     int32_t *coords[] = {&h->read1, &h->read2, &h->locus1, &h->locus2};
     for (int c = 0; c < 4; c++)
-        if (hitInt32(r, coords[c]) != FIELD_OK)
+        if (!column(r, h, 5 + c, coords[c]))
             return 4 + c;
-    if (hitText(r, x->direction, TEXT_CAP) == FIELD_END)
+    if (hitText(r, x->direction, DIRECTION_CAP) == FIELD_END)
         return 8;
-    if (hitInt32(r, &h->length) != FIELD_OK)
+    if (!column(r, h, 10, &h->length))
         return 9;
     if (hitText(r, x->identity, TEXT_CAP) == FIELD_END)
         return 10;
-    if (hitInt32(r, &h->readlen) != FIELD_OK)
+    if (!column(r, h, 12, &h->readlen))
         return 11;
-    if (hitInt32(r, &h->superlen) != FIELD_OK)
+    if (!column(r, h, 13, &h->superlen))
         return 12;
     return 13;
 }
@@ -285,7 +322,7 @@ static inline void outText(OutBuf *o, Text t)
     outWrite(o, t.p, t.n);
 }
 
-static void printRecord(OutBuf *o, const Record &h, Text read_name, Text locus, int32_t reference)
+static void printRecord(OutBuf *o, const Record &h, Text read_name, Text locus)
 {
     if (h.head.n > 0) {
         outText(o, h.head);
@@ -299,7 +336,7 @@ static void printRecord(OutBuf *o, const Record &h, Text read_name, Text locus, 
     outChar(o, ' ');
     outText(o, locus);
     outChar(o, ' ');
-    outInt(o, reference);
+    outInt(o, h.reference);
     if (h.tail.n > 0) {
         outChar(o, ' ');
         outText(o, h.tail);
@@ -341,7 +378,8 @@ static void storeRecord(HitRows *t, int64_t i, const Record &h, Text read_name, 
     t->hit_mask[i] = 0;
 }
 
-int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err, int64_t *table_rows)
+int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err, int64_t *table_rows,
+                    RangeFault *range)
 {
     std::unique_ptr<char[]> buf(new char[LOAD_WINDOW + HIT_PAD]);
     HitReader r;
@@ -349,6 +387,8 @@ int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records,
     const int64_t records = relabelRecords(t, &r, out, short_records);
     if (table_rows != nullptr)
         *table_rows = hitRows(&r);
+    if (range != nullptr)
+        *range = r.range.column != 0 ? r.range : RangeFault{};
     if (hitFailed(&r)) {
         if (err != nullptr)
             *err = r.err;
@@ -373,6 +413,11 @@ int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_rec
         }
         if (!readRecord(r, &h, &texts, short_records))
             break;
+        if (h.range_column != 0) {
+            // nothing of this record is printed or stored
+            r->range.column = h.range_column;
+            break;
+        }
         Text read_name, locus;
         // the texts may lie in RecordText: nothing before them is read
         splitQuery(h.query, &read_name, &locus, h.query.p);
@@ -380,12 +425,61 @@ int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_rec
         // printed but have no row to go to
         if (records < t->n_rows)
             storeRecord(t, records, h, read_name, locus);
-        printRecord(out, h, read_name, locus, referenceNumberOf(h.ref, h.ref.p));
+        printRecord(out, h, read_name, locus);
         records++;
         if (out->failed)
             break;
     }
     return records;
+}
+
+// A record of single-blank separated tokens whose integers are plain (at
+// most nine digits) and whose reference number fits: nothing in it can fail
+// to fit.  Consumed as plainRecord consumes it; false (nothing consumed) for
+// any other record.
+static bool plainFits(HitReader *r)
+{
+    const char *p, *nl;
+    if (!hitLine(r, &p, &nl))
+        return false;
+    HitMap m;
+    if (!hitMapLine(r, p, nl, 13, &m))
+        return false;
+    bool ok = true;
+    for (int k : {1, 4, 5, 6, 7, 9, 11, 12})
+        ok &= hitPlainInt(&m, k);
+    const int32_t *e = m.end;
+    int32_t reference;
+    Text num;
+    if (!ok ||
+        referenceNumberOf(cut(p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP), r->w.buf, &reference, &num) !=
+            FIELD_OK)
+        return false;
+    hitConsume(r, p + e[12]);
+    return true;
+}
+
+int64_t checkRanges(InFile *in, RangeFault *range)
+{
+    std::unique_ptr<char[]> buf(new char[LOAD_WINDOW + HIT_PAD]);
+    HitReader r;
+    hitReaderInit(&r, in, buf.get(), LOAD_WINDOW, HIT_PAD);
+    RecordText texts;
+    Record h;
+    int64_t records = 0, short_records = 0;
+    *range = RangeFault{};
+    for (;; records++) {
+        if (plainFits(&r))
+            continue;
+        if (!readRecord(&r, &h, &texts, &short_records))
+            break;
+        if (h.range_column != 0) {
+            *range = r.range;
+            range->column = h.range_column;
+            break;
+        }
+    }
+    return hitFailed(&r) ? -1 : records;
 }
 
 }  // namespace hitsieve2

@@ -83,15 +83,34 @@ TEST(ReferenceNumber, NumberAfterTheLastUnderscore)
 {
     struct Case {
         const char *name;
+        int result;
         int32_t number;
     } cases[] = {
-        {"chr2_15", 15},      {"ctg_x", 0},        {"u_-3", -3},       {"a_+7x", 7},
-        {"gi|56121875|ref|NC-006494.1|_1", 1},    {"x_007", 7},       {"a_b_12", 12},
-        {"chr2_", 0},         {"nounderscore", 0}, {"99", 0},          {"", 0},
-        {"big_2147483648", INT32_MIN},
+        {"chr2_15", FIELD_OK, 15},
+        {"ctg_x", FIELD_OK, 0},
+        {"u_-3", FIELD_OK, -3},
+        {"a_+7x", FIELD_OK, 7},
+        {"gi|56121875|ref|NC-006494.1|_1", FIELD_OK, 1},
+        {"x_007", FIELD_OK, 7},
+        {"a_b_12", FIELD_OK, 12},
+        {"chr2_", FIELD_OK, 0},
+        {"nounderscore", FIELD_OK, 0},
+        {"99", FIELD_OK, 0},
+        {"", FIELD_OK, 0},
+        {"x_00000000001", FIELD_OK, 1},
+        {"u_-0002147483648", FIELD_OK, INT32_MIN},
+        {"big_2147483647", FIELD_OK, INT32_MAX},
+        // beyond 32 bits: no value at all, rather than a wrapped one
+        {"big_2147483648", FIELD_RANGE, 0},
+        {"u_-2147483649", FIELD_RANGE, 0},
+        {"chr_99999999999", FIELD_RANGE, 0},
+        {"chr_99999999999999999999999", FIELD_RANGE, 0},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(referenceNumber(c.name), c.number) << c.name;
+    for (const Case &c : cases) {
+        int32_t number = 7;
+        EXPECT_EQ(referenceNumber(c.name, &number), c.result) << c.name;
+        EXPECT_EQ(number, c.number) << c.name;
+    }
 }
 
 TEST(RelabelHits, PrintsTheRelabelledLineAndStoresTheRow)
@@ -161,9 +180,10 @@ TEST(RelabelHits, LongTokensAreCutToTheirColumns)
     const std::string tag(100, 't'), query = std::string(60, 'q') + "_x" + std::string(9, '5'),
                       ref = std::string(80, 'c') + "_4", dir(70, 'd'), ident(70, '9');
     Relabelled r = relabel(tag + " 1 " + query + "9999 " + ref + " 1 2 3 4 " + dir + " 5 " + ident + " 6 7\n");
-    // column 3 keeps 71 characters, columns 1 and 4 60, columns 9 and 11 63
+    // column 3 keeps 71 characters, columns 1 and 4 60, column 11 63;
+    // column 9 has no limit of its own
     EXPECT_EQ(r.out, std::string(60, 't') + " 1 " + std::string(60, 'q') + " " + std::string(9, '5') + " 0 1 2 3 4 " +
-                         std::string(63, 'd') + " 5 " + std::string(63, '9') + " 6 7\n");
+                         dir + " 5 " + std::string(63, '9') + " 6 7\n");
     EXPECT_EQ(r.short_records, 0);
 }
 
@@ -229,9 +249,9 @@ TEST(RelabelHits, NumbersArePrintedFromTheirValuesWhateverTheirForm)
         const char *printed;
     } cases[] = {
         {"0", "0"},       {"-0", "0"},          {"+5", "5"},          {"0012", "12"},
-        {"-012", "-12"},  {"-7", "-7"},         {"4294967297", "1"},  {"-2147483648", "-2147483648"},
+        {"-012", "-12"},  {"-7", "-7"},         {"-2147483648", "-2147483648"},
         {"1234567890", "1234567890"},           {"123456789", "123456789"},
-        {"99999999999999999999", "-1"},
+        {"00000000001", "1"}, {"-0002147483648", "-2147483648"}, {"+02147483647", "2147483647"},
     };
     for (const Case &c : cases) {
         Relabelled r = relabel(std::string("t 1 r_x1 c_2 ") + c.column5 + " 2 3 4 F 5 99 6 7\n");

@@ -7,37 +7,62 @@
 
 namespace hitsieve2 {
 
+// An integer that does not fit refuses the table before a line is printed:
+// the counting pass looks for digits enough to make one, and only a table
+// that has them is converted once more to find where.  0, or 1 with the
+// refusal printed.
+static int checkTable(HitRun *run)
+{
+    InFile in;
+    if (!openHitTable(run->program, run->path, &in, &run->out, "ERROR main:: args \n"))
+        return 1;
+    bool long_digits = false;
+    if (scanHitRows(run->program, run->path, &in, &run->rows, &long_digits, &run->out) != 0)
+        return 1;
+    if (!long_digits)
+        return 0;
+    if (!openHitTable(run->program, run->path, &in, &run->out, "ERROR main:: reads group file \n"))
+        return 1;
+    RangeFault range;
+    const int64_t checked = checkRanges(&in, &range);
+    inClose(&in);
+    if (checked < 0) {
+        reportReadError(&run->out, run->program, run->path, &in);
+        return 1;
+    }
+    if (range.line != 0) {
+        refuseRange(run->program, run->path, &range, &run->out);
+        return 1;
+    }
+    return 0;
+}
+
 int runHitsieve2(int argc, char **argv)
 {
     HitOptions options = defaultOptions();
     HitRun run = {};
     run.program = "hitsieve2";
     if (hitRunStart(argc, argv, &options, &run) != 0)
-        return finishOutput(&run.out, 1);
+        return outFinishStdout(&run.out, 1);
+    if (checkTable(&run) != 0)
+        return outFinishStdout(&run.out, 1);
     InFile in;
-    if (!openHitTable(run.program, run.path, &in, &run.out, "ERROR main:: args \n"))
-        return finishOutput(&run.out, 1);
-    // Each row takes at least one byte, so only a table this long can hold
-    // more rows than allowed; such a table is counted before a line is printed.
-    const int64_t length = inLength(&in);
-    bool counted = false;
-    if (length < 0 || length > HIT_ROWS_MAX) {
-        inClose(&in);
-        if (countHitRows(run.program, run.path, &run.rows, &run.out) != 0 ||
-            !openHitTable(run.program, run.path, &in, &run.out, "ERROR main:: reads group file \n"))
-            return finishOutput(&run.out, 1);
-        counted = true;
-    }
+    if (!openHitTable(run.program, run.path, &in, &run.out, "ERROR main:: reads group file \n"))
+        return outFinishStdout(&run.out, 1);
     HitRows none;   // the lines are printed as they are read; none is stored
-    int64_t short_records = 0, tallied = 0;
+    int64_t short_records = 0;
     int err = 0;
-    const int64_t records = relabelHits(&none, &in, &run.out, &short_records, &err, &tallied);
+    RangeFault range;
+    const int64_t records = relabelHits(&none, &in, &run.out, &short_records, &err, nullptr, &range);
     inClose(&in);
-    if (!counted)
-        run.rows = tallied;
     if (records < 0) {
         reportReadError(&run.out, run.program, run.path, &in);
-        return finishOutput(&run.out, 1);
+        return outFinishStdout(&run.out, 1);
+    }
+    if (range.line != 0) {
+        // the table changed since it was checked
+        refuseRange(run.program, run.path, &range, &run.out);
+        return outFinishStdout(&run.out, 1);
     }
     if (short_records > 0)
         fprintf(stderr, "WARNING main:: %lld records of %s have fewer than 13 columns\n",
@@ -45,7 +70,7 @@ int runHitsieve2(int argc, char **argv)
     if (records > run.rows)
         fprintf(stderr, "WARNING main:: %lld records beyond the %lld rows of %s were printed but not stored\n",
                 (long long)(records - run.rows), (long long)run.rows, run.path);
-    return finishOutput(&run.out, 0);
+    return outFinishStdout(&run.out, 0);
 }
 
 }  // namespace hitsieve2

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "arrayutil/arrayutil.h"
+#include "common/endrun.h"
 #include "tools/hitcommon/hittable.h"
 #include "tools/hitsieve2/hitsieve2.h"
 
@@ -68,9 +69,8 @@ int Indel_Process(const HitRows *t, const HitOptions *o, OutBuf *out, char **arg
     int *readIndex = (int *)calloc((size_t)N + 1, sizeof(int));
     int *readMark = (int *)calloc((size_t)N + 1, sizeof(int));
     if (readIndex == nullptr || readMark == nullptr) {
-        printf("ERROR Memory_Allocate: calloc - readIndex\n");
-        fflush(stdout);
-        exit(1);
+        outStr(out, "ERROR Memory_Allocate: calloc - readIndex\n");
+        endRun(out, 1);
     }
     for (int r = 0; r < N; r++)
         readIndex[r] = r;
@@ -78,8 +78,7 @@ int Indel_Process(const HitRows *t, const HitOptions *o, OutBuf *out, char **arg
     char **keys = cmatrix(0, N, 0, 60);
     if (keys == nullptr) {
         // cmatrix has said why
-        fflush(stdout);
-        exit(1);
+        endRun(out, 1);
     }
     char **const R_Name = t->names.R_Name;
     char **const S_Name = t->names.S_Name;
@@ -104,7 +103,7 @@ int Indel_Process(const HitRows *t, const HitOptions *o, OutBuf *out, char **arg
     free_cmatrix(keys, 0, N, 0, 60);
     free(readIndex);
     free(readMark);
-    exit(finishOutput(out, 0));
+    endRun(out, 0);
 }
 
 }  // namespace hitsieve2
