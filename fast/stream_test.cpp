@@ -120,15 +120,6 @@ TEST_P(StreamTable, SameRecordsAndMessagesAsTheBlockLoadInAnyWindow)
 INSTANTIATE_TEST_SUITE_P(Stream, StreamTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<LoadCase> &info) { return caseName(info.param.what); });
 
-std::string repeatTo(const std::string &unit, size_t n)
-{
-    std::string s;
-    while (s.size() < n)
-        s += unit;
-    s.resize(n);
-    return s;
-}
-
 TEST(Stream, EdgeInputsMatchTheBlockLoad)
 {
     const std::string long_seq = repeatTo("ACGTN", 5000);

@@ -232,11 +232,7 @@ TEST(StreamThroughAPipe, ThirtyGigabytesOfReadsInBoundedMemory)
     const int64_t blocks = (want_bytes + (int64_t)block.size() - 1) / (int64_t)block.size();
 
     const std::string dir = tempDir();
-    // silent stand-ins for the diagnostic command's ps and date
-    for (const char *stub : {"/ps", "/date"}) {
-        writeFile(dir + stub, "#!/bin/sh\nexit 0\n");
-        ASSERT_EQ(chmod((dir + stub).c_str(), 0755), 0);
-    }
+    const std::string path = silentStubPath();
     const std::string report = dir + "/stdout";
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -249,7 +245,6 @@ TEST(StreamThroughAPipe, ThirtyGigabytesOfReadsInBoundedMemory)
         int out = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         close(out);
-        const std::string path = dir + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
         setenv("PATH", path.c_str(), 1);
         execl(TAGWRIGHT_BIN, TAGWRIGHT_BIN, "-", "/dev/null", (char *)nullptr);
         _exit(127);

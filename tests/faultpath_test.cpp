@@ -77,17 +77,6 @@ const Tool &tool(const char *name)
     throw std::runtime_error(name);
 }
 
-// The last line of a text, without its line feed.
-std::string lastLine(const std::string &s)
-{
-    if (s.empty())
-        return "";
-    size_t end = s.back() == '\n' ? s.size() - 1 : s.size();
-    size_t start = s.rfind('\n', end == 0 ? 0 : end - 1);
-    start = start == std::string::npos || start >= end ? 0 : start + 1;
-    return s.substr(start, end - start);
-}
-
 int countLines(const std::string &s)
 {
     int n = 0;
@@ -153,32 +142,6 @@ TEST(UnreadableInput, MissingOrDirectoryIsRefusedWithTheProgramsMessage)
     }
 }
 
-// Writes bytes into a named pipe once a reader has opened it; gives up after
-// a minute so that a program that never opens it cannot stall the test.
-std::thread fifoWriter(const std::string &fifo, const std::string &bytes)
-{
-    signal(SIGPIPE, SIG_IGN);
-    return std::thread([fifo, bytes] {
-        int fd = -1;
-        for (int tries = 0; fd < 0 && tries < 6000; tries++) {
-            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);   // ENXIO until a reader is there
-            if (fd < 0)
-                usleep(10000);
-        }
-        if (fd < 0)
-            return;
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-            if (w <= 0)
-                break;
-            done += (size_t)w;
-        }
-        close(fd);
-    });
-}
-
 // A named pipe (as process substitution or /dev/stdin on a pipe give) is read
 // like the file whose bytes its writer sends, though every program reads its
 // inputs more than once.
@@ -193,7 +156,7 @@ TEST(PipeInput, NamedPipeWithAWriterReadsLikeTheFile)
             unlink(in.out.c_str());
         const std::string fifo = in.dir + "/fifo";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        std::thread writer = fifoWriter(fifo, readFile(in.*c.slot));
+        std::thread writer = feedFifo(fifo, readFile(in.*c.slot));
         std::string file_path = in.*c.slot;
         in.*c.slot = fifo;
         RunResult r = runProgram(t.bin, t.args(in));

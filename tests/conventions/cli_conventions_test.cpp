@@ -51,14 +51,7 @@ std::vector<Program> programs()
 // command ("ps ... | grep ...; date") shows in the output.
 const std::string &loudStubs()
 {
-    static std::string dir;
-    if (dir.empty()) {
-        dir = tempDir();
-        writeFile(dir + "/ps", "#!/bin/sh\nexit 0\n");
-        writeFile(dir + "/date", "#!/bin/sh\necho DIAGNOSTIC-RAN\n");
-        chmod((dir + "/ps").c_str(), 0755);
-        chmod((dir + "/date").c_str(), 0755);
-    }
+    static const std::string dir = stubFolder({{"ps", "exit 0"}, {"date", "echo DIAGNOSTIC-RAN"}});
     return dir;
 }
 const char *const kMarker = "DIAGNOSTIC-RAN\n";

@@ -43,12 +43,7 @@ TEST(HitsieveCli, UsageWithoutArguments)
 
 TEST(HitsieveCli, DiagnosticListingComesFirstEvenBeforeTheUsage)
 {
-    std::string dir = tempDir();
-    writeFile(dir + "/ps", "#!/bin/sh\necho \"ps $*\"\n");
-    writeFile(dir + "/grep", "#!/bin/sh\necho \"grep $*\"\n");
-    writeFile(dir + "/date", "#!/bin/sh\necho date\n");
-    for (const char *s : {"/ps", "/grep", "/date"})
-        chmod((dir + s).c_str(), 0755);
+    std::string dir = stubFolder({{"ps", "echo \"ps $*\""}, {"grep", "echo \"grep $*\""}, {"date", "echo date"}});
     const std::string run = "PATH=" + dir + ":$PATH; " + BIN;
     ASSERT_EQ(shell(run + " > " + dir + "/usage.txt"), 1);
     EXPECT_EQ(readFile(dir + "/usage.txt"),

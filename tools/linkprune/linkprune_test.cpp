@@ -156,18 +156,11 @@ TEST_F(LinkpruneRun, FullOrClosedStandardOutputIsAFailure)
     EXPECT_EQ(r.err, "ERROR main:: cannot write standard output\nstatus 1\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UNDER_ASAN = true;
-#else
-constexpr bool UNDER_ASAN = false;
-#endif
-
 // The table is streamed, never held: a table far larger than the memory the
 // run may have is written whole.
 TEST_F(LinkpruneRun, TableLargerThanTheMemoryLimitIsWrittenWhole)
 {
-    if (UNDER_ASAN)
-        GTEST_SKIP() << "a memory limit does not work with AddressSanitizer";
+    SKIP_UNDER_ASAN();
     std::string rows;
     for (int i = 0; i < 100000; i++)
         rows += "link" + std::to_string(i) + " 0 " + std::to_string(i % 7) + " 0 1 2 0 10 5 6\n";

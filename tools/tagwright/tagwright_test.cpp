@@ -115,17 +115,7 @@ static std::string writeReads(std::vector<Read> &reads, const TagSettings &s, ui
         recs[i].is_fasta = reads[i].quals.empty() ? 1 : 0;
         recs[i].quals = reads[i].quals.empty() ? nullptr : reads[i].quals.data();
     }
-    char *mem = nullptr;
-    size_t mem_len = 0;
-    FILE *fp = open_memstream(&mem, &mem_len);
-    OutBuf o;
-    outAttach(&o, fp);
-    *written = writeRenamed(&o, recs.data(), (int)recs.size(), &s, state);
-    EXPECT_EQ(outClose(&o), 0);
-    fclose(fp);
-    std::string text(mem, mem_len);
-    free(mem);
-    return text;
+    return captureOut([&](OutBuf *o) { *written = writeRenamed(o, recs.data(), (int)recs.size(), &s, state); });
 }
 
 static std::string writeReads(std::vector<Read> reads, const TagSettings &s)
@@ -141,15 +131,6 @@ static std::vector<int8_t> qualsOf(const std::string &chars)
     for (char c : chars)
         q.push_back((int8_t)(c - 33));
     return q;
-}
-
-static std::string repeatTo(const std::string &unit, size_t n)
-{
-    std::string s;
-    while (s.size() < n)
-        s += unit;
-    s.resize(n);
-    return s;
 }
 
 static TagSettings settings(int num, int len, const char *prefix = "Contig")
