@@ -159,7 +159,7 @@ TEST(IndelProcess, RowsOfOneQueryApartFormSeparateRuns)
 
 TEST(IndelProcess, MissingWorkingMemoryEndsTheProcess)
 {
-    HIT_SKIP_UNDER_ASAN();
+    SKIP_UNDER_ASAN();
     EXPECT_EXIT(
         {
             static OutBuf err;
