@@ -219,3 +219,25 @@ TEST(Utilities, CaseConversionOfEveryByteMatchesTheCLocale)
 }
 
 } // namespace
+
+// Every byte value, against the rule reverseCompliment has always kept: only
+// upper-case A, C, G, T are complemented, every other byte stays.
+TEST(Utilities, ReverseComplimentOfEveryByteValue)
+{
+    std::string all(256, '\0');
+    for (int c = 0; c < 256; c++)
+        all[c] = (char)c;
+    std::string name = "r";
+    SeqRecord src{};
+    src.name = name.data();
+    src.bases = all.data();
+    src.len = 256;
+    src.is_fasta = 1;
+    SeqRecord dst{};
+    ASSERT_EQ(reverseCompliment(&src, &dst), 0);
+    for (int c = 0; c < 256; c++) {
+        char want = c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : c == 'T' ? 'A' : (char)c;
+        EXPECT_EQ(dst.bases[255 - c], want) << "byte " << c;
+    }
+    free(dst.bases);
+}
