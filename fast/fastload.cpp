@@ -138,9 +138,9 @@ static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char 
     int64_t bases_total = 0;
     for (;;) {
         const WalkResult res = walkRecord(&w, text, length, true, false);
-        if (res == kWalkEnd)
+        if (res == WALK_END)
             break;
-        if (res == kWalkTooLong) {
+        if (res == WALK_TOO_LONG) {
             printf("error decodeFastq: %s has more than %d bases\n", text + w.name_off, INT32_MAX);
             return nullptr;
         }

@@ -77,6 +77,11 @@ struct Load2Case {
     const char *records;
 };
 
+void PrintTo(const Load2Case &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 const Load2Case kCases[] = {
     {"qualities wrapped over two lines", "@r1\nACGT\n+\nII\nII\n@r2\nA\n+\nI\n", 30,
      "Total memory = 16, total bases = 5, Qbases(30) = 5, segments = 2\n", 2, "r1=ACGT:40,40,40,40 | r2=A:40"},

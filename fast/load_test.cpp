@@ -242,6 +242,11 @@ struct FileChange {
     bool replace;      // a new file renamed over the path
 };
 
+void PrintTo(const FileChange &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class ChangedFile : public testing::TestWithParam<FileChange> {};
 
 const FileChange kChanges[] = {

@@ -2,6 +2,7 @@
 // gives for them, shared by the whole-block and the streaming tests.
 #pragma once
 #include <cstdint>
+#include <ostream>
 
 namespace {
 
@@ -17,6 +18,12 @@ struct LoadCase {
     const char *out;
     const char *err;
 };
+
+// a failing case is named by what it shows, not by its bytes
+inline void PrintTo(const LoadCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 const LoadCase kCases[] = {
     {"fastq four-line records", "@r1 c d\nACGT\n+\nIIII\n@r2\nAC\n+r2\n#5\n", 2, "", "", 2, 6,

@@ -199,7 +199,7 @@ static RecordCount countByteByByte(const std::string &t)
 {
     enum { H, S, P, Q };
     int state = H;
-    RecordCount rc = {0, RecordCount::kClean};
+    RecordCount rc = {0, RecordCount::CLEAN};
     for (size_t i = 0; i < t.size(); i++) {
         const char ch = t[i];
         if (ch != '\n') {
@@ -208,9 +208,9 @@ static RecordCount countByteByByte(const std::string &t)
         }
         if (i + 1 == t.size()) {
             if (state == H)
-                rc.ending = RecordCount::kHeaderAtEnd;
+                rc.ending = RecordCount::HEADER_AT_END;
             else if (state == P)
-                rc.ending = RecordCount::kPlusAtEnd;
+                rc.ending = RecordCount::PLUS_AT_END;
             break;
         }
         const char next = t[i + 1];

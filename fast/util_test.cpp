@@ -36,6 +36,11 @@ struct RcCase {
     const char *want;
 };
 
+void PrintTo(const RcCase &c, std::ostream *os)
+{
+    *os << '"' << c.bases << "\" reversed and complemented is \"" << c.want << '"';
+}
+
 class ReverseComplimentBases : public testing::TestWithParam<RcCase> {};
 
 TEST_P(ReverseComplimentBases, ComplementsUpperCaseOnlyAndReverses)
