@@ -215,7 +215,7 @@ struct Output {
     int err;   // errno of the failed open or of the first failed write
     char *temp_path;
 };
-enum { kOutNotOpen, kOutOpen, kOutUnopenable };
+enum { OUT_NOT_OPEN, OUT_OPEN, OUT_UNOPENABLE };
 
 static bool sameFile(const InFile *in, const char *path)
 {
@@ -226,7 +226,7 @@ static bool sameFile(const InFile *in, const char *path)
 
 static void openOutput(Output *out, const InFile *in)
 {
-    out->state = kOutUnopenable;
+    out->state = OUT_UNOPENABLE;
     out->err = ENOENT;
     if (out->path == nullptr)
         return;
@@ -256,7 +256,7 @@ static void openOutput(Output *out, const InFile *in)
         out->err = errno;
         return;
     }
-    out->state = kOutOpen;
+    out->state = OUT_OPEN;
 }
 
 // A failed run leaves no half-written output behind (a device or a pipe
@@ -273,7 +273,7 @@ static void removeOutput(Output *out)
 
 static void discardOutput(Output *out)
 {
-    if (out->state == kOutOpen) {
+    if (out->state == OUT_OPEN) {
         outClose(&out->buf);
         removeOutput(out);
     }
@@ -282,7 +282,7 @@ static void discardOutput(Output *out)
 }
 
 // Window the input is read through; a record larger than it makes it grow.
-constexpr int64_t kInputWindow = 1 << 20;
+constexpr int64_t INPUT_WINDOW = 1 << 20;
 
 static int run(int argc, char **argv)
 {
@@ -313,7 +313,7 @@ static int run(int argc, char **argv)
         return 1;
     }
     FastStream st;
-    if (fastStreamOpen(&st, &in, in_path, kInputWindow) != 0) {
+    if (fastStreamOpen(&st, &in, in_path, INPUT_WINDOW) != 0) {
         printf("calloc pdata\n");
         refuse(in_path, strerror(ENOMEM));
         inClose(&in);
@@ -330,9 +330,9 @@ static int run(int argc, char **argv)
     while (fastStreamNext(&st, &rec) == 1) {
         if (rec.len < s.set_len)
             continue;
-        if (out.state == kOutNotOpen)
+        if (out.state == OUT_NOT_OPEN)
             openOutput(&out, &in);
-        if (out.state != kOutOpen || out.buf.failed)
+        if (out.state != OUT_OPEN || out.buf.failed)
             continue;
         writeRenamedRecord(&out.buf, &rec, written, &s, &draw_state);
         written++;
@@ -353,10 +353,10 @@ static int run(int argc, char **argv)
         return 1;
     }
     printf("Number of shotgun reads  %d \n", count);
-    if (out.state == kOutNotOpen)
+    if (out.state == OUT_NOT_OPEN)
         openOutput(&out, &in);
     fastStreamClose(&st);
-    if (out.state == kOutUnopenable) {
+    if (out.state == OUT_UNOPENABLE) {
         inClose(&in);
         printf("ERROR main:: reads group file \n");
         if (out.path == nullptr)
