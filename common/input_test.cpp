@@ -119,7 +119,7 @@ std::string readAs(const std::string &path, Mode mode)
 }
 
 enum Kind { FILE_PATH, FIFO, DEV_FD, STDIN_FILE, STDIN_PIPE };
-const char *const kKindName[] = {"file", "named pipe", "/dev/fd pipe", "stdin from a file", "stdin from a pipe"};
+const char *const KIND_NAME[] = {"file", "named pipe", "/dev/fd pipe", "stdin from a file", "stdin from a pipe"};
 
 // Reads the bytes of `file` delivered as the given kind of input.
 std::string readVia(Kind kind, const std::string &file, Mode mode)
@@ -197,7 +197,7 @@ TEST(InputKinds, EverySourceAndEncodingReadsAsThePlainFile)
         for (const auto &[name, path] : f.encoded)
             for (Mode mode : {ONE_STREAM, PASSES})
                 EXPECT_TRUE(sameBytes(readVia(kind, path, mode), f.text))
-                    << kKindName[kind] << ", " << name << (mode == PASSES ? ", measured and read twice" : ", one stream");
+                    << KIND_NAME[kind] << ", " << name << (mode == PASSES ? ", measured and read twice" : ", one stream");
 }
 
 TEST(InputKinds, DeviceAndEmptyInputsReadEmpty)

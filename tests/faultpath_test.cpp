@@ -24,9 +24,9 @@ struct Inputs {
     std::string dir, fastq, ref, merged, links, hits14, hits13, out;
 };
 
-const char *const kHits14Row = "SRR1.2 gi|7|ref|NC_1| 0 0 0 0 72 7868 7940 R 72 98.61 72 10140\n";
-const char *const kHits13Row = "hit 37 SRR1.2_x7868 gi|7|ref|NC-1|_0 0 72 7868 7940 R 72 98.61 72 10140\n";
-const char *const kLinkRow = "l1 0 0 0 1 4 3 5 60 0\n";
+const char *const HITS14_ROW = "SRR1.2 gi|7|ref|NC_1| 0 0 0 0 72 7868 7940 R 72 98.61 72 10140\n";
+const char *const HITS13_ROW = "hit 37 SRR1.2_x7868 gi|7|ref|NC-1|_0 0 72 7868 7940 R 72 98.61 72 10140\n";
+const char *const LINK_ROW = "l1 0 0 0 1 4 3 5 60 0\n";
 
 Inputs makeInputs()
 {
@@ -42,9 +42,9 @@ Inputs makeInputs()
     writeFile(in.fastq, "@r1\nACGTACGTACGTAC\n+\nIIIIIIIIIIIIII\n@r2\nGGGGGGGGGGGG\n+\n############\n");
     writeFile(in.ref, ">r\nGGGTTT\n");
     writeFile(in.merged, ">m\nACGTACGTAC\n>n\nTTTT\n");
-    writeFile(in.links, kLinkRow);
-    writeFile(in.hits14, std::string(kHits14Row) + kHits14Row);
-    writeFile(in.hits13, std::string(kHits13Row) + kHits13Row);
+    writeFile(in.links, LINK_ROW);
+    writeFile(in.hits14, std::string(HITS14_ROW) + HITS14_ROW);
+    writeFile(in.hits13, std::string(HITS13_ROW) + HITS13_ROW);
     return in;
 }
 
@@ -111,7 +111,7 @@ struct Unreadable {
 };
 
 // Each input slot of each program, with the program's message when it cannot be opened.
-const Unreadable kUnreadable[] = {
+const Unreadable UNREADABLE[] = {
     {"tagwright", &Inputs::fastq, "Cannot open file"},
     {"patchfold", &Inputs::ref, "Cannot open file"},
     {"patchfold", &Inputs::merged, "Cannot open file"},
@@ -123,7 +123,7 @@ const Unreadable kUnreadable[] = {
 
 TEST(UnreadableInput, MissingOrDirectoryIsRefusedWithTheProgramsMessage)
 {
-    for (const Unreadable &c : kUnreadable) {
+    for (const Unreadable &c : UNREADABLE) {
         const Tool &t = tool(c.tool);
         for (const char *kind : {"missing", "directory"}) {
             Inputs in = makeInputs();
@@ -147,7 +147,7 @@ TEST(UnreadableInput, MissingOrDirectoryIsRefusedWithTheProgramsMessage)
 // inputs more than once.
 TEST(PipeInput, NamedPipeWithAWriterReadsLikeTheFile)
 {
-    for (const Unreadable &c : kUnreadable) {
+    for (const Unreadable &c : UNREADABLE) {
         const Tool &t = tool(c.tool);
         Inputs in = makeInputs();
         RunResult want = runProgram(t.bin, t.args(in));
@@ -326,8 +326,8 @@ TEST(ClosedPipe, ReaderThatStopsEarlyEndsTheProgramWithStatusOne)
         } else {
             // linkprune rows that do not overlap, so that every one is written
             const char *row = std::string(t.name) == "linkprune" ? "l 0 0 0 1 4 5 5 60 0\n"
-                              : std::string(t.name) == "hitsieve" ? kHits14Row
-                                                                  : kHits13Row;
+                              : std::string(t.name) == "hitsieve" ? HITS14_ROW
+                                                                  : HITS13_ROW;
             for (int i = 0; i < rows; i++)
                 big += row;
             writeFile(in.links, big);
