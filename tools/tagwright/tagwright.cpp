@@ -14,8 +14,8 @@
 
 void tagDefaults(TagSettings *s)
 {
-    s->set_num = 1;
-    s->set_len = 10;
+    s->header_style = 1;
+    s->min_length = 10;
     s->IMOD = 0;
     memset(s->prefix, 0, sizeof s->prefix);
     strcpy(s->prefix, "Contig");
@@ -25,8 +25,8 @@ int tagScanOptions(int argc, char **argv, TagSettings *s)
 {
     const OptionDef defs[] = {
         {"-mod", &s->IMOD, nullptr, 0, nullptr},
-        {"-num", &s->set_num, nullptr, 0, nullptr},
-        {"-len", &s->set_len, nullptr, 0, nullptr},
+        {"-num", &s->header_style, nullptr, 0, nullptr},
+        {"-len", &s->min_length, nullptr, 0, nullptr},
         {"-name", nullptr, s->prefix, PREFIX_CAP, nullptr},
     };
     return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]));
@@ -75,7 +75,7 @@ static void writeHeader(OutBuf *o, const SeqRecord *r, int k, const TagSettings 
 {
     char num[64];
     int n = 0;
-    switch (s->set_num) {
+    switch (s->header_style) {
     case 1:
         num[n++] = '_';
         n += formatZeroPadded(num + n, k, 8);
@@ -99,7 +99,7 @@ static void writeHeader(OutBuf *o, const SeqRecord *r, int k, const TagSettings 
     outChar(o, '@');
     outStr(o, s->prefix);
     outWrite(o, num, (size_t)n);
-    if (s->set_num == 3) {
+    if (s->header_style == 3) {
         outStr(o, r->name != nullptr ? r->name : "");
         outChar(o, '\n');
     }
@@ -142,7 +142,7 @@ static void writeQualityLine(OutBuf *o, const SeqRecord *r, uint64_t *draw_state
 // buffer has room for all of it.  False when it has not.
 static bool writeRecordInRoom(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state)
 {
-    if (s->set_num != 1 || r->len <= 0 || o->failed)
+    if (s->header_style != 1 || r->len <= 0 || o->failed)
         return false;
     const size_t prefix_len = strlen(s->prefix);
     const size_t len = (size_t)r->len;
@@ -190,7 +190,7 @@ int writeRenamed(OutBuf *o, const SeqRecord *records, int count, const TagSettin
     int k = 0;
     for (int i = 0; i < count && !o->failed; i++) {
         const SeqRecord *r = &records[i];
-        if (r->len < s->set_len)
+        if (r->len < s->min_length)
             continue;
         writeRenamedRecord(o, r, k, s, draw_state);
         k++;
@@ -328,7 +328,7 @@ static int run(int argc, char **argv)
     int written = 0;
     SeqRecord rec;
     while (fastStreamNext(&st, &rec) == 1) {
-        if (rec.len < s.set_len)
+        if (rec.len < s.min_length)
             continue;
         if (out.state == OUT_NOT_OPEN)
             openOutput(&out, &in);

@@ -65,7 +65,7 @@ TEST(Options, WordsValuesAndFilePosition)
 {
     struct Case {
         std::vector<std::string> args;
-        int pos, num, len, mod;
+        int pos, header_style, min_length, mod;
         const char *prefix;
     };
     const std::string long35(35, 'p');
@@ -88,8 +88,8 @@ TEST(Options, WordsValuesAndFilePosition)
         TagSettings s;
         tagDefaults(&s);
         EXPECT_EQ(tagScanOptions((int)argv.size(), argv.data(), &s), c.pos) << c.args[0];
-        EXPECT_EQ(s.set_num, c.num) << c.args[0];
-        EXPECT_EQ(s.set_len, c.len) << c.args[0];
+        EXPECT_EQ(s.header_style, c.header_style) << c.args[0];
+        EXPECT_EQ(s.min_length, c.min_length) << c.args[0];
         EXPECT_EQ(s.IMOD, c.mod) << c.args[0];
         EXPECT_STREQ(s.prefix, c.prefix) << c.args[0];
     }
@@ -133,12 +133,12 @@ static std::vector<int8_t> qualsOf(const std::string &chars)
     return q;
 }
 
-static TagSettings settings(int num, int len, const char *prefix = "Contig")
+static TagSettings settings(int header_style, int min_length, const char *prefix = "Contig")
 {
     TagSettings s;
     tagDefaults(&s);
-    s.set_num = num;
-    s.set_len = len;
+    s.header_style = header_style;
+    s.min_length = min_length;
     snprintf(s.prefix, sizeof s.prefix, "%s", prefix);
     return s;
 }
