@@ -253,6 +253,14 @@ std::thread feedFifo(const std::string &path, std::string bytes)
     });
 }
 
+std::string commandLine(const std::vector<std::string> &args)
+{
+    std::string s;
+    for (const std::string &a : args)
+        s += (s.empty() ? "" : " ") + a;
+    return s;
+}
+
 std::string lastLine(const std::string &text)
 {
     if (text.empty())

@@ -56,6 +56,10 @@ std::thread feedDescriptor(int fd, std::string bytes);
 // cannot stall the test.
 std::thread feedFifo(const std::string &path, std::string bytes);
 
+// A command line as one would type it, to name a case in a failure
+// (SCOPED_TRACE): the words joined by blanks.
+std::string commandLine(const std::vector<std::string> &args);
+
 // The last line of a text, without its line feed.
 std::string lastLine(const std::string &text);
 

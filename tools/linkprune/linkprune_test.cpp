@@ -114,6 +114,7 @@ TEST_F(LinkpruneRun, FailuresWriteOneMessageAndNoRows)
          "linkprune: " + table + ": line 2: link 1: link_name of 100 characters, the limit is 99\n"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(EXE, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);

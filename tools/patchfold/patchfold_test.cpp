@@ -122,6 +122,7 @@ TEST_F(PatchfoldRun, UsageAndCommandLineErrors)
     };
     writeFile(table, links);
     for (const auto &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(EXE, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
@@ -145,6 +146,7 @@ TEST_F(PatchfoldRun, UnreadableInputsEndTheRunBeforeTheOutputIsOpened)
         {{dir, ref, merged, out}, "ERROR main:: reads group file ", "patchfold: " + dir + ": Is a directory\n"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(EXE, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
@@ -213,6 +215,7 @@ TEST_F(PatchfoldRun, BadTablesAreRefusedWithoutOutput)
          "ERROR link 2: merge_start 3, merge_end 99 outside merged record 0 (m0) of 10 bases", 2},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
         RunResult r = run(c.table);
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_EQ(lastLine(r.out), c.message);

@@ -85,6 +85,7 @@ TEST(Options, WordsValuesAndFilePosition)
         std::vector<char *> argv = {const_cast<char *>("tagwright")};
         for (const std::string &a : c.args)
             argv.push_back(const_cast<char *>(a.c_str()));
+        SCOPED_TRACE(commandLine(c.args));
         TagSettings s;
         tagDefaults(&s);
         EXPECT_EQ(tagScanOptions((int)argv.size(), argv.data(), &s), c.pos) << c.args[0];
