@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -258,6 +259,14 @@ std::string commandLine(const std::vector<std::string> &args)
     std::string s;
     for (const std::string &a : args)
         s += (s.empty() ? "" : " ") + a;
+    return s;
+}
+
+std::string caseName(const char *what)
+{
+    std::string s;
+    for (const char *p = what; *p; p++)
+        s += isalnum((unsigned char)*p) ? *p : '_';
     return s;
 }
 

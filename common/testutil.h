@@ -60,6 +60,10 @@ std::thread feedFifo(const std::string &path, std::string bytes);
 // (SCOPED_TRACE): the words joined by blanks.
 std::string commandLine(const std::vector<std::string> &args);
 
+// A test name made of a case's description: every byte that is not a letter
+// or a digit becomes "_", as gtest wants of parameterised test names.
+std::string caseName(const char *what);
+
 // The last line of a text, without its line feed.
 std::string lastLine(const std::string &text);
 
