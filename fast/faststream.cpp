@@ -111,7 +111,7 @@ static int countAtLeast(FastStream *s, int64_t n, bool keep_record)
 static int completeQualities(FastStream *s, SeqRecord *rec)
 {
     const RecordWalk *k = &s->walk;
-    if (k->quals_off + k->len <= k->r) {
+    if (k->quals_off + k->len <= k->read_pos) {
         memset(s->w.buf + k->quals_off + k->nquals, 0, (size_t)(k->len - k->nquals));
         return 0;
     }

@@ -222,8 +222,8 @@ void walkStart(RecordWalk *w, bool fasta)
 
 void walkShift(RecordWalk *w, int64_t shift)
 {
-    w->r -= shift;
-    w->o -= shift;
+    w->read_pos -= shift;
+    w->out_pos -= shift;
     w->name_off -= shift;
     if (w->comment_off >= 0)
         w->comment_off -= shift;
@@ -301,38 +301,38 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
 {
     switch (w->phase) {
     case PHASE_SEARCH:
-        if (!searchRecord(text, avail, &w->r, &w->line_start))
+        if (!searchRecord(text, avail, &w->read_pos, &w->line_start))
             return final ? WALK_END : WALK_MORE;
         if (own_output)
-            w->o = w->r;
-        w->name_off = w->o;
+            w->out_pos = w->read_pos;
+        w->name_off = w->out_pos;
         w->comment_off = -1;
-        w->r++;
+        w->read_pos++;
         w->phase = PHASE_HEADER;
         [[fallthrough]];
     case PHASE_HEADER: {
         // the header is packed in one go: its bytes move by one
-        const char *nl = (const char *)memchr(text + w->r, '\n', (size_t)(avail - w->r));
+        const char *nl = (const char *)memchr(text + w->read_pos, '\n', (size_t)(avail - w->read_pos));
         if (!final && nl == nullptr)
             return WALK_MORE;
-        w->comment_off = packHeaderLine(text, avail, nl ? nl - text : avail, &w->r, &w->o, true);
-        w->bases_off = w->o;
+        w->comment_off = packHeaderLine(text, avail, nl ? nl - text : avail, &w->read_pos, &w->out_pos, true);
+        w->bases_off = w->out_pos;
         w->phase = PHASE_SEQUENCE;
     }
         [[fallthrough]];
     case PHASE_SEQUENCE: {
-        const bool ended = packSequenceLines(text, avail, final, &w->r, &w->o);
-        w->len = w->o - w->bases_off;
+        const bool ended = packSequenceLines(text, avail, final, &w->read_pos, &w->out_pos);
+        w->len = w->out_pos - w->bases_off;
         if (w->len > INT32_MAX)
             return WALK_TOO_LONG;
         if (!ended)
             return WALK_MORE;
         w->line_start = 1;
-        w->quals_off = w->o;
+        w->quals_off = w->out_pos;
         w->nquals = 0;
         w->has_quals = 0;
         w->at_lf_before_record = 0;
-        if (w->fasta || !(w->r < avail && text[w->r] == '+')) {
+        if (w->fasta || !(w->read_pos < avail && text[w->read_pos] == '+')) {
             w->phase = PHASE_SEARCH;
             return WALK_RECORD;
         }
@@ -340,33 +340,33 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
     }
         [[fallthrough]];
     case PHASE_PLUS: {
-        const char *nl = (const char *)memchr(text + w->r, '\n', (size_t)(avail - w->r));
+        const char *nl = (const char *)memchr(text + w->read_pos, '\n', (size_t)(avail - w->read_pos));
         if (nl == nullptr && !final)
             return WALK_MORE;
-        w->r = nl ? nl - text + 1 : avail;
-        if (w->o < avail)
-            text[w->o] = '\0';
+        w->read_pos = nl ? nl - text + 1 : avail;
+        if (w->out_pos < avail)
+            text[w->out_pos] = '\0';
         w->has_quals = 1;
-        w->line_begin = w->r;
+        w->line_begin = w->read_pos;
         w->phase = PHASE_QUALITY;
     }
         [[fallthrough]];
     case PHASE_QUALITY: {
         int64_t chars = -1;
-        if (!final && !qualityLineInView(text, avail, w->r, w->len, &chars))
+        if (!final && !qualityLineInView(text, avail, w->read_pos, w->len, &chars))
             return WALK_MORE;
-        int64_t r = w->r;
+        int64_t r = w->read_pos;
         const int64_t len = w->len;
         if (r < avail && text[r] != '\n' && len > 0)
-            w->nquals = numericQualities(text, avail, r) ? readLineNumbers(text, avail, &r, w->o, len)
-                                                         : readLineChars(text, avail, &r, w->o, len, chars);
+            w->nquals = numericQualities(text, avail, r) ? readLineNumbers(text, avail, &r, w->out_pos, len)
+                                                         : readLineChars(text, avail, &r, w->out_pos, len, chars);
         w->at_lf_before_record = r < avail && text[r] == '\n' && r + 1 < avail && text[r + 1] == '@';
         if (r < avail && text[r] == '\n')
             r++;
         else
             w->line_start = r == w->line_begin;
-        w->r = r;
-        w->o = w->quals_off + w->nquals;
+        w->read_pos = r;
+        w->out_pos = w->quals_off + w->nquals;
         w->phase = PHASE_SEARCH;
         return WALK_RECORD;
     }

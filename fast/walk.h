@@ -49,9 +49,9 @@ void lineFeedMasks(int path, const char *p, int64_t blocks, uint64_t *masks);
 // passes the reading position).
 struct RecordWalk {
     int fasta;      // the whole text is read in one mode
-    int line_start; // text[r] begins a line
-    int64_t r;      // reading position
-    int64_t o;      // output position
+    int line_start; // text[read_pos] begins a line
+    int64_t read_pos;
+    int64_t out_pos; // where the record's packed bytes go, never past read_pos
     int phase;
     // the record in progress (offsets into text)
     int64_t name_off, comment_off, bases_off, quals_off, line_begin;
@@ -76,7 +76,7 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
 // position between records.
 inline int64_t walkKeepFrom(const RecordWalk *w)
 {
-    return w->phase == 0 ? w->r : w->name_off;
+    return w->phase == 0 ? w->read_pos : w->name_off;
 }
 
 // Moves every offset back by shift, after the caller slid the text.
