@@ -323,11 +323,12 @@ TEST(BrokenInput, ReadsFailKeepingReasonAndOffsetAndPrintNothing)
                 heads.push_back(r.out.substr(at, colon - at));
                 reasons.push_back(r.out.substr(colon + 2, nl - colon - 2));
             }
-            if (mode == PASSES)
+            if (mode == PASSES) {
                 EXPECT_EQ(heads, (std::vector<std::string>{"measure -1", "pass 0 failed at once", "pass 1 failed at once"}))
                     << what;
-            else
+            } else {
                 EXPECT_EQ(heads, std::vector<std::string>{"stream failed 1"}) << what << ": the bytes before the damage are the input's";
+            }
             // the measure, every pass and the stream name the same damage at the same place
             for (const std::string &why : reasons) {
                 EXPECT_EQ(why.rfind(b.reason, 0), 0u) << what << ": " << why;

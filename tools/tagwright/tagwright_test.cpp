@@ -421,10 +421,11 @@ TEST(TagwrightCli, MessagesStatusAndOutputFile)
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.out, want_out) << c.what;
         EXPECT_EQ(r.err, replaceAll(c.err, "DIR", dir)) << c.what;
-        if (c.file != nullptr)
+        if (c.file != nullptr) {
             EXPECT_EQ(readFile(out), c.file) << c.what;
-        else
+        } else {
             EXPECT_FALSE(fileExists(out)) << c.what;
+        }
     }
 }
 
