@@ -106,6 +106,7 @@ TEST(HitsieveCli, OptionsComeBeforeThePath)
         {{path, "-edge"}, 1, "ERROR main:: option -edge has no value\n"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(BIN, c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
         EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
@@ -125,6 +126,7 @@ TEST(HitsieveCli, PathsThatCannotBeRead)
         {{"-edge", "5"}, "hitsieve: (no path): no table path on the command line\n"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(BIN, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "ERROR main:: args \n");
