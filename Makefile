@@ -24,6 +24,12 @@ endif
 ifdef LDFLAGS
 CMAKE_VARS += "-DCMAKE_EXE_LINKER_FLAGS=$(LDFLAGS)"
 endif
+# WERROR=1 makes every warning an error, in the release, sanitizer and fuzz
+# builds alike; it is passed either way, so that a build folder configured
+# with it once does not keep it.
+WERROR ?= 0
+WERROR_CMAKE := $(if $(filter 1 ON on yes,$(WERROR)),ON,OFF)
+CMAKE_VARS += -DWERROR=$(WERROR_CMAKE)
 
 .PHONY: all needs-build needs-test configure release programs asan example test test-release \
 	test-asan install bench fuzz clean
@@ -74,7 +80,7 @@ bench:
 	sh bench/run.sh
 
 fuzz:
-	sh fuzz/run.sh $(SECONDS_PER_TARGET)
+	WERROR=$(WERROR_CMAKE) sh fuzz/run.sh $(SECONDS_PER_TARGET)
 
 clean:
 	rm -rf build out

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "arrayutil/arrayutil.h"
+#include "fast/complement.h"
 
 SeqRecord *expt = nullptr;
 
@@ -12,20 +13,7 @@ static char rc_char[RC_CHAR_SIZE];
 
 namespace {
 
-struct ComplementTable {
-    char to[256];
-    constexpr ComplementTable() : to()
-    {
-        for (int c = 0; c < 256; c++)
-            to[c] = (char)c;
-        to[(unsigned char)'a'] = 't';
-        to[(unsigned char)'c'] = 'g';
-        to[(unsigned char)'g'] = 'c';
-        to[(unsigned char)'t'] = 'a';
-    }
-};
-
-constexpr ComplementTable complement;
+constexpr std::array<char, 256> COMPLEMENT = complementTable(COMPLEMENT_LOWER, KEEP_OTHER_BYTES);
 
 // Writes the reverse complement of the last `limit` bytes of src[0..n) at most,
 // so a run longer than the buffer fills it exactly and nothing more.
@@ -33,7 +21,7 @@ void reverseComplementInto(char *dst, int64_t limit, const char *src, int64_t n)
 {
     int64_t out = n < limit ? n : limit;
     for (int64_t k = 0; k < out; k++)
-        dst[k] = complement.to[(unsigned char)src[n - 1 - k]];
+        dst[k] = COMPLEMENT[(unsigned char)src[n - 1 - k]];
 }
 
 } // namespace

@@ -93,3 +93,17 @@ TEST(ReverseComplementContig, RunsLongerThanTheBufferAreCut)
     EXPECT_EQ(rcCharBuffer()[1], 't');
     EXPECT_EQ(rcCharBuffer()[RC_CHAR_SIZE - 1], 'g');
 }
+
+// Every byte value, against the rule this module has always kept: only
+// lower-case a, c, g, t are complemented, every other byte stays.
+TEST(ReverseComplementContig, EveryByteValue)
+{
+    std::string all(256, '\0');
+    for (int c = 0; c < 256; c++)
+        all[c] = (char)c;
+    ASSERT_EQ(Reverse_Complement_Contig(all.data(), 256), 0);
+    for (int c = 0; c < 256; c++) {
+        char want = c == 'a' ? 't' : c == 'c' ? 'g' : c == 'g' ? 'c' : c == 't' ? 'a' : (char)c;
+        EXPECT_EQ(rcCharBuffer()[255 - c], want) << "byte " << c;
+    }
+}

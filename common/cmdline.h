@@ -48,7 +48,7 @@ int finishStdout(int status);
 void runDiagnostic(const char *command);
 
 // Every program's help text, defined in its own help.cpp.
-extern const char toolHelp[];
+extern const char TOOL_HELP[];
 
 // The conventions every program keeps: "--help" or "-h" as the only argument
 // prints help on standard output, "--version" as the only argument prints one

@@ -257,11 +257,11 @@ int inIdentify(const InFile *f, InFileId *id)
 }
 
 // Wider than any file-time tick and than the clock skew of a network file system
-constexpr int64_t kSettledNs = 2000000000;
+constexpr int64_t SETTLED_NS = 2000000000;
 
 bool inUnchangedSince(const InFileId *before, const InFileId *now)
 {
-    const int64_t settled = before->taken_ns - kSettledNs;
+    const int64_t settled = before->taken_ns - SETTLED_NS;
     return before->mtime_ns < settled && before->ctime_ns < settled && now->dev == before->dev &&
            now->ino == before->ino && now->size == before->size && now->mtime_ns == before->mtime_ns &&
            now->ctime_ns == before->ctime_ns;

@@ -43,7 +43,7 @@ std::string program(const Slot &s)
 
 #define EX EXAMPLES_DIR "/"
 
-const Slot kSlots[] = {
+const Slot PROGRAM_SLOTS[] = {
     {"tagwright_reads", TAGWRIGHT_BIN, {"-len", "50", "IN", "OUT"}, EX "bee_virus_reads_4k.fastq"},
     {"patchfold_links", PATCHFOLD_BIN, {"IN", EX "bee_virus_parents.fa", EX "bee_virus_recombinants.fa", "OUT"},
      EX "recombinants_on_parents.links"},
@@ -98,7 +98,7 @@ RunResult runWith(const Slot &s, const std::string &out, const std::string &arg,
     return runProgram(s.bin, commandLine(s, arg, out), stdin_text);
 }
 
-const Delivery kDeliveries[] = {
+const Delivery DELIVERIES[] = {
     {"gzip file",
      [](const Slot &s, const std::string &out, const std::string &dir, std::string *arg) {
          *arg = dir + "/in.gz";
@@ -172,7 +172,7 @@ TEST_P(EveryInput, EveryDeliveryRunsAsThePlainFile)
     const Outcome want = collect(runWith(s, out, s.input), out);
     ASSERT_EQ(want.run.status, 0) << want.run.out << want.run.err;
     ASSERT_NE(want.run.out + want.file, "");
-    for (const Delivery &d : kDeliveries) {
+    for (const Delivery &d : DELIVERIES) {
         std::string arg;
         const RunResult r = d.run(s, out, tempDir(), &arg);
         const Outcome got = collect(r, out);
@@ -205,7 +205,7 @@ std::string cutHalf(const std::string &pack, const char *format, const std::stri
     return path;
 }
 
-const Unreadable kUnreadable[] = {
+const Unreadable UNREADABLE[] = {
     {"cut gzip", [](const std::string &in, const std::string &dir,
                     std::string *reason) { return cutHalf("gzip", "gzip", in, dir, reason); },
      true},
@@ -244,7 +244,7 @@ TEST_P(EveryInput, UnreadableInputIsRefusedWithOneLineGivingTheReason)
 {
     const Slot &s = GetParam();
     const std::string out = tempDir() + "/out";
-    for (const Unreadable &u : kUnreadable) {
+    for (const Unreadable &u : UNREADABLE) {
         std::string reason;
         const std::string path = u.make(s.input, tempDir(), &reason);
         const Outcome got = collect(runWith(s, out, path), out);
@@ -262,7 +262,7 @@ TEST_P(EveryInput, UnreadableInputIsRefusedWithOneLineGivingTheReason)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramsOnPackedInput, EveryInput, ::testing::ValuesIn(kSlots),
+INSTANTIATE_TEST_SUITE_P(ProgramsOnPackedInput, EveryInput, ::testing::ValuesIn(PROGRAM_SLOTS),
                          [](const ::testing::TestParamInfo<Slot> &i) { return std::string(i.param.name); });
 
 } // namespace

@@ -119,7 +119,7 @@ std::string readAs(const std::string &path, Mode mode)
 }
 
 enum Kind { FILE_PATH, FIFO, DEV_FD, STDIN_FILE, STDIN_PIPE };
-const char *const kKindName[] = {"file", "named pipe", "/dev/fd pipe", "stdin from a file", "stdin from a pipe"};
+const char *const KIND_NAME[] = {"file", "named pipe", "/dev/fd pipe", "stdin from a file", "stdin from a pipe"};
 
 // Reads the bytes of `file` delivered as the given kind of input.
 std::string readVia(Kind kind, const std::string &file, Mode mode)
@@ -197,7 +197,7 @@ TEST(InputKinds, EverySourceAndEncodingReadsAsThePlainFile)
         for (const auto &[name, path] : f.encoded)
             for (Mode mode : {ONE_STREAM, PASSES})
                 EXPECT_TRUE(sameBytes(readVia(kind, path, mode), f.text))
-                    << kKindName[kind] << ", " << name << (mode == PASSES ? ", measured and read twice" : ", one stream");
+                    << KIND_NAME[kind] << ", " << name << (mode == PASSES ? ", measured and read twice" : ", one stream");
 }
 
 TEST(InputKinds, DeviceAndEmptyInputsReadEmpty)
@@ -323,11 +323,12 @@ TEST(BrokenInput, ReadsFailKeepingReasonAndOffsetAndPrintNothing)
                 heads.push_back(r.out.substr(at, colon - at));
                 reasons.push_back(r.out.substr(colon + 2, nl - colon - 2));
             }
-            if (mode == PASSES)
+            if (mode == PASSES) {
                 EXPECT_EQ(heads, (std::vector<std::string>{"measure -1", "pass 0 failed at once", "pass 1 failed at once"}))
                     << what;
-            else
+            } else {
                 EXPECT_EQ(heads, std::vector<std::string>{"stream failed 1"}) << what << ": the bytes before the damage are the input's";
+            }
             // the measure, every pass and the stream name the same damage at the same place
             for (const std::string &why : reasons) {
                 EXPECT_EQ(why.rfind(b.reason, 0), 0u) << what << ": " << why;

@@ -8,8 +8,8 @@
 // Three blocks of 4 MiB: one being parsed, one ready, one being decoded.  A
 // block is large enough that handing it over costs nothing next to decoding
 // it, and the ring small enough that a run holds 12 MiB for it.
-constexpr int kRing = 3;
-constexpr int64_t kBlock = 4 << 20;
+constexpr int RING_SLOTS = 3;
+constexpr int64_t PUMP_BLOCK = 4 << 20;
 
 struct Pump {
     Unpacker *u;
@@ -17,11 +17,11 @@ struct Pump {
     std::thread worker;
     std::mutex m;
     std::condition_variable cv;
-    char *block[kRing];
-    int64_t len[kRing];
+    char *block[RING_SLOTS];
+    int64_t len[RING_SLOTS];
     int64_t taken;    // blocks the reader has finished with
     int64_t filled;   // blocks the worker has filled; filled - taken are ready
-    int64_t pos;      // reader's position in block[taken % kRing]
+    int64_t pos;      // reader's position in block[taken % RING_SLOTS]
     int done;         // the worker is finished: end of input or failure
     int failed;
 };
@@ -30,13 +30,13 @@ static void work(Pump *p)
 {
     for (;;) {
         std::unique_lock<std::mutex> lk(p->m);
-        p->cv.wait(lk, [p] { return p->cancel.load() || p->filled - p->taken < kRing; });
+        p->cv.wait(lk, [p] { return p->cancel.load() || p->filled - p->taken < RING_SLOTS; });
         if (p->cancel.load())
             return;
-        const int slot = (int)(p->filled % kRing);
+        const int slot = (int)(p->filled % RING_SLOTS);
         lk.unlock();
         // the slot is free: the reader is at most on the blocks before it
-        const int64_t n = unpackRead(p->u, p->block[slot], kBlock);
+        const int64_t n = unpackRead(p->u, p->block[slot], PUMP_BLOCK);
         lk.lock();
         if (n > 0) {
             p->len[slot] = n;
@@ -56,8 +56,8 @@ Pump *pumpStart(int format, int fd, const char *head, int64_t head_len)
     Pump *p = new Pump();
     p->cancel.store(0);
     p->u = unpackOpen(format, fd, head, head_len, &p->cancel);
-    for (int i = 0; i < kRing; i++)
-        p->block[i] = new char[kBlock];
+    for (int i = 0; i < RING_SLOTS; i++)
+        p->block[i] = new char[PUMP_BLOCK];
     p->worker = std::thread(work, p);
     return p;
 }
@@ -67,7 +67,7 @@ int64_t pumpTake(Pump *p, const char **data, int64_t most)
     std::unique_lock<std::mutex> lk(p->m);
     for (;;) {
         if (p->filled > p->taken) {
-            const int slot = (int)(p->taken % kRing);
+            const int slot = (int)(p->taken % RING_SLOTS);
             const int64_t left = p->len[slot] - p->pos;
             if (left > 0) {
                 const int64_t take = left < most ? left : most;
@@ -119,7 +119,7 @@ void pumpStop(Pump *p)
     }
     p->worker.join();
     unpackClose(p->u);
-    for (int i = 0; i < kRing; i++)
+    for (int i = 0; i < RING_SLOTS; i++)
         delete[] p->block[i];
     delete p;
 }

@@ -1,5 +1,8 @@
 #include "common/testutil.h"
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -70,24 +73,39 @@ bool fileExists(const std::string &path)
     return stat(path.c_str(), &st) == 0;
 }
 
-static const std::string &stubDir()
+std::string stubFolder(const std::vector<std::pair<std::string, std::string>> &scripts)
 {
-    static std::string dir;
-    if (dir.empty()) {
-        dir = tempDir();
-        for (const char *name : {"ps", "date"}) {
-            std::string p = dir + "/" + name;
-            writeFile(p, "#!/bin/sh\nexit 0\n");
-            chmod(p.c_str(), 0755);
-        }
+    std::string dir = tempDir();
+    for (const auto &script : scripts) {
+        std::string p = dir + "/" + script.first;
+        writeFile(p, "#!/bin/sh\n" + script.second + "\n");
+        if (chmod(p.c_str(), 0755) != 0)
+            throw std::runtime_error("cannot make " + p + " executable");
     }
     return dir;
+}
+
+static const std::string &stubDir()
+{
+    static const std::string dir = stubFolder({{"ps", "exit 0"}, {"date", "exit 0"}});
+    return dir;
+}
+
+std::string silentStubPath()
+{
+    return stubDir() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+}
+
+int shell(const std::string &cmd)
+{
+    int st = system(("PATH=" + stubDir() + ":$PATH; " + cmd).c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 RunResult runProgram(const std::string &exe, const std::vector<std::string> &args,
                      const std::string &stdin_text)
 {
-    std::string path = stubDir() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    std::string path = silentStubPath();
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
         throw std::runtime_error("pipe failed");
@@ -234,4 +252,65 @@ std::thread feedFifo(const std::string &path, std::string bytes)
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         writeAndClose(fd, bytes);
     });
+}
+
+std::string commandLine(const std::vector<std::string> &args)
+{
+    std::string s;
+    for (const std::string &a : args)
+        s += (s.empty() ? "" : " ") + a;
+    return s;
+}
+
+std::string caseName(const char *what)
+{
+    std::string s;
+    for (const char *p = what; *p; p++)
+        s += isalnum((unsigned char)*p) ? *p : '_';
+    return s;
+}
+
+std::string lastLine(const std::string &text)
+{
+    if (text.empty())
+        return "";
+    size_t end = text.back() == '\n' ? text.size() - 1 : text.size();
+    size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    start = start == std::string::npos || start >= end ? 0 : start + 1;
+    return text.substr(start, end - start);
+}
+
+std::string repeatTo(const std::string &unit, size_t n)
+{
+    std::string s;
+    while (s.size() < n)
+        s += unit;
+    s.resize(n);
+    return s;
+}
+
+OutBuf *captureStart(OutCapture *c)
+{
+    c->fp = open_memstream(&c->data, &c->size);
+    if (c->fp == nullptr)
+        throw std::runtime_error("open_memstream failed");
+    outAttach(&c->buf, c->fp);
+    return &c->buf;
+}
+
+std::string captureEnd(OutCapture *c)
+{
+    EXPECT_EQ(outClose(&c->buf), 0);
+    fclose(c->fp);
+    std::string s(c->data, c->size);
+    free(c->data);
+    c->data = nullptr;
+    return s;
+}
+
+std::string captureOut(const std::function<void(OutBuf *)> &write)
+{
+    OutCapture c;
+    write(captureStart(&c));
+    return captureEnd(&c);
 }

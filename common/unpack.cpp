@@ -11,14 +11,14 @@
 
 // Raw bytes are read in pieces this large: big enough that a read call costs
 // nothing next to decoding it, small enough to stay in the caches.
-constexpr int64_t kRawCap = 1 << 20;
+constexpr int64_t RAW_CAP = 1 << 20;
 
 struct Unpacker {
     int format;
     int fd;                        // -1: the input is all in raw
     int waits;                     // fd is a pipe or device: reads may wait
     const std::atomic<int> *cancel;
-    unsigned char *raw;            // kRawCap bytes of our own, or the caller's memory
+    unsigned char *raw;            // RAW_CAP bytes of our own, or the caller's memory
     unsigned char *own_raw;
     int64_t raw_base;              // input offset of raw[0]
     int64_t raw_end;               // bytes in raw
@@ -58,7 +58,7 @@ Unpacker *unpackOpen(int format, int fd, const char *head, int64_t head_len, con
     if (fd >= 0) {
         struct stat st;
         u->waits = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
-        u->own_raw = new unsigned char[kRawCap];
+        u->own_raw = new unsigned char[RAW_CAP];
         u->raw = u->own_raw;
         if (head_len > 0)
             memcpy(u->raw, head, (size_t)head_len);
@@ -148,7 +148,7 @@ static int refill(Unpacker *u)
 {
     u->raw_base += u->raw_end;
     u->raw_end = u->in_pos = 0;
-    int64_t r = readSource(u, u->raw, kRawCap);
+    int64_t r = readSource(u, u->raw, RAW_CAP);
     if (r < 0)
         return (int)fail(u, 0, u->raw_base, strerror(errno));
     if (r == 0)

@@ -138,9 +138,9 @@ static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char 
     int64_t bases_total = 0;
     for (;;) {
         const WalkResult res = walkRecord(&w, text, length, true, false);
-        if (res == kWalkEnd)
+        if (res == WALK_END)
             break;
-        if (res == kWalkTooLong) {
+        if (res == WALK_TOO_LONG) {
             printf("error decodeFastq: %s has more than %d bases\n", text + w.name_off, INT32_MAX);
             return nullptr;
         }
@@ -149,13 +149,13 @@ static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char 
         if (!w.fasta) {
             if (!keptByQualities(&w) && !keptAsLastCounted(kept, counted)) {
                 warnDropped(rec, w.nquals);
-                w.o = w.name_off;
+                w.out_pos = w.name_off;
                 memset(rec, 0, sizeof *rec);
                 continue;
             }
             if (w.nquals < w.len) {
-                w.o = completeQualities(text, rec, w.quals_off, w.nquals, w.r);
-                if (w.o < 0) {
+                w.out_pos = completeQualities(text, rec, w.quals_off, w.nquals, w.read_pos);
+                if (w.out_pos < 0) {
                     printf("error decodeFastq: no memory for the qualities of %s\n", rec->name);
                     return nullptr;
                 }

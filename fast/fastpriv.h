@@ -7,7 +7,7 @@
 
 // One read call moves at most this many bytes, so that files beyond 2 GiB are
 // read whole in a run of calls.
-constexpr int64_t kReadChunk = 1024000000;
+constexpr int64_t READ_CHUNK = 1024000000;
 
 // Reads exactly `length` bytes of f into block, chunk after chunk; -1 when the
 // input ends early or a read fails.

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-enum { kRunning, kEnded, kFailed };
+enum { STREAM_RUNNING, STREAM_ENDED, STREAM_FAILED };
 
 static int fail(FastStream *s, int failure);
 
@@ -23,24 +23,24 @@ static int readMore(FastStream *s, int64_t keep_from)
     const int64_t base0 = w->base;
     const int64_t seen = w->base + w->end;
     if (w->pos == 0 && w->end == w->cap && winGrow(w, w->cap * 2) != 0)
-        return fail(s, kStreamNoMemory);
+        return fail(s, STREAM_NO_MEMORY);
     int64_t got = winMore(w);
     if (got == 0 && !w->eof && !w->failed) {
         // a record fills the window: it grows to hold the record
         if (winGrow(w, w->cap * 2) != 0)
-            return fail(s, kStreamNoMemory);
+            return fail(s, STREAM_NO_MEMORY);
         got = winMore(w);
     }
     if (got < 0)
-        return fail(s, kStreamReadError);
+        return fail(s, STREAM_READ_ERROR);
     if (!s->draining)
         walkShift(&s->walk, w->base - base0);
     const int64_t from = seen - w->base;
     countBytes(&s->count, w->buf + from, w->end - from);
     if (w->eof)
         countFinish(&s->count);
-    if (s->count.rc.count > kMaxCount && !s->draining)
-        return fail(s, kStreamTooMany);
+    if (s->count.rc.count > MAX_RECORD_COUNT && !s->draining)
+        return fail(s, STREAM_TOO_MANY);
     return 1;
 }
 
@@ -56,18 +56,18 @@ static int drain(FastStream *s)
 
 static int fail(FastStream *s, int failure)
 {
-    if (s->state == kFailed) {
+    if (s->state == STREAM_FAILED) {
         // a read that fails while draining outweighs what went before, as it
         // would have stopped the two-pass loader's first read
-        if (failure == kStreamReadError)
+        if (failure == STREAM_READ_ERROR)
             s->failure = failure;
         return -1;
     }
-    s->state = kFailed;
+    s->state = STREAM_FAILED;
     s->failure = failure;
     // the messages need the count of the whole input, as the two-pass
     // loader would have had it
-    if (failure != kStreamReadError && failure != kStreamNoMemory)
+    if (failure != STREAM_READ_ERROR && failure != STREAM_NO_MEMORY)
         drain(s);
     return -1;
 }
@@ -84,12 +84,12 @@ int fastStreamOpen(FastStream *s, InFile *in, const char *path, int64_t window)
     s->path = path;
     countStart(&s->count);
     walkStart(&s->walk, false);
-    s->state = kRunning;
+    s->state = STREAM_RUNNING;
     while (s->w.end == 0 && !s->w.eof)
         if (readMore(s, 0) < 0)
             break;
     s->first = s->w.end > 0 ? (unsigned char)s->w.buf[0] : -1;
-    if (s->state == kRunning)
+    if (s->state == STREAM_RUNNING)
         reportFirstByte(path, s->first < 0 ? '\0' : (char)s->first);
     s->walk.fasta = s->first == '>';
     return 0;
@@ -111,7 +111,7 @@ static int countAtLeast(FastStream *s, int64_t n, bool keep_record)
 static int completeQualities(FastStream *s, SeqRecord *rec)
 {
     const RecordWalk *k = &s->walk;
-    if (k->quals_off + k->len <= k->r) {
+    if (k->quals_off + k->len <= k->read_pos) {
         memset(s->w.buf + k->quals_off + k->nquals, 0, (size_t)(k->len - k->nquals));
         return 0;
     }
@@ -136,8 +136,8 @@ static void nameFailure(FastStream *s, const char *name)
 
 int fastStreamNext(FastStream *s, SeqRecord *rec)
 {
-    if (s->state != kRunning)
-        return s->state == kEnded ? 0 : -1;
+    if (s->state != STREAM_RUNNING)
+        return s->state == STREAM_ENDED ? 0 : -1;
     RecordWalk *k = &s->walk;
     // the walk stops once it kept more records than the input counts
     if (s->kept > 0) {
@@ -146,24 +146,24 @@ int fastStreamNext(FastStream *s, SeqRecord *rec)
         if (pastTheCount(s->kept, s->count.rc.count)) {
             if (drain(s) < 0)
                 return -1;
-            s->state = kEnded;
+            s->state = STREAM_ENDED;
             return 0;
         }
     }
     for (;;) {
         const WalkResult res = walkRecord(k, s->w.buf, s->w.end, s->w.eof != 0, true);
-        if (res == kWalkMore) {
+        if (res == WALK_MORE) {
             if (readMore(s, walkKeepFrom(k)) < 0)
                 return -1;
             continue;
         }
-        if (res == kWalkEnd) {
-            s->state = kEnded;
+        if (res == WALK_END) {
+            s->state = STREAM_ENDED;
             return 0;
         }
-        if (res == kWalkTooLong) {
+        if (res == WALK_TOO_LONG) {
             nameFailure(s, s->w.buf + k->name_off);
-            return fail(s, kStreamTooLong);
+            return fail(s, STREAM_TOO_LONG);
         }
         if (!k->fasta && !keptByQualities(k)) {
             if (countAtLeast(s, s->kept + 2, true) < 0)
@@ -177,7 +177,7 @@ int fastStreamNext(FastStream *s, SeqRecord *rec)
         walkFill(k, s->w.buf, rec);
         if (!k->fasta && k->nquals < k->len && completeQualities(s, rec) != 0) {
             nameFailure(s, rec->name);
-            return fail(s, kStreamNoMemory);
+            return fail(s, STREAM_NO_MEMORY);
         }
         s->kept++;
         s->total += k->len;
@@ -188,7 +188,7 @@ int fastStreamNext(FastStream *s, SeqRecord *rec)
 int fastStreamReport(FastStream *s, int *count, int64_t *total)
 {
     const char *path = s->path;
-    if (s->failure == kStreamReadError) {
+    if (s->failure == STREAM_READ_ERROR) {
         // what extractFastq and then decodeFastq say when the read fails
         printf("error: file is too small\n");
         printf("%s\n", path);
@@ -205,11 +205,11 @@ int fastStreamReport(FastStream *s, int *count, int64_t *total)
         return -1;
     if (s->count.rc.count == 0)
         printf("no segments found\n");
-    if (s->failure == kStreamTooLong) {
+    if (s->failure == STREAM_TOO_LONG) {
         printf("error decodeFastq: %s has more than %d bases\n", s->failed_name, INT32_MAX);
         return -1;
     }
-    if (s->failure == kStreamNoMemory) {
+    if (s->failure == STREAM_NO_MEMORY) {
         if (s->failed_name == nullptr)
             return -2;
         printf("error decodeFastq: no memory for the qualities of %s\n", s->failed_name);
@@ -223,15 +223,15 @@ int fastStreamReport(FastStream *s, int *count, int64_t *total)
 const char *fastStreamWhy(const FastStream *s, char *buf, int cap)
 {
     switch (s->failure) {
-    case kStreamReadError:
+    case STREAM_READ_ERROR:
         return inReadError(s->w.in);
-    case kStreamTooMany:
-        snprintf(buf, (size_t)cap, "more than %d records", (int)kMaxCount);
+    case STREAM_TOO_MANY:
+        snprintf(buf, (size_t)cap, "more than %d records", (int)MAX_RECORD_COUNT);
         return buf;
-    case kStreamTooLong:
+    case STREAM_TOO_LONG:
         snprintf(buf, (size_t)cap, "record %.200s has more than %d bases", s->failed_name, INT32_MAX);
         return buf;
-    case kStreamNoMemory:
+    case STREAM_NO_MEMORY:
         return strerror(ENOMEM);
     }
     return "";

@@ -17,11 +17,11 @@
 #include "fast/walk.h"
 
 enum FastStreamFailure {
-    kStreamOk = 0,
-    kStreamReadError, // the input could not be read (inReadError says why)
-    kStreamTooMany,   // more records than an int holds with a spare slot
-    kStreamTooLong,   // a sequence of more than INT32_MAX bases
-    kStreamNoMemory,  // the window or a record's values could not grow
+    STREAM_OK = 0,
+    STREAM_READ_ERROR, // the input could not be read (inReadError says why)
+    STREAM_TOO_MANY,   // more records than an int holds with a spare slot
+    STREAM_TOO_LONG,   // a sequence of more than INT32_MAX bases
+    STREAM_NO_MEMORY,  // the window or a record's values could not grow
 };
 
 struct FastStream {

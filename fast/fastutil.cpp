@@ -1,8 +1,10 @@
 // Small operations on loaded records: case, copies, quality counts.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "fast/complement.h"
 #include "fast/fast.h"
 
 // The programs never change the locale, so the "C" case mapping is the ASCII
@@ -107,17 +109,9 @@ int reverseCompliment(const SeqRecord *src, SeqRecord *dst)
     if (src->quals != nullptr)
         dst->quals = (int8_t *)block + len;
     // only the upper-case bases are complemented; everything else is copied
-    for (int64_t k = 0; k < len; k++) {
-        char c = src->bases[len - 1 - k];
-        switch (c) {
-        case 'A': c = 'T'; break;
-        case 'C': c = 'G'; break;
-        case 'G': c = 'C'; break;
-        case 'T': c = 'A'; break;
-        default: break;
-        }
-        dst->bases[k] = c;
-    }
+    static constexpr std::array<char, 256> COMPLEMENT = complementTable(COMPLEMENT_UPPER, KEEP_OTHER_BYTES);
+    for (int64_t k = 0; k < len; k++)
+        dst->bases[k] = COMPLEMENT[(unsigned char)src->bases[len - 1 - k]];
     if (src->quals != nullptr)
         for (int64_t k = 0; k < len; k++)
             dst->quals[k] = src->quals[len - 1 - k];

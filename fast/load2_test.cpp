@@ -77,7 +77,12 @@ struct Load2Case {
     const char *records;
 };
 
-const Load2Case kCases[] = {
+void PrintTo(const Load2Case &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+const Load2Case LOAD2_CASES[] = {
     {"qualities wrapped over two lines", "@r1\nACGT\n+\nII\nII\n@r2\nA\n+\nI\n", 30,
      "Total memory = 16, total bases = 5, Qbases(30) = 5, segments = 2\n", 2, "r1=ACGT:40,40,40,40 | r2=A:40"},
     {"quality line beginning with @ is dropped and read as a header", "@r1\nAC\n+\n@I\nAC\n+\nII\n", 20,
@@ -138,7 +143,7 @@ TEST_P(Load2Table, MemoryEntryPoint)
     expectCase(GetParam(), load2Memory(GetParam().text, GetParam().qthresh));
 }
 
-INSTANTIATE_TEST_SUITE_P(OneCallLoader, Load2Table, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(OneCallLoader, Load2Table, testing::ValuesIn(LOAD2_CASES),
                          [](const testing::TestParamInfo<Load2Case> &info) { return caseName(info.param.what); });
 
 TEST(OneCallLoader, MissingAndEmptyFilesFail)

@@ -147,7 +147,7 @@ TEST_P(LoadTable, MemoryEntryPointsMatchTheFileLoad)
     EXPECT_EQ(L.err, c.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loader, LoadTable, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Loader, LoadTable, testing::ValuesIn(LOAD_CASES),
                          [](const testing::TestParamInfo<LoadCase> &info) { return caseName(info.param.what); });
 
 TEST(Loader, EmptyFileDrawsEveryMessageAndLoadsNothing)
@@ -242,9 +242,14 @@ struct FileChange {
     bool replace;      // a new file renamed over the path
 };
 
+void PrintTo(const FileChange &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class ChangedFile : public testing::TestWithParam<FileChange> {};
 
-const FileChange kChanges[] = {
+const FileChange CHANGES[] = {
     {"same size other bases", "@r1\nGT\n+\nII\n", false},
     {"grown", "@r1\nACGTACGT\n+\nIIIIIIII\n", false},
     {"shrunk", "@r1\nA\n+\nI\n", false},
@@ -277,7 +282,7 @@ TEST_P(ChangedFile, IsReadAgain)
     EXPECT_EQ(block[(size_t)inMeasure(path.c_str())], '\0');
 }
 
-INSTANTIATE_TEST_SUITE_P(Loader, ChangedFile, testing::ValuesIn(kChanges),
+INSTANTIATE_TEST_SUITE_P(Loader, ChangedFile, testing::ValuesIn(CHANGES),
                          [](const testing::TestParamInfo<FileChange> &i) { return caseName(i.param.what); });
 
 // A file that has stood unchanged is not read twice: the text extractFastq

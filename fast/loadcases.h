@@ -2,6 +2,7 @@
 // gives for them, shared by the whole-block and the streaming tests.
 #pragma once
 #include <cstdint>
+#include <ostream>
 
 namespace {
 
@@ -18,7 +19,13 @@ struct LoadCase {
     const char *err;
 };
 
-const LoadCase kCases[] = {
+// a failing case is named by what it shows, not by its bytes
+inline void PrintTo(const LoadCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+const LoadCase LOAD_CASES[] = {
     {"fastq four-line records", "@r1 c d\nACGT\n+\nIIII\n@r2\nAC\n+r2\n#5\n", 2, "", "", 2, 6,
      "r1{c d}=ACGT:40,40,40,40 | r2=AC:2,20", "", ""},
     {"fasta wrapped over lines", ">s1 desc\nACGT\nacg\n>s2\nNN\n", 2, "", "", 2, 9, "s1{desc}=ACGTacg | s2=NN",

@@ -13,7 +13,7 @@ struct PadChunk {
 };
 
 static PadChunk *pad_chunks = nullptr;
-constexpr int64_t kPadChunk = 1 << 20;
+constexpr int64_t PAD_CHUNK = 1 << 20;
 
 int8_t *qualityPad(int64_t n)
 {
@@ -21,14 +21,14 @@ int8_t *qualityPad(int64_t n)
         return nullptr;
     PadChunk *c = pad_chunks;
     if (c == nullptr || c->cap - c->used < n) {
-        int64_t cap = n > kPadChunk ? n : kPadChunk;
+        int64_t cap = n > PAD_CHUNK ? n : PAD_CHUNK;
         c = (PadChunk *)calloc(1, sizeof(PadChunk) + (size_t)cap);
         if (c == nullptr)
             return nullptr;
         c->cap = cap;
         // a chunk made for one large pad goes behind the current one, which
         // may still have room for small ones
-        if (pad_chunks != nullptr && cap > kPadChunk) {
+        if (pad_chunks != nullptr && cap > PAD_CHUNK) {
             c->next = pad_chunks->next;
             pad_chunks->next = c;
         } else {

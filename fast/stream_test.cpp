@@ -102,7 +102,7 @@ void expectSame(const Outcome &a, const Outcome &b, const std::string &what)
 // Windows from one byte up: every record and every line crosses a window end
 // somewhere, and a look-ahead (the 20-byte quality form, the byte after a
 // line feed) runs off the window.
-const int64_t kWindows[] = {1, 2, 3, 5, 8, 13, 21, 64, 1 << 16};
+const int64_t WINDOWS[] = {1, 2, 3, 5, 8, 13, 21, 64, 1 << 16};
 
 class StreamTable : public testing::TestWithParam<LoadCase> {};
 
@@ -113,21 +113,12 @@ TEST_P(StreamTable, SameRecordsAndMessagesAsTheBlockLoadInAnyWindow)
     const Outcome block = blockLoad(c.text, &path);
     ASSERT_TRUE(block.ok);
     ASSERT_EQ(block.records, c.records);
-    for (int64_t window : kWindows)
+    for (int64_t window : WINDOWS)
         expectSame(streamText(c.text, path, window), block, "window " + std::to_string(window));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stream, StreamTable, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Stream, StreamTable, testing::ValuesIn(LOAD_CASES),
                          [](const testing::TestParamInfo<LoadCase> &info) { return caseName(info.param.what); });
-
-std::string repeatTo(const std::string &unit, size_t n)
-{
-    std::string s;
-    while (s.size() < n)
-        s += unit;
-    s.resize(n);
-    return s;
-}
 
 TEST(Stream, EdgeInputsMatchTheBlockLoad)
 {
@@ -152,7 +143,7 @@ TEST(Stream, EdgeInputsMatchTheBlockLoad)
     for (const auto &[what, text] : inputs) {
         std::string path;
         const Outcome block = blockLoad(text, &path);
-        for (int64_t window : kWindows)
+        for (int64_t window : WINDOWS)
             expectSame(streamText(text, path, window), block, std::string(what) + ", window " + std::to_string(window));
     }
 }
@@ -208,7 +199,7 @@ static RecordCount countByteByByte(const std::string &t)
 {
     enum { H, S, P, Q };
     int state = H;
-    RecordCount rc = {0, RecordCount::kClean};
+    RecordCount rc = {0, RecordCount::CLEAN};
     for (size_t i = 0; i < t.size(); i++) {
         const char ch = t[i];
         if (ch != '\n') {
@@ -217,9 +208,9 @@ static RecordCount countByteByByte(const std::string &t)
         }
         if (i + 1 == t.size()) {
             if (state == H)
-                rc.ending = RecordCount::kHeaderAtEnd;
+                rc.ending = RecordCount::HEADER_AT_END;
             else if (state == P)
-                rc.ending = RecordCount::kPlusAtEnd;
+                rc.ending = RecordCount::PLUS_AT_END;
             break;
         }
         const char next = t[i + 1];

@@ -1,7 +1,6 @@
 // Test helpers: loaded records in a form that compares as text, input files.
 #pragma once
 #include <cstdint>
-#include <cctype>
 #include <string>
 
 #include "common/testutil.h"
@@ -55,13 +54,4 @@ inline std::string writeInput(const std::string &text)
     std::string path = dir + "/in" + std::to_string(n++) + ".fq";
     writeFile(path, text);
     return path;
-}
-
-// A test name made of a case's description.
-inline std::string caseName(const char *what)
-{
-    std::string s;
-    for (const char *p = what; *p; p++)
-        s += isalnum((unsigned char)*p) ? *p : '_';
-    return s;
 }

@@ -36,6 +36,11 @@ struct RcCase {
     const char *want;
 };
 
+void PrintTo(const RcCase &c, std::ostream *os)
+{
+    *os << '"' << c.bases << "\" reversed and complemented is \"" << c.want << '"';
+}
+
 class ReverseComplimentBases : public testing::TestWithParam<RcCase> {};
 
 TEST_P(ReverseComplimentBases, ComplementsUpperCaseOnlyAndReverses)
@@ -219,3 +224,25 @@ TEST(Utilities, CaseConversionOfEveryByteMatchesTheCLocale)
 }
 
 } // namespace
+
+// Every byte value, against the rule reverseCompliment has always kept: only
+// upper-case A, C, G, T are complemented, every other byte stays.
+TEST(Utilities, ReverseComplimentOfEveryByteValue)
+{
+    std::string all(256, '\0');
+    for (int c = 0; c < 256; c++)
+        all[c] = (char)c;
+    std::string name = "r";
+    SeqRecord src{};
+    src.name = name.data();
+    src.bases = all.data();
+    src.len = 256;
+    src.is_fasta = 1;
+    SeqRecord dst{};
+    ASSERT_EQ(reverseCompliment(&src, &dst), 0);
+    for (int c = 0; c < 256; c++) {
+        char want = c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : c == 'T' ? 'A' : (char)c;
+        EXPECT_EQ(dst.bases[255 - c], want) << "byte " << c;
+    }
+    free(dst.bases);
+}

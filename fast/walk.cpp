@@ -11,27 +11,27 @@
 
 #include "fast/fastpriv.h"
 
-enum { kHeader, kSequence, kPlus, kQuality };
+enum { COUNT_HEADER, COUNT_SEQUENCE, COUNT_PLUS, COUNT_QUALITY };
 
 void countStart(CountWalk *c)
 {
-    c->state = kHeader;
+    c->state = COUNT_HEADER;
     c->lf_pending = 0;
     c->rc.count = 0;
-    c->rc.ending = RecordCount::kClean;
+    c->rc.ending = RecordCount::CLEAN;
 }
 
 // Where a line feed leads, by the byte after it.
 static int afterLineFeed(int state, char next)
 {
-    if (state == kHeader)
-        return kSequence;
-    if (state == kPlus)
-        return kQuality;
+    if (state == COUNT_HEADER)
+        return COUNT_SEQUENCE;
+    if (state == COUNT_PLUS)
+        return COUNT_QUALITY;
     if (isRecordByte(next))
-        return kHeader;
-    if (state == kSequence && next == '+')
-        return kPlus;
+        return COUNT_HEADER;
+    if (state == COUNT_SEQUENCE && next == '+')
+        return COUNT_PLUS;
     return state;
 }
 
@@ -53,7 +53,7 @@ static void countLines(CountWalk *c, const char *text, int64_t i, int64_t n)
     int64_t count = c->rc.count;
     while (i < n) {
         const char *nl = (const char *)memchr(text + i, '\n', (size_t)(n - i));
-        if (state == kHeader) {
+        if (state == COUNT_HEADER) {
             const int64_t end = nl ? nl - text : n;
             count += recordBytesIn(text + i, end - i);
         }
@@ -144,14 +144,14 @@ void countBytes(CountWalk *c, const char *text, int64_t n)
     int state = c->state;
     int64_t count = c->rc.count;
     int64_t block = 0;
-    constexpr int64_t kRun = 256;
-    uint64_t masks[kRun];
+    constexpr int64_t MASK_RUNS = 256;
+    uint64_t masks[MASK_RUNS];
     while (block + 64 <= n) {
-        const int64_t run = (n - block) / 64 < kRun ? (n - block) / 64 : kRun;
+        const int64_t run = (n - block) / 64 < MASK_RUNS ? (n - block) / 64 : MASK_RUNS;
         lineFeedMasks(path, text + block, run, masks);
         for (int64_t k = 0; k < run; k++, block += 64) {
             uint64_t nl = masks[k] & bitsFrom(i - block);
-            if (nl == 0 && state != kHeader) {
+            if (nl == 0 && state != COUNT_HEADER) {
                 i = block + 64;
                 continue;
             }
@@ -159,7 +159,7 @@ void countBytes(CountWalk *c, const char *text, int64_t n)
                 const int j = nl != 0 ? __builtin_ctzll(nl) : 64;
                 // header lines are a few in a record: their marks are looked
                 // for only where one runs
-                if (state == kHeader) {
+                if (state == COUNT_HEADER) {
                     uint64_t marks = bytesEqual(text + block, '@') | bytesEqual(text + block, '>');
                     marks &= bitsFrom(i - block);
                     if (j < 64)
@@ -193,10 +193,10 @@ void countBytes(CountWalk *c, const char *text, int64_t n)
 void countFinish(CountWalk *c)
 {
     if (c->lf_pending) {
-        if (c->state == kHeader)
-            c->rc.ending = RecordCount::kHeaderAtEnd;
-        else if (c->state == kPlus)
-            c->rc.ending = RecordCount::kPlusAtEnd;
+        if (c->state == COUNT_HEADER)
+            c->rc.ending = RecordCount::HEADER_AT_END;
+        else if (c->state == COUNT_PLUS)
+            c->rc.ending = RecordCount::PLUS_AT_END;
     }
     c->lf_pending = 0;
 }
@@ -210,20 +210,20 @@ RecordCount countRecords(const char *text, int64_t length)
     return c.rc;
 }
 
-enum { kPhaseSearch = 0, kPhaseHeader, kPhaseSequence, kPhasePlus, kPhaseQuality };
+enum { PHASE_SEARCH = 0, PHASE_HEADER, PHASE_SEQUENCE, PHASE_PLUS, PHASE_QUALITY };
 
 void walkStart(RecordWalk *w, bool fasta)
 {
     memset(w, 0, sizeof *w);
     w->fasta = fasta;
     w->line_start = 1;
-    w->phase = kPhaseSearch;
+    w->phase = PHASE_SEARCH;
 }
 
 void walkShift(RecordWalk *w, int64_t shift)
 {
-    w->r -= shift;
-    w->o -= shift;
+    w->read_pos -= shift;
+    w->out_pos -= shift;
     w->name_off -= shift;
     if (w->comment_off >= 0)
         w->comment_off -= shift;
@@ -300,78 +300,78 @@ static int64_t readLineNumbers(char *text, int64_t length, int64_t *r, int64_t o
 WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool own_output)
 {
     switch (w->phase) {
-    case kPhaseSearch:
-        if (!searchRecord(text, avail, &w->r, &w->line_start))
-            return final ? kWalkEnd : kWalkMore;
+    case PHASE_SEARCH:
+        if (!searchRecord(text, avail, &w->read_pos, &w->line_start))
+            return final ? WALK_END : WALK_MORE;
         if (own_output)
-            w->o = w->r;
-        w->name_off = w->o;
+            w->out_pos = w->read_pos;
+        w->name_off = w->out_pos;
         w->comment_off = -1;
-        w->r++;
-        w->phase = kPhaseHeader;
+        w->read_pos++;
+        w->phase = PHASE_HEADER;
         [[fallthrough]];
-    case kPhaseHeader: {
+    case PHASE_HEADER: {
         // the header is packed in one go: its bytes move by one
-        const char *nl = (const char *)memchr(text + w->r, '\n', (size_t)(avail - w->r));
+        const char *nl = (const char *)memchr(text + w->read_pos, '\n', (size_t)(avail - w->read_pos));
         if (!final && nl == nullptr)
-            return kWalkMore;
-        w->comment_off = packHeaderLine(text, avail, nl ? nl - text : avail, &w->r, &w->o, true);
-        w->bases_off = w->o;
-        w->phase = kPhaseSequence;
+            return WALK_MORE;
+        w->comment_off = packHeaderLine(text, avail, nl ? nl - text : avail, &w->read_pos, &w->out_pos, true);
+        w->bases_off = w->out_pos;
+        w->phase = PHASE_SEQUENCE;
     }
         [[fallthrough]];
-    case kPhaseSequence: {
-        const bool ended = packSequenceLines(text, avail, final, &w->r, &w->o);
-        w->len = w->o - w->bases_off;
+    case PHASE_SEQUENCE: {
+        const bool ended = packSequenceLines(text, avail, final, &w->read_pos, &w->out_pos);
+        w->len = w->out_pos - w->bases_off;
         if (w->len > INT32_MAX)
-            return kWalkTooLong;
+            return WALK_TOO_LONG;
         if (!ended)
-            return kWalkMore;
+            return WALK_MORE;
         w->line_start = 1;
-        w->quals_off = w->o;
+        w->quals_off = w->out_pos;
         w->nquals = 0;
         w->has_quals = 0;
         w->at_lf_before_record = 0;
-        if (w->fasta || !(w->r < avail && text[w->r] == '+')) {
-            w->phase = kPhaseSearch;
-            return kWalkRecord;
+        if (w->fasta || !(w->read_pos < avail && text[w->read_pos] == '+')) {
+            w->phase = PHASE_SEARCH;
+            return WALK_RECORD;
         }
-        w->phase = kPhasePlus;
+        w->phase = PHASE_PLUS;
     }
         [[fallthrough]];
-    case kPhasePlus: {
-        const char *nl = (const char *)memchr(text + w->r, '\n', (size_t)(avail - w->r));
+    case PHASE_PLUS: {
+        const char *nl = (const char *)memchr(text + w->read_pos, '\n', (size_t)(avail - w->read_pos));
         if (nl == nullptr && !final)
-            return kWalkMore;
-        w->r = nl ? nl - text + 1 : avail;
-        if (w->o < avail)
-            text[w->o] = '\0';
+            return WALK_MORE;
+        w->read_pos = nl ? nl - text + 1 : avail;
+        if (w->out_pos < avail)
+            text[w->out_pos] = '\0';
         w->has_quals = 1;
-        w->line_begin = w->r;
-        w->phase = kPhaseQuality;
+        w->line_begin = w->read_pos;
+        w->phase = PHASE_QUALITY;
     }
         [[fallthrough]];
-    case kPhaseQuality: {
+    case PHASE_QUALITY: {
         int64_t chars = -1;
-        if (!final && !qualityLineInView(text, avail, w->r, w->len, &chars))
-            return kWalkMore;
-        int64_t r = w->r;
+        if (!final && !qualityLineInView(text, avail, w->read_pos, w->len, &chars))
+            return WALK_MORE;
+        int64_t r = w->read_pos;
         const int64_t len = w->len;
         if (r < avail && text[r] != '\n' && len > 0)
-            w->nquals = numericQualities(text, avail, r) ? readLineNumbers(text, avail, &r, w->o, len)
-                                                         : readLineChars(text, avail, &r, w->o, len, chars);
+            w->nquals = numericQualities(text, avail, r) ? readLineNumbers(text, avail, &r, w->out_pos, len)
+                                                         : readLineChars(text, avail, &r, w->out_pos, len, chars);
         w->at_lf_before_record = r < avail && text[r] == '\n' && r + 1 < avail && text[r + 1] == '@';
         if (r < avail && text[r] == '\n')
             r++;
         else
             w->line_start = r == w->line_begin;
-        w->r = r;
-        w->o = w->quals_off + w->nquals;
-        w->phase = kPhaseSearch;
-        return kWalkRecord;
+        w->read_pos = r;
+        w->out_pos = w->quals_off + w->nquals;
+        w->phase = PHASE_SEARCH;
+        return WALK_RECORD;
     }
     }
-    return kWalkEnd;
+    return WALK_END;
 }
 
 void walkFill(const RecordWalk *w, char *text, SeqRecord *rec)
@@ -399,17 +399,17 @@ void reportFirstByte(const char *path, char first)
 
 static void reportEnding(const RecordCount *rc, const char *header_at_end, const char *plus_at_end)
 {
-    if (rc->ending == RecordCount::kHeaderAtEnd)
+    if (rc->ending == RecordCount::HEADER_AT_END)
         printf("%s\n", header_at_end);
-    else if (rc->ending == RecordCount::kPlusAtEnd)
+    else if (rc->ending == RecordCount::PLUS_AT_END)
         printf("%s\n", plus_at_end);
 }
 
 int64_t reportExtractCount(const char *path, const RecordCount *rc)
 {
     reportEnding(rc, "Corrupt input file [2].", "Corrupt input file [3].");
-    if (rc->count > kMaxCount) {
-        printf("error: more than %d segments in %s\n", (int)kMaxCount, path);
+    if (rc->count > MAX_RECORD_COUNT) {
+        printf("error: more than %d segments in %s\n", (int)MAX_RECORD_COUNT, path);
         return 0;
     }
     if (rc->count == 0)
@@ -422,8 +422,8 @@ bool reportDecodeCount(const char *path, bool first_is_record_byte, const Record
     if (!first_is_record_byte)
         printf("Corrupt input file [5].\n");
     reportEnding(rc, "Corrupt input file [6].", "Corrupt input file [7].");
-    if (rc->count > kMaxCount) {
-        printf("error decodeFastq: more than %d segments in %s\n", (int)kMaxCount, path);
+    if (rc->count > MAX_RECORD_COUNT) {
+        printf("error decodeFastq: more than %d segments in %s\n", (int)MAX_RECORD_COUNT, path);
         return false;
     }
     return true;

@@ -3,9 +3,9 @@
 // (fastStreamNext).  Every reading rule lives here once.
 //
 // Both walks work on text[0, avail) and can be fed in pieces: a walk that runs
-// out of bytes before a step can be decided says so (kWalkMore) and takes up
+// out of bytes before a step can be decided says so (WALK_MORE) and takes up
 // where it stopped once the caller has more bytes behind avail.  The block
-// loader passes the whole text with final set, so it never sees kWalkMore.
+// loader passes the whole text with final set, so it never sees WALK_MORE.
 // Only offsets are kept, so the caller may move the unread bytes (and the
 // current record's packed data) as long as it shifts the offsets with them.
 #pragma once
@@ -16,13 +16,13 @@
 
 // The caller allocates count + 1 records, so the count must leave room for
 // that spare slot in an int.
-constexpr int64_t kMaxCount = INT_MAX - 1;
+constexpr int64_t MAX_RECORD_COUNT = INT_MAX - 1;
 
 // What the counting walk found: the count, and whether the text ended in a
 // way each pass reports with its own message.
 struct RecordCount {
     int64_t count;
-    enum { kClean, kHeaderAtEnd, kPlusAtEnd } ending;
+    enum { CLEAN, HEADER_AT_END, PLUS_AT_END } ending;
 };
 
 // The record count both passes agree on: a walk over four states.  Every "@"
@@ -49,9 +49,9 @@ void lineFeedMasks(int path, const char *p, int64_t blocks, uint64_t *masks);
 // passes the reading position).
 struct RecordWalk {
     int fasta;      // the whole text is read in one mode
-    int line_start; // text[r] begins a line
-    int64_t r;      // reading position
-    int64_t o;      // output position
+    int line_start; // text[read_pos] begins a line
+    int64_t read_pos;
+    int64_t out_pos; // where the record's packed bytes go, never past read_pos
     int phase;
     // the record in progress (offsets into text)
     int64_t name_off, comment_off, bases_off, quals_off, line_begin;
@@ -60,13 +60,13 @@ struct RecordWalk {
     int at_lf_before_record; // quality reading stopped at a line feed with "@" after it
 };
 
-enum WalkResult { kWalkRecord, kWalkEnd, kWalkMore, kWalkTooLong };
+enum WalkResult { WALK_RECORD, WALK_END, WALK_MORE, WALK_TOO_LONG };
 
 void walkStart(RecordWalk *w, bool fasta);
 
-// The next record of text[0, avail): kWalkRecord with the record's offsets
-// in w, kWalkEnd when no record start is left, kWalkMore when the bytes run
-// out before the end of the text (final unset), kWalkTooLong when the
+// The next record of text[0, avail): WALK_RECORD with the record's offsets
+// in w, WALK_END when no record start is left, WALK_MORE when the bytes run
+// out before the end of the text (final unset), WALK_TOO_LONG when the
 // sequence passes INT32_MAX bases (name_off holds its name).  With
 // own_output each record is packed from its own start byte, not behind the
 // record before it (a reader that hands out one record at a time).
@@ -76,7 +76,7 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
 // position between records.
 inline int64_t walkKeepFrom(const RecordWalk *w)
 {
-    return w->phase == 0 ? w->r : w->name_off;
+    return w->phase == 0 ? w->read_pos : w->name_off;
 }
 
 // Moves every offset back by shift, after the caller slid the text.

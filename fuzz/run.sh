@@ -6,7 +6,8 @@
 # crash, a hang, a leak or a sanitizer report; the input is left under
 # build/fuzz/artifacts/.
 #   Usage: fuzz/run.sh [SECONDS] [TARGET...]     (default 60 seconds per target;
-#   FUZZ_BUILD=dir builds and runs in another folder than build/fuzz)
+#   FUZZ_BUILD=dir builds and runs in another folder than build/fuzz;
+#   WERROR=ON makes every compiler warning an error)
 set -eu
 cd "$(dirname "$0")/.."
 secs=${1:-60}
@@ -14,8 +15,12 @@ secs=${1:-60}
 build=${FUZZ_BUILD:-build/fuzz}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+case ${WERROR:-OFF} in
+  1|ON|on|yes) werror=ON ;;
+  *) werror=OFF ;;
+esac
 CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++} \
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_FUZZERS=ON >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_FUZZERS=ON -DWERROR=$werror >/dev/null
 cmake --build "$build" --target fuzzers -j "$jobs"
 
 targets=$*

@@ -25,9 +25,9 @@ struct Program {
     bool writes_gz;                     // writes BGZF when the output name ends in .gz
 };
 
-const char *const kLinkUsage =
+const char *const LINK_USAGE =
     " <merge_link_file> <input_ref_fastq_file> <input_merge_fastq_file> <output_fastq_file\n";
-const char *const kHitUsage = " [-edge 2000] <duomap_ouput file>\n";
+const char *const HIT_USAGE = " [-edge 2000] <duomap_ouput file>\n";
 
 std::vector<Program> programs()
 {
@@ -35,11 +35,11 @@ std::vector<Program> programs()
     std::vector<Program> p = {
         {"tagwright", TAGWRIGHT_BIN, {"-name", "-len", "-num", "-mod"},
          " <-name contigs> <-len 10> <input fastq file> <output fastq file>>\n", true, true},
-        {"patchfold", PATCHFOLD_BIN, {"-fastq", "-name"}, kLinkUsage, false, true},
+        {"patchfold", PATCHFOLD_BIN, {"-fastq", "-name"}, LINK_USAGE, false, true},
         // linkprune has always printed patchfold's usage line
-        {"linkprune", LINKPRUNE_BIN, {"-fastq", "-name"}, kLinkUsage, false, false},
-        {"hitsieve", HITSIEVE_BIN, hit_options, kHitUsage, true, false},
-        {"hitsieve2", HITSIEVE2_BIN, hit_options, kHitUsage, true, false},
+        {"linkprune", LINKPRUNE_BIN, {"-fastq", "-name"}, LINK_USAGE, false, false},
+        {"hitsieve", HITSIEVE_BIN, hit_options, HIT_USAGE, true, false},
+        {"hitsieve2", HITSIEVE2_BIN, hit_options, HIT_USAGE, true, false},
     };
 #ifdef PAF2HITS_BIN
     p.push_back({"paf2hits", PAF2HITS_BIN, {"--allow-long-names", "hits14", "hits13", "links"}, "", false, false});
@@ -51,17 +51,10 @@ std::vector<Program> programs()
 // command ("ps ... | grep ...; date") shows in the output.
 const std::string &loudStubs()
 {
-    static std::string dir;
-    if (dir.empty()) {
-        dir = tempDir();
-        writeFile(dir + "/ps", "#!/bin/sh\nexit 0\n");
-        writeFile(dir + "/date", "#!/bin/sh\necho DIAGNOSTIC-RAN\n");
-        chmod((dir + "/ps").c_str(), 0755);
-        chmod((dir + "/date").c_str(), 0755);
-    }
+    static const std::string dir = stubFolder({{"ps", "exit 0"}, {"date", "echo DIAGNOSTIC-RAN"}});
     return dir;
 }
-const char *const kMarker = "DIAGNOSTIC-RAN\n";
+const char *const MARKER = "DIAGNOSTIC-RAN\n";
 
 // Runs the program with the loud stubs first on PATH; stdout_path, when
 // given, takes its standard output instead of the captured file.
@@ -113,7 +106,7 @@ TEST(CliConventions, HelpAloneDescribesTheProgramAndSucceeds)
         EXPECT_EQ(help.err, "");
         ASSERT_FALSE(help.out.empty());
         EXPECT_EQ(help.out.rfind(std::string("Usage: ") + p.name + " ", 0), 0u) << help.out;
-        EXPECT_FALSE(has(help.out, kMarker)) << "--help ran the diagnostic command";
+        EXPECT_FALSE(has(help.out, MARKER)) << "--help ran the diagnostic command";
         for (const std::string &o : p.options)
             EXPECT_TRUE(has(help.out, o + " ")) << o;
         const std::string text = flowed(help.out);
@@ -153,7 +146,7 @@ TEST(CliConventions, NoArgumentsPrintsTheUsageLineAsBefore)
         RunResult r = run(p, {});
         SCOPED_TRACE(p.name);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, std::string(p.diagnostic ? kMarker : "") + "Usage: " + p.bin + p.usage);
+        EXPECT_EQ(r.out, std::string(p.diagnostic ? MARKER : "") + "Usage: " + p.bin + p.usage);
     }
 }
 
@@ -174,7 +167,7 @@ TEST(CliConventions, AnythingButTheWordAloneIsAnOrdinaryCommandLine)
             EXPECT_FALSE(has(r.out, "Exit status"));
             EXPECT_FALSE(has(r.out, std::string(p.name) + " " + SUITE_VERSION_TEXT));
             if (p.diagnostic) {
-                EXPECT_EQ(r.out.rfind(kMarker, 0), 0u) << r.out;
+                EXPECT_EQ(r.out.rfind(MARKER, 0), 0u) << r.out;
             }
         }
 }

@@ -1,7 +1,7 @@
-// Test helpers for the hit-table tools: capture what an operation writes to
-// its OutBuf, inputs whose reads fail, shell runs with the diagnostic
-// commands silenced, and a cap on address space so that a large allocation
-// fails.
+// Test helpers for the hit-table tools: inputs whose reads fail, write
+// failures of a whole run, and a cap on address space so that a large
+// allocation fails (capturing an OutBuf, shell runs with the diagnostic
+// commands silenced and SKIP_UNDER_ASAN are in common/testutil.h).
 #pragma once
 #include <cstdio>
 #include <cstdlib>
@@ -18,30 +18,6 @@
 #include "common/outbuf.h"
 #include "common/testutil.h"
 
-struct OutCapture {
-    char *data = nullptr;
-    size_t size = 0;
-    FILE *fp = nullptr;
-    OutBuf buf;
-};
-
-inline OutBuf *captureStart(OutCapture *c)
-{
-    c->fp = open_memstream(&c->data, &c->size);
-    outAttach(&c->buf, c->fp);
-    return &c->buf;
-}
-
-inline std::string captureEnd(OutCapture *c)
-{
-    outClose(&c->buf);
-    fclose(c->fp);
-    std::string s(c->data, c->size);
-    free(c->data);
-    c->data = nullptr;
-    return s;
-}
-
 // Caps the address space at what the process maps now plus extra bytes.
 inline void capAddressSpace(size_t extra)
 {
@@ -56,14 +32,6 @@ inline void capAddressSpace(size_t extra)
     setrlimit(RLIMIT_AS, &lim);
 }
 
-// Address-space caps do not work under AddressSanitizer, which maps its shadow
-// memory up front.
-#if defined(__SANITIZE_ADDRESS__)
-#define HIT_SKIP_UNDER_ASAN() GTEST_SKIP() << "address-space cap needs a build without AddressSanitizer"
-#else
-#define HIT_SKIP_UNDER_ASAN() (void)0
-#endif
-
 // An open descriptor whose reads fail, as an I/O error in mid-pass does.
 inline InFile failingInput()
 {
@@ -73,22 +41,6 @@ inline InFile failingInput()
     in.mem_len = in.mem_pos = 0;
     in.failed = 0;
     return in;
-}
-
-// Runs a shell command line with silent `ps` and `date` first on PATH;
-// returns the exit status of the shell.
-inline int shell(const std::string &cmd)
-{
-    static std::string stubs;
-    if (stubs.empty()) {
-        stubs = tempDir();
-        for (const char *name : {"/ps", "/date"}) {
-            writeFile(stubs + name, "#!/bin/sh\nexit 0\n");
-            chmod((stubs + name).c_str(), 0755);
-        }
-    }
-    int st = system(("PATH=" + stubs + ":$PATH; " + cmd).c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 // Runs bin on table with standard output on a full disk and on a pipe whose

@@ -303,7 +303,7 @@ TEST_F(ReadnameMatch, SummaryThatCannotBeWrittenEndsWithStatusOne)
 
 TEST_F(ReadnameMatch, FailedMatrixEndsWithStatusOne)
 {
-    HIT_SKIP_UNDER_ASAN();
+    SKIP_UNDER_ASAN();
     setRows({{"r1", "c"}});
     RunResult r = runInChild([&] {
         capAddressSpace((size_t)1 << 30);

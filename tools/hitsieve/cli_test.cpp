@@ -43,12 +43,7 @@ TEST(HitsieveCli, UsageWithoutArguments)
 
 TEST(HitsieveCli, DiagnosticListingComesFirstEvenBeforeTheUsage)
 {
-    std::string dir = tempDir();
-    writeFile(dir + "/ps", "#!/bin/sh\necho \"ps $*\"\n");
-    writeFile(dir + "/grep", "#!/bin/sh\necho \"grep $*\"\n");
-    writeFile(dir + "/date", "#!/bin/sh\necho date\n");
-    for (const char *s : {"/ps", "/grep", "/date"})
-        chmod((dir + s).c_str(), 0755);
+    std::string dir = stubFolder({{"ps", "echo \"ps $*\""}, {"grep", "echo \"grep $*\""}, {"date", "echo date"}});
     const std::string run = "PATH=" + dir + ":$PATH; " + BIN;
     ASSERT_EQ(shell(run + " > " + dir + "/usage.txt"), 1);
     EXPECT_EQ(readFile(dir + "/usage.txt"),
@@ -173,6 +168,7 @@ TEST(HitsieveCli, OptionsComeBeforeThePath)
         {{path, "-edge"}, 1, "ERROR main:: option -edge has no value\n"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(BIN, c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
         EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
@@ -192,6 +188,7 @@ TEST(HitsieveCli, PathsThatCannotBeRead)
         {{"-edge", "5"}, "hitsieve: (no path): no table path on the command line\n"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(BIN, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "ERROR main:: args \n");

@@ -1,7 +1,7 @@
 // What `hitsieve --help` prints.
 #include "common/cmdline.h"
 
-const char toolHelp[] = R"(Usage: hitsieve [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N]
+const char TOOL_HELP[] = R"(Usage: hitsieve [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N]
                 [-file N] HITS
        hitsieve --help | -h | --version
 

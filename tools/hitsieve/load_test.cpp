@@ -293,7 +293,7 @@ struct AllocCase {
 
 TEST(HitsieveRows, NamesTheFirstArrayThatCannotBeAllocated)
 {
-    HIT_SKIP_UNDER_ASAN();
+    SKIP_UNDER_ASAN();
     const int64_t small = 10 << 20;   // 40 MiB per array
     const AllocCase cases[] = {
         {1000000000, 64u << 20, "^fmate: calloc - insert\n$"},

@@ -5,7 +5,7 @@
 
 int main(int argc, char **argv)
 {
-    int status = helpOrVersion(argc, argv, "hitsieve", toolHelp);
+    int status = helpOrVersion(argc, argv, "hitsieve", TOOL_HELP);
     if (status >= 0)
         return status;
     return hitsieve::runHitsieve(argc, argv);

@@ -1,7 +1,7 @@
 // What `hitsieve2 --help` prints.
 #include "common/cmdline.h"
 
-const char toolHelp[] = R"(Usage: hitsieve2 [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N]
+const char TOOL_HELP[] = R"(Usage: hitsieve2 [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N]
                  [-file N] HITS
        hitsieve2 --help | -h | --version
 

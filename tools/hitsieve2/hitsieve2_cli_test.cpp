@@ -138,6 +138,7 @@ TEST(Hitsieve2Cli, OptionsAndPaths)
         {{dir + "/missing"}, 1, "ERROR main:: args \n"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(BIN, c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0];
         EXPECT_EQ(r.out, c.out) << c.args[0];

@@ -5,7 +5,7 @@
 
 int main(int argc, char **argv)
 {
-    int status = helpOrVersion(argc, argv, "hitsieve2", toolHelp);
+    int status = helpOrVersion(argc, argv, "hitsieve2", TOOL_HELP);
     if (status >= 0)
         return status;
     return hitsieve2::runHitsieve2(argc, argv);

@@ -213,7 +213,7 @@ TEST(RelabelHits, AReadErrorIsReported)
 
 TEST(Hitsieve2Rows, StopsAtTheFirstArrayOrMatrixThatCannotBeAllocated)
 {
-    HIT_SKIP_UNDER_ASAN();
+    SKIP_UNDER_ASAN();
     const int64_t rows = 10 << 20;            // 40 MiB per array
     const size_t array = rows * 4 + 4096;
     struct Case {

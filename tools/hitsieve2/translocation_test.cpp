@@ -159,7 +159,7 @@ TEST(TranslocationScan, ReportThatCannotBeWrittenEndsWithStatusOne)
 
 TEST(TranslocationScan, WorkingMemoryFailuresEndWithStatusOne)
 {
-    HIT_SKIP_UNDER_ASAN();
+    SKIP_UNDER_ASAN();
     struct Case {
         int rows;
         const char *out;

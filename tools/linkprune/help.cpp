@@ -1,7 +1,7 @@
 // What `linkprune --help` prints.
 #include "common/cmdline.h"
 
-const char toolHelp[] = R"(Usage: linkprune [-fastq N] [-name N] LINKS
+const char TOOL_HELP[] = R"(Usage: linkprune [-fastq N] [-name N] LINKS
        linkprune --help | -h | --version
 
 Writes a merge-link table back without the links that overlap the link

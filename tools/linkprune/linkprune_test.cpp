@@ -116,6 +116,7 @@ TEST_F(LinkpruneRun, FailuresWriteOneMessageAndNoRows)
          "linkprune: " + table + ": line 2: link 1: link_name of 100 characters, the limit is 99\n"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(EXE, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
@@ -215,18 +216,11 @@ TEST_F(LinkpruneRun, FullOrClosedStandardOutputIsAFailure)
     EXPECT_EQ(r.err, "ERROR main:: cannot write standard output\nstatus 1\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UNDER_ASAN = true;
-#else
-constexpr bool UNDER_ASAN = false;
-#endif
-
 // The table is streamed, never held: a table far larger than the memory the
 // run may have is written whole.
 TEST_F(LinkpruneRun, TableLargerThanTheMemoryLimitIsWrittenWhole)
 {
-    if (UNDER_ASAN)
-        GTEST_SKIP() << "a memory limit does not work with AddressSanitizer";
+    SKIP_UNDER_ASAN();
     std::string rows;
     for (int i = 0; i < 100000; i++)
         rows += "link" + std::to_string(i) + " 0 " + std::to_string(i % 7) + " 0 1 2 0 10 5 6\n";

@@ -3,7 +3,7 @@
 
 int main(int argc, char **argv)
 {
-    int status = helpOrVersion(argc, argv, "linkprune", toolHelp);
+    int status = helpOrVersion(argc, argv, "linkprune", TOOL_HELP);
     if (status >= 0)
         return status;
     return linkpruneRun(argc, argv);

@@ -1,13 +1,13 @@
-// Test helpers: tables from text, and what a writer puts into an OutBuf.
+// Test helpers: tables from text (captureOut, for what a writer puts into an
+// OutBuf, is in common/testutil.h).
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/outbuf.h"
+#include "common/testutil.h"
 #include "tools/linktable/linktable.h"
 
 // Columns sized for one link, so that any longer table also exercises growth.
@@ -51,21 +51,5 @@ inline std::vector<ReadBack> readBack(const std::string &text, int merge_width =
             EXPECT_EQ(std::string(l.text, (size_t)l.text_len).back(), '\n');
         }
     }
-    return out;
-}
-
-// Everything write(OutBuf *) puts into an OutBuf attached to a memory stream.
-template <class Write> std::string captureOut(Write write)
-{
-    char *data = nullptr;
-    size_t size = 0;
-    FILE *fp = open_memstream(&data, &size);
-    OutBuf o;
-    outAttach(&o, fp);
-    write(&o);
-    EXPECT_EQ(outClose(&o), 0);
-    fclose(fp);
-    std::string out(data, size);
-    free(data);
     return out;
 }

@@ -1,9 +1,9 @@
 // What `paf2hits --help` prints.  Like every program, paf2hits's main starts
-// with helpOrVersion(argc, argv, "paf2hits", toolHelp), and this file is
+// with helpOrVersion(argc, argv, "paf2hits", TOOL_HELP), and this file is
 // listed with main.cpp in its add_executable.
 #include "common/cmdline.h"
 
-const char toolHelp[] = R"(Usage: paf2hits [--allow-long-names] hits14 IN.paf
+const char TOOL_HELP[] = R"(Usage: paf2hits [--allow-long-names] hits14 IN.paf
        paf2hits [--allow-long-names] hits13 IN.paf
        paf2hits [--allow-long-names] links REF.fa MERGED.fa IN.paf
        paf2hits --help | -h | --version

@@ -3,7 +3,7 @@
 
 int main(int argc, char **argv)
 {
-    int status = helpOrVersion(argc, argv, "paf2hits", toolHelp);
+    int status = helpOrVersion(argc, argv, "paf2hits", TOOL_HELP);
     if (status >= 0)
         return status;
     return paf2hitsRun(argc, argv);

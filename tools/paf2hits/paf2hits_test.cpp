@@ -125,6 +125,7 @@ TEST_F(Paf2hitsRun, IdentityIsRoundedAsPrintfRoundsTheDouble)
         {12, 5, "240.00"},        // more matches than block: written as computed
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.matches) + " matches in a block of " + std::to_string(c.block));
         RunResult r = hits("hits14", paf("q", 10, 0, 10, "+", "t", 10, 0, 10, c.matches, c.block, 0));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, std::string("q t 0 0 0 0 10 0 10 F ") + std::to_string(c.block) + " " + c.identity +
@@ -149,6 +150,7 @@ TEST_F(Paf2hitsRun, LinesAsMinimap2EndsThemOrNot)
         {twelve + "\t" + std::string(5 << 20, 'M'), expected},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE("input of " + std::to_string(c.text.size()) + " bytes: " + c.text.substr(0, 60));
         RunResult r = hits("hits14", c.text);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
@@ -224,6 +226,7 @@ TEST_F(Paf2hitsRun, MalformedRowsAreRefusedWithTheirLine)
     };
     for (const char *table : {"hits14", "hits13"}) {
         for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(table) + ": " + c.reason);
             RunResult r = hits(table, good + good + c.line + good);
             EXPECT_EQ(r.status, 1) << c.reason;
             EXPECT_EQ(r.out, "");
@@ -262,6 +265,8 @@ TEST_F(Paf2hitsRun, NamesLongerThanTheReadingProgramTakesAreRefusedUnlessAllowed
     };
     const std::string tail = " (--allow-long-names writes it anyway)\n";
     for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + ", query of " + std::to_string(c.q.size()) + " characters, target of " +
+                     std::to_string(c.t.size()) + ", target start " + std::to_string(c.tstart));
         std::string text = paf("q0", 10, 0, 10, "+", "t0", 10, 0, 10, 10, 10, 0) +
                            paf(c.q, 10, 0, 10, "+", c.t, 2000000000, c.tstart, c.tstart + 10, 10, 10, 0);
         RunResult r = hits(c.table, text);
@@ -326,6 +331,7 @@ TEST_F(Paf2hitsRun, LinksThatDoNotMatchTheirFastaFilesAreRefused)
         {">r\nACGTACGT\n", "", "", "IN:1: query 'm' is not a record of MERGED"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.err);
         writeFile(ref, c.ref_fa);
         writeFile(merged, c.merged_fa);
         RunResult r = links(good + c.line);
@@ -362,6 +368,7 @@ TEST_F(Paf2hitsRun, CommandLinesThatCannotRunGiveUsage)
         {{"links", dir + "/none.fa", in, in}, "paf2hits: " + dir + "/none.fa: No such file or directory\n"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(EXE, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");

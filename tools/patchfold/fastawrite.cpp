@@ -3,20 +3,10 @@
 #include <array>
 #include <cstring>
 
-static constexpr std::array<char, 256> makeComplement()
-{
-    std::array<char, 256> c{};
-    for (char &x : c)
-        x = 'N';
-    c['A'] = 'T';
-    c['C'] = 'G';
-    c['G'] = 'C';
-    c['T'] = 'A';
-    return c;
-}
+#include "fast/complement.h"
 
 // the records were upper-cased on loading, so lower-case letters never get here
-static constexpr std::array<char, 256> COMPLEMENT = makeComplement();
+static constexpr std::array<char, 256> COMPLEMENT = complementTable(COMPLEMENT_UPPER, 'N');
 
 void fastaStart(FastaOut *f, OutBuf *o, const char *name)
 {

@@ -90,3 +90,22 @@ TEST(FastaWrite, FullDiskIsReportedByClose)
     EXPECT_TRUE(o.failed);
     EXPECT_EQ(outClose(&o), -1);
 }
+
+// Every byte value, against the rule of the splice output: upper-case A, C,
+// G, T are complemented and every other byte becomes N.
+TEST(FastaWrite, ReverseComplementOfEveryByteValue)
+{
+    std::string all(256, '\0');
+    for (int c = 0; c < 256; c++)
+        all[c] = (char)c;
+    std::string want;
+    for (int c = 255; c >= 0; c--)
+        want += c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : c == 'T' ? 'A' : 'N';
+    std::string out = captureOut([&](OutBuf *o) {
+        FastaOut f;
+        fastaStart(&f, o, "rec");
+        fastaReverseComplement(&f, all.data(), 256);
+        fastaEnd(&f);
+    });
+    EXPECT_EQ(out, wrapped(want));
+}

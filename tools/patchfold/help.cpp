@@ -1,7 +1,7 @@
 // What `patchfold --help` prints.
 #include "common/cmdline.h"
 
-const char toolHelp[] = R"(Usage: patchfold [-fastq N] [-name N] LINKS REF MERGED OUT
+const char TOOL_HELP[] = R"(Usage: patchfold [-fastq N] [-name N] LINKS REF MERGED OUT
        patchfold --help | -h | --version
 
 Splices reference segments into merged (assembled) sequences as a merge-link

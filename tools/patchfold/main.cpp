@@ -3,7 +3,7 @@
 
 int main(int argc, char **argv)
 {
-    int status = helpOrVersion(argc, argv, "patchfold", toolHelp);
+    int status = helpOrVersion(argc, argv, "patchfold", TOOL_HELP);
     if (status >= 0)
         return status;
     return patchfoldRun(argc, argv);

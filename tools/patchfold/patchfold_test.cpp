@@ -24,13 +24,6 @@ static int countLinesStarting(const std::string &text, const std::string &prefix
     return n;
 }
 
-static std::string lastLine(const std::string &text)
-{
-    size_t end = text.size() - (text.empty() || text.back() != '\n' ? 0 : 1);
-    size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
-}
-
 // Three merged records (the second in lower case, the third never linked) and
 // two reference records.
 struct PatchfoldRun : testing::Test {
@@ -131,6 +124,7 @@ TEST_F(PatchfoldRun, UsageAndCommandLineErrors)
     };
     writeFile(table, links);
     for (const auto &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(EXE, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
@@ -154,6 +148,7 @@ TEST_F(PatchfoldRun, UnreadableInputsEndTheRunBeforeTheOutputIsOpened)
         {{dir, ref, merged, out}, "ERROR main:: reads group file ", "patchfold: " + dir + ": Is a directory\n"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         RunResult r = runProgram(EXE, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
@@ -222,6 +217,7 @@ TEST_F(PatchfoldRun, BadTablesAreRefusedWithoutOutput)
          "ERROR link 2: merge_start 3, merge_end 99 outside merged record 0 (m0) of 10 bases", 2},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
         RunResult r = run(c.table);
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_EQ(lastLine(r.out), c.message);
@@ -373,12 +369,6 @@ TEST(PatchfoldExample, EcoliContigsOnDh1)
 }
 
 // ---- memory that cannot be had: run under a virtual memory limit ----
-// AddressSanitizer reserves far more address space than any such limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UNDER_ASAN = true;
-#else
-constexpr bool UNDER_ASAN = false;
-#endif
 
 static RunResult runLimited(long kbytes, std::vector<std::string> args)
 {
@@ -388,8 +378,7 @@ static RunResult runLimited(long kbytes, std::vector<std::string> args)
 
 TEST_F(PatchfoldRun, AllocationFailuresEndTheRunWithTheirMessage)
 {
-    if (UNDER_ASAN)
-        GTEST_SKIP() << "a memory limit does not work with AddressSanitizer";
+    SKIP_UNDER_ASAN();
     writeFile(table, links);
     // a sparse reference of 4 GB: its text block cannot be allocated
     std::string huge = dir + "/huge.fa";
@@ -413,8 +402,7 @@ TEST_F(PatchfoldRun, AllocationFailuresEndTheRunWithTheirMessage)
 // 20 MB reference record into one merged record need no room of their own.
 TEST_F(PatchfoldRun, SplicedRecordLargerThanTheMemoryLimitIsWritten)
 {
-    if (UNDER_ASAN)
-        GTEST_SKIP() << "a memory limit does not work with AddressSanitizer";
+    SKIP_UNDER_ASAN();
     writeFile(ref, ">big\n" + std::string(20000000, 'A') + "\n");
     std::string ten;
     for (int i = 0; i < 10; i++)

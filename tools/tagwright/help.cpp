@@ -1,7 +1,7 @@
 // What `tagwright --help` prints.
 #include "common/cmdline.h"
 
-const char toolHelp[] = R"(Usage: tagwright [-name PREFIX] [-len MIN] [-num STYLE] [-mod N] IN OUT
+const char TOOL_HELP[] = R"(Usage: tagwright [-name PREFIX] [-len MIN] [-num STYLE] [-mod N] IN OUT
        tagwright --help | -h | --version
 
 Renames the reads of a FASTQ or FASTA file to PREFIX and a running number

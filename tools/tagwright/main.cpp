@@ -3,7 +3,7 @@
 
 int main(int argc, char **argv)
 {
-    int status = helpOrVersion(argc, argv, "tagwright", toolHelp);
+    int status = helpOrVersion(argc, argv, "tagwright", TOOL_HELP);
     if (status >= 0)
         return status;
     return tagwrightRun(argc, argv);

@@ -12,8 +12,8 @@
 
 void tagDefaults(TagSettings *s)
 {
-    s->set_num = 1;
-    s->set_len = 10;
+    s->header_style = 1;
+    s->min_length = 10;
     s->IMOD = 0;
     memset(s->prefix, 0, sizeof s->prefix);
     strcpy(s->prefix, "Contig");
@@ -23,8 +23,8 @@ int tagScanOptions(int argc, char **argv, TagSettings *s)
 {
     const OptionDef defs[] = {
         {"-mod", &s->IMOD, nullptr, 0, nullptr},
-        {"-num", &s->set_num, nullptr, 0, nullptr},
-        {"-len", &s->set_len, nullptr, 0, nullptr},
+        {"-num", &s->header_style, nullptr, 0, nullptr},
+        {"-len", &s->min_length, nullptr, 0, nullptr},
         {"-name", nullptr, s->prefix, PREFIX_CAP, nullptr},
     };
     return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]), "tagwright");
@@ -73,7 +73,7 @@ static void writeHeader(OutBuf *o, const SeqRecord *r, int k, const TagSettings 
 {
     char num[64];
     int n = 0;
-    switch (s->set_num) {
+    switch (s->header_style) {
     case 1:
         num[n++] = '_';
         n += formatZeroPadded(num + n, k, 8);
@@ -97,7 +97,7 @@ static void writeHeader(OutBuf *o, const SeqRecord *r, int k, const TagSettings 
     outChar(o, '@');
     outStr(o, s->prefix);
     outWrite(o, num, (size_t)n);
-    if (s->set_num == 3) {
+    if (s->header_style == 3) {
         outStr(o, r->name != nullptr ? r->name : "");
         outChar(o, '\n');
     }
@@ -140,7 +140,7 @@ static void writeQualityLine(OutBuf *o, const SeqRecord *r, uint64_t *draw_state
 // buffer has room for all of it.  False when it has not.
 static bool writeRecordInRoom(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state)
 {
-    if (s->set_num != 1 || r->len <= 0 || o->failed)
+    if (s->header_style != 1 || r->len <= 0 || o->failed)
         return false;
     const size_t prefix_len = strlen(s->prefix);
     const size_t len = (size_t)r->len;
@@ -188,7 +188,7 @@ int writeRenamed(OutBuf *o, const SeqRecord *records, int count, const TagSettin
     int k = 0;
     for (int i = 0; i < count && !o->failed; i++) {
         const SeqRecord *r = &records[i];
-        if (r->len < s->set_len)
+        if (r->len < s->min_length)
             continue;
         writeRenamedRecord(o, r, k, s, draw_state);
         k++;
@@ -214,11 +214,11 @@ struct Output {
     int state; // not yet opened, open, could not be opened
     int err;   // errno of the failed open or of the first failed write
 };
-enum { kOutNotOpen, kOutOpen, kOutUnopenable };
+enum { OUT_NOT_OPEN, OUT_OPEN, OUT_UNOPENABLE };
 
 static void openOutput(Output *out)
 {
-    out->state = kOutUnopenable;
+    out->state = OUT_UNOPENABLE;
     out->err = ENOENT;
     if (out->path == nullptr)
         return;
@@ -226,17 +226,17 @@ static void openOutput(Output *out)
         out->err = errno;
         return;
     }
-    out->state = kOutOpen;
+    out->state = OUT_OPEN;
 }
 
 static void discardOutput(Output *out)
 {
-    if (out->state == kOutOpen)
+    if (out->state == OUT_OPEN)
         outAbandon(&out->buf);
 }
 
 // Window the input is read through; a record larger than it makes it grow.
-constexpr int64_t kInputWindow = 1 << 20;
+constexpr int64_t INPUT_WINDOW = 1 << 20;
 
 static int run(int argc, char **argv)
 {
@@ -269,7 +269,7 @@ static int run(int argc, char **argv)
         return 1;
     }
     FastStream st;
-    if (fastStreamOpen(&st, &in, in_path, kInputWindow) != 0) {
+    if (fastStreamOpen(&st, &in, in_path, INPUT_WINDOW) != 0) {
         printf("calloc pdata\n");
         refuse(in_path, strerror(ENOMEM));
         inClose(&in);
@@ -284,11 +284,11 @@ static int run(int argc, char **argv)
     int written = 0;
     SeqRecord rec;
     while (fastStreamNext(&st, &rec) == 1) {
-        if (rec.len < s.set_len)
+        if (rec.len < s.min_length)
             continue;
-        if (out.state == kOutNotOpen)
+        if (out.state == OUT_NOT_OPEN)
             openOutput(&out);
-        if (out.state != kOutOpen || out.buf.failed)
+        if (out.state != OUT_OPEN || out.buf.failed)
             continue;
         writeRenamedRecord(&out.buf, &rec, written, &s, &draw_state);
         written++;
@@ -309,10 +309,10 @@ static int run(int argc, char **argv)
         return 1;
     }
     printf("Number of shotgun reads  %d \n", count);
-    if (out.state == kOutNotOpen)
+    if (out.state == OUT_NOT_OPEN)
         openOutput(&out);
     fastStreamClose(&st);
-    if (out.state == kOutUnopenable) {
+    if (out.state == OUT_UNOPENABLE) {
         inClose(&in);
         printf("ERROR main:: reads group file \n");
         if (out.path == nullptr)

@@ -10,9 +10,9 @@
 constexpr int PREFIX_CAP = 30; // the prefix holds at most 29 characters
 
 struct TagSettings {
-    int set_num;            // header style: 1, 2, 3, anything else writes no header
-    int set_len;            // records with fewer bases are not written
-    int IMOD;               // accepted for old command lines, used by nothing
+    int header_style;       // -num: 1, 2, 3, anything else writes no header
+    int min_length;         // -len: records with fewer bases are not written
+    int IMOD;               // -mod: accepted for old command lines, used by nothing
     char prefix[PREFIX_CAP];
 };
 
@@ -70,7 +70,7 @@ int formatZeroPadded(char *dst, int64_t v, int width);
 // Writes the four FASTQ lines of one record under the running number k.
 void writeRenamedRecord(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state);
 
-// Writes the four FASTQ lines of every record of at least set_len bases, in
+// Writes the four FASTQ lines of every record of at least min_length bases, in
 // input order, numbering the written ones from 0.  *draw_state carries the
 // made-up quality sequence across records.  Stops early once a write failed
 // (outClose reports it).  Returns the number of records written.

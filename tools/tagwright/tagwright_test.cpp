@@ -65,7 +65,7 @@ TEST(Options, WordsValuesAndFilePosition)
 {
     struct Case {
         std::vector<std::string> args;
-        int pos, num, len, mod;
+        int pos, header_style, min_length, mod;
         const char *prefix;
     };
     const std::string long35(35, 'p');
@@ -85,11 +85,12 @@ TEST(Options, WordsValuesAndFilePosition)
         std::vector<char *> argv = {const_cast<char *>("tagwright")};
         for (const std::string &a : c.args)
             argv.push_back(const_cast<char *>(a.c_str()));
+        SCOPED_TRACE(commandLine(c.args));
         TagSettings s;
         tagDefaults(&s);
         EXPECT_EQ(tagScanOptions((int)argv.size(), argv.data(), &s), c.pos) << c.args[0];
-        EXPECT_EQ(s.set_num, c.num) << c.args[0];
-        EXPECT_EQ(s.set_len, c.len) << c.args[0];
+        EXPECT_EQ(s.header_style, c.header_style) << c.args[0];
+        EXPECT_EQ(s.min_length, c.min_length) << c.args[0];
         EXPECT_EQ(s.IMOD, c.mod) << c.args[0];
         EXPECT_STREQ(s.prefix, c.prefix) << c.args[0];
     }
@@ -115,17 +116,7 @@ static std::string writeReads(std::vector<Read> &reads, const TagSettings &s, ui
         recs[i].is_fasta = reads[i].quals.empty() ? 1 : 0;
         recs[i].quals = reads[i].quals.empty() ? nullptr : reads[i].quals.data();
     }
-    char *mem = nullptr;
-    size_t mem_len = 0;
-    FILE *fp = open_memstream(&mem, &mem_len);
-    OutBuf o;
-    outAttach(&o, fp);
-    *written = writeRenamed(&o, recs.data(), (int)recs.size(), &s, state);
-    EXPECT_EQ(outClose(&o), 0);
-    fclose(fp);
-    std::string text(mem, mem_len);
-    free(mem);
-    return text;
+    return captureOut([&](OutBuf *o) { *written = writeRenamed(o, recs.data(), (int)recs.size(), &s, state); });
 }
 
 static std::string writeReads(std::vector<Read> reads, const TagSettings &s)
@@ -143,21 +134,12 @@ static std::vector<int8_t> qualsOf(const std::string &chars)
     return q;
 }
 
-static std::string repeatTo(const std::string &unit, size_t n)
-{
-    std::string s;
-    while (s.size() < n)
-        s += unit;
-    s.resize(n);
-    return s;
-}
-
-static TagSettings settings(int num, int len, const char *prefix = "Contig")
+static TagSettings settings(int header_style, int min_length, const char *prefix = "Contig")
 {
     TagSettings s;
     tagDefaults(&s);
-    s.set_num = num;
-    s.set_len = len;
+    s.header_style = header_style;
+    s.min_length = min_length;
     snprintf(s.prefix, sizeof s.prefix, "%s", prefix);
     return s;
 }
@@ -452,10 +434,11 @@ TEST(TagwrightCli, MessagesStatusAndOutputFile)
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.out, want_out) << c.what;
         EXPECT_EQ(r.err, replaceAll(c.err, "DIR", dir)) << c.what;
-        if (c.file != nullptr)
+        if (c.file != nullptr) {
             EXPECT_EQ(readFile(out), c.file) << c.what;
-        else
+        } else {
             EXPECT_FALSE(fileExists(out)) << c.what;
+        }
     }
 }
 

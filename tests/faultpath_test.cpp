@@ -24,9 +24,9 @@ struct Inputs {
     std::string dir, fastq, ref, merged, links, hits14, hits13, out;
 };
 
-const char *const kHits14Row = "SRR1.2 gi|7|ref|NC_1| 0 0 0 0 72 7868 7940 R 72 98.61 72 10140\n";
-const char *const kHits13Row = "hit 37 SRR1.2_x7868 gi|7|ref|NC-1|_0 0 72 7868 7940 R 72 98.61 72 10140\n";
-const char *const kLinkRow = "l1 0 0 0 1 4 3 5 60 0\n";
+const char *const HITS14_ROW = "SRR1.2 gi|7|ref|NC_1| 0 0 0 0 72 7868 7940 R 72 98.61 72 10140\n";
+const char *const HITS13_ROW = "hit 37 SRR1.2_x7868 gi|7|ref|NC-1|_0 0 72 7868 7940 R 72 98.61 72 10140\n";
+const char *const LINK_ROW = "l1 0 0 0 1 4 3 5 60 0\n";
 
 Inputs makeInputs()
 {
@@ -42,9 +42,9 @@ Inputs makeInputs()
     writeFile(in.fastq, "@r1\nACGTACGTACGTAC\n+\nIIIIIIIIIIIIII\n@r2\nGGGGGGGGGGGG\n+\n############\n");
     writeFile(in.ref, ">r\nGGGTTT\n");
     writeFile(in.merged, ">m\nACGTACGTAC\n>n\nTTTT\n");
-    writeFile(in.links, kLinkRow);
-    writeFile(in.hits14, std::string(kHits14Row) + kHits14Row);
-    writeFile(in.hits13, std::string(kHits13Row) + kHits13Row);
+    writeFile(in.links, LINK_ROW);
+    writeFile(in.hits14, std::string(HITS14_ROW) + HITS14_ROW);
+    writeFile(in.hits13, std::string(HITS13_ROW) + HITS13_ROW);
     return in;
 }
 
@@ -75,17 +75,6 @@ const Tool &tool(const char *name)
         if (std::string(t.name) == name)
             return t;
     throw std::runtime_error(name);
-}
-
-// The last line of a text, without its line feed.
-std::string lastLine(const std::string &s)
-{
-    if (s.empty())
-        return "";
-    size_t end = s.back() == '\n' ? s.size() - 1 : s.size();
-    size_t start = s.rfind('\n', end == 0 ? 0 : end - 1);
-    start = start == std::string::npos || start >= end ? 0 : start + 1;
-    return s.substr(start, end - start);
 }
 
 int countLines(const std::string &s)
@@ -122,7 +111,7 @@ struct Unreadable {
 };
 
 // Each input slot of each program, with the program's message when it cannot be opened.
-const Unreadable kUnreadable[] = {
+const Unreadable UNREADABLE[] = {
     {"tagwright", &Inputs::fastq, "Cannot open file"},
     {"patchfold", &Inputs::ref, "Cannot open file"},
     {"patchfold", &Inputs::merged, "Cannot open file"},
@@ -134,7 +123,7 @@ const Unreadable kUnreadable[] = {
 
 TEST(UnreadableInput, MissingOrDirectoryIsRefusedWithTheProgramsMessage)
 {
-    for (const Unreadable &c : kUnreadable) {
+    for (const Unreadable &c : UNREADABLE) {
         const Tool &t = tool(c.tool);
         for (const char *kind : {"missing", "directory"}) {
             Inputs in = makeInputs();
@@ -153,38 +142,12 @@ TEST(UnreadableInput, MissingOrDirectoryIsRefusedWithTheProgramsMessage)
     }
 }
 
-// Writes bytes into a named pipe once a reader has opened it; gives up after
-// a minute so that a program that never opens it cannot stall the test.
-std::thread fifoWriter(const std::string &fifo, const std::string &bytes)
-{
-    signal(SIGPIPE, SIG_IGN);
-    return std::thread([fifo, bytes] {
-        int fd = -1;
-        for (int tries = 0; fd < 0 && tries < 6000; tries++) {
-            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);   // ENXIO until a reader is there
-            if (fd < 0)
-                usleep(10000);
-        }
-        if (fd < 0)
-            return;
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-            if (w <= 0)
-                break;
-            done += (size_t)w;
-        }
-        close(fd);
-    });
-}
-
 // A named pipe (as process substitution or /dev/stdin on a pipe give) is read
 // like the file whose bytes its writer sends, though every program reads its
 // inputs more than once.
 TEST(PipeInput, NamedPipeWithAWriterReadsLikeTheFile)
 {
-    for (const Unreadable &c : kUnreadable) {
+    for (const Unreadable &c : UNREADABLE) {
         const Tool &t = tool(c.tool);
         Inputs in = makeInputs();
         RunResult want = runProgram(t.bin, t.args(in));
@@ -193,7 +156,7 @@ TEST(PipeInput, NamedPipeWithAWriterReadsLikeTheFile)
             unlink(in.out.c_str());
         const std::string fifo = in.dir + "/fifo";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        std::thread writer = fifoWriter(fifo, readFile(in.*c.slot));
+        std::thread writer = feedFifo(fifo, readFile(in.*c.slot));
         std::string file_path = in.*c.slot;
         in.*c.slot = fifo;
         RunResult r = runProgram(t.bin, t.args(in));
@@ -363,8 +326,8 @@ TEST(ClosedPipe, ReaderThatStopsEarlyEndsTheProgramWithStatusOne)
         } else {
             // linkprune rows that do not overlap, so that every one is written
             const char *row = std::string(t.name) == "linkprune" ? "l 0 0 0 1 4 5 5 60 0\n"
-                              : std::string(t.name) == "hitsieve" ? kHits14Row
-                                                                  : kHits13Row;
+                              : std::string(t.name) == "hitsieve" ? HITS14_ROW
+                                                                  : HITS13_ROW;
             for (int i = 0; i < rows; i++)
                 big += row;
             writeFile(in.links, big);

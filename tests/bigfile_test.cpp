@@ -34,7 +34,7 @@ namespace {
             GTEST_SKIP() << "needs a few GiB and some seconds: SUITE_SLOW_TESTS=1"; \
     } while (0)
 
-constexpr int64_t kGiB = 1LL << 30;
+constexpr int64_t GIB = 1LL << 30;
 
 // A file of `length` bytes, zero except for the given pieces.
 void writeSparse(const std::string &path, int64_t length,
@@ -92,7 +92,7 @@ BigFasta makeBigFasta(const std::string &dir)
     };
     f.length = z_at + 13;
     writeSparse(f.path, f.length, pieces);
-    EXPECT_GT(f.length, 2 * kGiB);
+    EXPECT_GT(f.length, 2 * GIB);
     return f;
 }
 
@@ -140,7 +140,7 @@ TEST(BeyondTwoGiB, SequenceLongerThanA32BitLengthIsRefused)
     REQUIRE_SLOW();
     std::string dir = tempDir();
     std::string path = dir + "/long.fa";
-    const int64_t bases = 2 * kGiB + 16;
+    const int64_t bases = 2 * GIB + 16;
     writeSparse(path, 3 + bases + 1, {{0, ">r\n"}, {3 + bases, "\n"}});
 
     int n = -1;
@@ -167,7 +167,7 @@ TEST(BeyondTwoGiB, RefusalAfterWrittenRecordsKeepsThePreviousOutput)
     for (int i = 0; i < 50; i++)
         head += ">r" + std::to_string(i) + "\n" + std::string(1200, 'A') + "\n";
     head += ">big\n";
-    const int64_t bases = 2 * kGiB + 16;
+    const int64_t bases = 2 * GIB + 16;
     writeSparse(path, (int64_t)head.size() + bases, {{0, head}});
     writeFile(dir + "/out.fq", "kept until the run starts writing");
     RunResult r = runProgram(TAGWRIGHT_BIN, {path, dir + "/out.fq"});
@@ -182,7 +182,7 @@ TEST(BeyondTwoGiB, RecordCountBeyondAnIntIsRefused)
     REQUIRE_SLOW();
     std::string path = tempDir() + "/many.fa";
     // every ">" on a header line counts as a record
-    const int64_t marks = 2 * kGiB + 16;
+    const int64_t marks = 2 * GIB + 16;
     writeFilled(path, marks, '>', "\nACGT\n");
     const int64_t size = marks + 6 + 1;
     char *block = (char *)calloc((size_t)size, 1);
@@ -199,7 +199,7 @@ TEST(BeyondTwoGiB, HitTableWithMoreRowsThanAnIntIsRefused)
 {
     REQUIRE_SLOW();
     std::string path = tempDir() + "/rows.txt";
-    writeFilled(path, 2 * kGiB + 16, '\n', "");
+    writeFilled(path, 2 * GIB + 16, '\n', "");
     for (const char *bin : {HITSIEVE_BIN, HITSIEVE2_BIN}) {
         RunResult r = runProgram(bin, {path});
         EXPECT_EQ(r.status, 1) << bin;
@@ -233,11 +233,7 @@ TEST(StreamThroughAPipe, ThirtyGigabytesOfReadsInBoundedMemory)
     const int64_t blocks = (want_bytes + (int64_t)block.size() - 1) / (int64_t)block.size();
 
     const std::string dir = tempDir();
-    // silent stand-ins for the diagnostic command's ps and date
-    for (const char *stub : {"/ps", "/date"}) {
-        writeFile(dir + stub, "#!/bin/sh\nexit 0\n");
-        ASSERT_EQ(chmod((dir + stub).c_str(), 0755), 0);
-    }
+    const std::string path = silentStubPath();
     const std::string report = dir + "/stdout";
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -250,7 +246,6 @@ TEST(StreamThroughAPipe, ThirtyGigabytesOfReadsInBoundedMemory)
         int out = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         close(out);
-        const std::string path = dir + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
         setenv("PATH", path.c_str(), 1);
         execl(TAGWRIGHT_BIN, TAGWRIGHT_BIN, "-", "/dev/null", (char *)nullptr);
         _exit(127);
