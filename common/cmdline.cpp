@@ -41,9 +41,11 @@ static int refuseOutOfRange(const OptionDef *d, const char *value, char **argv, 
         const char *slash = argv[0] != nullptr ? strrchr(argv[0], '/') : nullptr;
         program = slash != nullptr ? slash + 1 : argv[0] != nullptr ? argv[0] : "";
     }
-    printf("ERROR main:: option %s value \"%s\" does not fit a 32-bit integer\n", d->word, shown);
+    char reason[128];
+    rangeReason(reason, sizeof reason, 0, 0, shown, 32);
+    printf("ERROR main:: option %s value %s\n", d->word, reason);
     fflush(stdout);
-    fprintf(stderr, "%s: option %s: \"%s\" does not fit a 32-bit integer\n", program, d->word, shown);
+    fprintf(stderr, "%s: option %s: %s\n", program, d->word, reason);
     return OPTION_OUT_OF_RANGE;
 }
 
@@ -81,12 +83,12 @@ const char *argumentAt(int argc, char **argv, int pos)
     return argv[pos];
 }
 
-void toolStart()
+int toolStart()
 {
     signal(SIGPIPE, SIG_IGN);
     if (fcntl(1, F_GETFD) < 0) {
         fprintf(stderr, "ERROR main:: standard output is closed\n");
-        exit(1);
+        return -1;
     }
     const int fds[] = {0, 2};
     for (int fd : fds)
@@ -97,6 +99,7 @@ void toolStart()
                 close(null_fd);
             }
         }
+    return 0;
 }
 
 int finishStdout(int status)

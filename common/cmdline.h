@@ -33,10 +33,11 @@ const char *argumentAt(int argc, char **argv, int pos);
 
 // Start of every program: a closed pipe on an output must show up as a write
 // error (reported, exit status 1), not as a silent kill by SIGPIPE.  A program
-// started with standard output closed ends here with status 1 (the next file
-// it opened would take descriptor 1 and receive its reports); closed standard
-// input or error are pointed at /dev/null for the same reason.
-void toolStart();
+// started with standard output closed is refused: -1 after the message, and
+// the program ends with status 1 (the next file it opened would take
+// descriptor 1 and receive its reports).  Closed standard input or error are
+// pointed at /dev/null for the same reason.  0 otherwise.
+int toolStart();
 
 // End of a program that printed to standard output with stdio: flushes it and
 // turns a failed write into status 1, with the message on standard error

@@ -2,6 +2,7 @@
 
 #include "common/tokenloops.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,6 +70,17 @@ void shownNumber(const char *text, int64_t len, char *out)
         return;
     }
     out[n] = 0;
+}
+
+void rangeReason(char *buf, size_t cap, int64_t line, int column, const char *shown, int bits)
+{
+    char where[64] = "";
+    int n = 0;
+    if (line > 0)
+        n = snprintf(where, sizeof where, "line %lld: ", (long long)line);
+    if (column > 0)
+        snprintf(where + n, sizeof where - (size_t)n, "column %d: ", column);
+    snprintf(buf, cap, "%s\"%s\" does not fit a %d-bit integer", where, shown, bits);
 }
 
 void rangeText(const FieldReader *r, char *out)

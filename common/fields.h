@@ -60,6 +60,12 @@ void rangeText(const FieldReader *r, char *out);
 // FIELD_SHOWN + 4 bytes).
 void shownNumber(const char *text, int64_t len, char *out);
 
+// The reason every refusal of such a number gives, one wording for all
+// tables and options: "line L: column C: "TEXT" does not fit a B-bit
+// integer", without "line L: " when line is not positive and without
+// "column C: " when column is not.
+void rangeReason(char *buf, size_t cap, int64_t line, int column, const char *shown, int bits);
+
 // The real-number conversion as a machine fed one piece of the input at a
 // time, so that both table readers take a number the same way whatever their
 // windows: glibc's "%f" takes a sign, "nan", "inf"/"infinity", "0x" and hex

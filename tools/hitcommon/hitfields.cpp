@@ -218,15 +218,12 @@ static int64_t lineFeedsIn(const char *p, int64_t n)
 
 void rangeText(RangeFault *f, const char *p, int64_t n)
 {
-    const int64_t keep = n > 64 ? 64 : n;
-    memcpy(f->text, p, (size_t)keep);
-    strcpy(f->text + keep, n > 64 ? "..." : "");
+    shownNumber(p, n, f->text);
 }
 
 void rangeReason(const RangeFault *f, char *buf, size_t cap)
 {
-    snprintf(buf, cap, "line %lld: column %d: \"%s\" does not fit a 32-bit integer", (long long)f->line, f->column,
-             f->text);
+    rangeReason(buf, cap, f->line, f->column, f->text, 32);
 }
 
 void hitNoteRange(HitReader *r, const char *p, int64_t n)

@@ -28,11 +28,10 @@
 struct RangeFault {
     int64_t line = 0;   // 1-based line of the number; 0: none met
     int column = 0;     // column of the record being converted
-    char text[68] = {}; // the number, cut to 64 characters and "..." after
+    char text[FIELD_SHOWN + 4] = {}; // the number as shownNumber quotes it
 };
 
-// "line L: column C: \"TEXT\" does not fit a 32-bit integer", the reason of the
-// refusal line.
+// The reason of the refusal line (common's rangeReason for this fault).
 void rangeReason(const RangeFault *f, char *buf, size_t cap);
 
 // The text of a number of n bytes whose first bytes are at p (at least

@@ -35,7 +35,8 @@ int scanHitOptions(int argc, char **argv, HitOptions *o)
 
 int hitCommandLine(int argc, char **argv, HitOptions *o, OutBuf *out)
 {
-    toolStart();
+    if (toolStart() != 0)
+        return -1;
     // the listing goes straight to the descriptor: nothing may wait in out
     outFlush(out);
     runDiagnostic("ps aux | grep widegap; date");

@@ -24,7 +24,8 @@ void printLinkUsage(const char *program)
 
 int startLinkTool(const char *program, int argc, char **argv, int needed)
 {
-    toolStart();
+    if (toolStart() != 0)
+        return -1;
     if (argc < 2) {
         printLinkUsage(argv[0]);
         return -1;

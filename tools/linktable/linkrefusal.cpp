@@ -236,9 +236,7 @@ void refusal(const char *program, const char *path, const char *fmt, ...)
 void refuseRange(const char *program, const char *path, const LinkRange *g)
 {
     const int64_t line = g->offset >= 0 ? lineAtOffset(path, g->offset) : -1;
-    if (line > 0)
-        refusal(program, path, "line %" PRId64 ": column %d: \"%s\" does not fit a %d-bit integer", line,
-                g->column, g->text, g->bits);
-    else
-        refusal(program, path, "column %d: \"%s\" does not fit a %d-bit integer", g->column, g->text, g->bits);
+    char reason[256];
+    rangeReason(reason, sizeof reason, line, g->column, g->text, g->bits);
+    refusal(program, path, "%s", reason);
 }

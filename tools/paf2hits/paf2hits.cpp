@@ -144,7 +144,8 @@ static int linkTable(const Command *cmd, const PafRows *p, Refusal *why)
 
 int paf2hitsRun(int argc, char **argv)
 {
-    toolStart();
+    if (toolStart() != 0)
+        return 1;
     Command cmd;
     if (parseCommand(argc, argv, &cmd) != 0)
         return 1;

@@ -240,7 +240,8 @@ constexpr int64_t INPUT_WINDOW = 1 << 20;
 
 static int run(int argc, char **argv)
 {
-    toolStart();
+    if (toolStart() != 0)
+        return 1;
     runDiagnostic("ps aux | grep quillon; date");
     if (argc < 2) {
         printf("Usage: %s <-name contigs> <-len 10> <input fastq file> <output fastq file>>\n",
