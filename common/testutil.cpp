@@ -220,7 +220,7 @@ RunResult runInChild(const std::function<void()> &body)
     return r;
 }
 
-static void writeAndClose(int fd, const std::string &bytes)
+static void writeAll(int fd, const std::string &bytes)
 {
     for (size_t done = 0; done < bytes.size();) {
         ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
@@ -228,6 +228,11 @@ static void writeAndClose(int fd, const std::string &bytes)
             break;
         done += (size_t)w;
     }
+}
+
+static void writeAndClose(int fd, const std::string &bytes)
+{
+    writeAll(fd, bytes);
     close(fd);
 }
 
@@ -237,12 +242,12 @@ std::thread feedDescriptor(int fd, std::string bytes)
     return std::thread([fd, bytes = std::move(bytes)] { writeAndClose(fd, bytes); });
 }
 
-std::thread feedFifo(const std::string &path, std::string bytes)
+std::thread feedFifo(const std::string &path, std::string bytes, std::atomic<bool> *hold)
 {
     signal(SIGPIPE, SIG_IGN);
-    return std::thread([path, bytes = std::move(bytes)] {
+    return std::thread([path, bytes = std::move(bytes), hold] {
         int fd = -1;
-        for (int tries = 0; fd < 0 && tries < 6000; tries++) {
+        for (int tries = 0; fd < 0 && tries < 6000 && !(hold != nullptr && hold->load()); tries++) {
             fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);   // ENXIO until a reader is there
             if (fd < 0)
                 usleep(10000);
@@ -250,7 +255,13 @@ std::thread feedFifo(const std::string &path, std::string bytes)
         if (fd < 0)
             return;
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        writeAndClose(fd, bytes);
+        if (hold != nullptr) {
+            // the reader waits for more until the test lets the pipe close
+            writeAll(fd, bytes);
+            while (!hold->load())
+                usleep(10000);
+        }
+        writeAndClose(fd, hold != nullptr ? std::string() : bytes);
     });
 }
 

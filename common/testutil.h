@@ -3,6 +3,7 @@
 // folder of stand-in commands, skipping where AddressSanitizer is on.
 #pragma once
 #include <cstdio>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -53,8 +54,9 @@ std::thread feedDescriptor(int fd, std::string bytes);
 
 // Writes bytes into the named pipe at path once a reader has opened it, and
 // closes it; gives up after a minute, so that a reader that never opens it
-// cannot stall the test.
-std::thread feedFifo(const std::string &path, std::string bytes);
+// cannot stall the test.  With hold, the pipe stays open after the bytes
+// (the reader waits for more) until *hold is set.
+std::thread feedFifo(const std::string &path, std::string bytes, std::atomic<bool> *hold = nullptr);
 
 // A command line as one would type it, to name a case in a failure
 // (SCOPED_TRACE): the words joined by blanks.

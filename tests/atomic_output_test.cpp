@@ -409,33 +409,6 @@ TEST(AtomicOutput, SymbolicLinkIsFollowed)
     }
 }
 
-// Feeds bytes into a named pipe once the reader has opened it, then keeps it
-// open, so that the reader waits for more, until *release is set.
-std::thread feedAndHold(const std::string &path, std::string bytes, std::atomic<bool> *release)
-{
-    signal(SIGPIPE, SIG_IGN);
-    return std::thread([path, bytes = std::move(bytes), release] {
-        int fd = -1;
-        for (int tries = 0; fd < 0 && tries < 6000 && !release->load(); tries++) {
-            fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);   // ENXIO until a reader is there
-            if (fd < 0)
-                usleep(10000);
-        }
-        if (fd < 0)
-            return;
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        for (size_t done = 0; done < bytes.size();) {
-            ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-            if (w <= 0)
-                break;
-            done += (size_t)w;
-        }
-        while (!release->load())
-            usleep(10000);
-        close(fd);
-    });
-}
-
 // The size of the temporary file beside out (".NAME.XXXXXX"), -1 while there
 // is none.
 long long tempFileSize(const std::string &dir, const std::string &name)
@@ -470,7 +443,7 @@ TEST(AtomicOutput, RunStoppedMidWriteLeavesNoPartialFile)
                     writeFile(out, OLD);
                 const std::string pid_file = in + ".pid";
                 std::atomic<bool> release{false};
-                std::thread feeder = feedAndHold(in, reads, &release);
+                std::thread feeder = feedFifo(in, reads, &release);
                 RunResult result;
                 std::thread run([&] {
                     result = runProgram("/bin/sh", {"-c", "echo $$ > \"$1\"; exec \"$0\" \"$2\" \"$3\"",
