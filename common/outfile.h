@@ -19,9 +19,9 @@
 //
 // Anything that is not a regular file (/dev/null, a named pipe, a terminal),
 // and a name that stands for an open descriptor (/dev/stdout, /dev/fd/N,
-// whatever it leads to), is opened and written directly, as is an existing writable file in a folder
-// where no temporary file can be made; such a regular file is removed again
-// when the run fails.
+// whatever it leads to), is opened and written directly, as is an existing
+// writable file in a folder where no temporary file can be made; such a
+// regular file is removed again when the run fails.
 #pragma once
 
 struct OutFile {
