@@ -188,6 +188,25 @@ static inline char *copyBlocks16(char *d, const char *s, size_t n)
 // feed 5; and a block copy's overrun.
 enum { PLAIN_OUT = HIT_MAP_WORDS * 64 + 2 * 60 + 11 + 5 + 16 };
 
+// The next record as a mapped line of single-blank separated tokens whose
+// integers are plain (at most nine digits, as printed) and whose reference
+// number fits: nothing in it can fail to convert.  *p is its first byte.
+// Nothing is consumed.
+static bool plainLine(HitReader *r, const char **p, HitMap *m, int32_t *reference)
+{
+    const char *nl;
+    if (!hitLine(r, p, &nl) || !hitMapLine(r, *p, nl, 13, m))
+        return false;
+    bool ok = true;
+    for (int k : {1, 4, 5, 6, 7, 9, 11, 12})
+        ok &= hitPlainInt(m, k);
+    const int32_t *e = m->end;
+    Text num;
+    // a number that does not fit is told by the field-by-field path
+    return ok && referenceNumberOf(cut(*p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP), r->w.buf, reference,
+                                   &num) == FIELD_OK;
+}
+
 // A record of single-blank separated tokens whose columns all print as they
 // stand (texts within their limits, plain numbers), printed straight from
 // its line: the line's pieces are copied and only the names and the
@@ -195,25 +214,15 @@ enum { PLAIN_OUT = HIT_MAP_WORDS * 64 + 2 * 60 + 11 + 5 + 16 };
 // other record; only the printed line is made, nothing is stored.
 static bool plainRecord(HitReader *r, OutBuf *o)
 {
-    const char *p, *nl;
-    if (!hitLine(r, &p, &nl))
-        return false;
+    const char *p;
     HitMap m;
-    if (!hitMapLine(r, p, nl, 13, &m))
+    int32_t reference;
+    if (!plainLine(r, &p, &m, &reference))
         return false;
     const int32_t *e = m.end;
-    bool ok = e[0] < NAME_CAP && e[10] - e[9] - 1 < TEXT_CAP;
-    ok &= hitPlainInt(&m, 1);
-    for (int k : {4, 5, 6, 7, 9, 11, 12})
-        ok &= hitPlainInt(&m, k);
-    if (!ok)
+    if (e[0] >= NAME_CAP || e[10] - e[9] - 1 >= TEXT_CAP)
         return false;
     const char *lo = r->w.buf;
-    int32_t reference;
-    Text num;
-    // a number that does not fit is told by the field-by-field path
-    if (referenceNumberOf(cut(p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP), lo, &reference, &num) != FIELD_OK)
-        return false;
     char *d = outReserve(o, PLAIN_OUT);
     if (d == nullptr)
         return false;
@@ -433,29 +442,16 @@ int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_rec
     return records;
 }
 
-// A record of single-blank separated tokens whose integers are plain (at
-// most nine digits) and whose reference number fits: nothing in it can fail
-// to fit.  Consumed as plainRecord consumes it; false (nothing consumed) for
-// any other record.
+// A record that plainLine takes: nothing in it can fail to fit.  Consumed
+// as plainRecord consumes it; false (nothing consumed) for any other record.
 static bool plainFits(HitReader *r)
 {
-    const char *p, *nl;
-    if (!hitLine(r, &p, &nl))
-        return false;
+    const char *p;
     HitMap m;
-    if (!hitMapLine(r, p, nl, 13, &m))
-        return false;
-    bool ok = true;
-    for (int k : {1, 4, 5, 6, 7, 9, 11, 12})
-        ok &= hitPlainInt(&m, k);
-    const int32_t *e = m.end;
     int32_t reference;
-    Text num;
-    if (!ok ||
-        referenceNumberOf(cut(p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP), r->w.buf, &reference, &num) !=
-            FIELD_OK)
+    if (!plainLine(r, &p, &m, &reference))
         return false;
-    hitConsume(r, p + e[12]);
+    hitConsume(r, p + m.end[12]);
     return true;
 }
 
