@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/digitruns.h"
 #include "common/lines.h"
 #include "common/window.h"
 
@@ -25,16 +26,13 @@ struct RunCarry {
 // as they complete a token or a digit run that needs reading.
 static inline bool blockNeedsReading(const unsigned char *p, RunCarry *c)
 {
-    uint64_t blank = 0, digit = 0;
+    uint64_t blank = 0;
     for (int i = 0; i < 4; i++) {
         const __m128i v = _mm_loadu_si128((const __m128i *)(p + 16 * i));
         const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));   // \t..\r become 0..4
         const __m128i ws = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-        const __m128i dg = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
         blank |= (uint64_t)(uint16_t)_mm_movemask_epi8(ws) << (16 * i);
-        digit |= (uint64_t)(uint16_t)_mm_movemask_epi8(dg) << (16 * i);
     }
     // bit i is byte i: a run at the block's start continues the carried one,
     // a run at its end is carried on
@@ -45,15 +43,7 @@ static inline bool blockNeedsReading(const unsigned char *p, RunCarry *c)
             return true;
         c->token = __builtin_clzll(blank);
     }
-    if (~digit == 0)
-        return true;
-    if (c->digits + __builtin_ctzll(~digit) >= LONG_DIGITS)
-        return true;
-    const uint64_t two = digit & (digit >> 1), four = two & (two >> 2), eight = four & (four >> 4);
-    if ((eight & (two >> 8)) != 0)
-        return true;   // ten digits inside the block
-    c->digits = __builtin_clzll(~digit);
-    return c->token >= LINK_NAME_CAP;
+    return longDigits64(digitMask64((const char *)p), &c->digits) || c->token >= LINK_NAME_CAP;
 }
 
 int hasLongToken(InFile *in)

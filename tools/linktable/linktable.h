@@ -121,13 +121,10 @@ void rangeMessage(int64_t row, const LinkRange *g, char *msg, size_t cap);
 
 // ---- refusals ----------------------------------------------------------
 
-// A number of fewer digits than this fits 32 bits whatever they are.
-constexpr int LONG_DIGITS = 10;
-
 // Nonzero when some whitespace-separated token of the input is one that only
 // reading the links can settle: LINK_NAME_CAP bytes or longer (a table
 // without one holds no over-long name), or holding LONG_DIGITS digits in a
-// row (a table without one holds no number that does not fit).  -1 when the
+// row (common/digitruns.h) (a table without one holds no number that does not fit).  -1 when the
 // input could not be read.
 int hasLongToken(InFile *in);
 

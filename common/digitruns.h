@@ -1,0 +1,71 @@
+// Runs of digits long enough that the number they spell may not fit 32 bits.
+// The table readers refuse such a number before anything is written, so a
+// whole-table scan first looks for any run of LONG_DIGITS digits, 64 bytes at
+// a time, and only a table that has one is converted to find where.
+#pragma once
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// A number of fewer digits than this fits 32 bits whatever they are
+// (INT32_MAX has ten).
+constexpr int LONG_DIGITS = 10;
+
+#if defined(__SSE2__)
+// Bit i: q[i] is a digit, for the 64 bytes at q.
+inline uint64_t digitMask64(const char *q)
+{
+    // (c - '0') below 10 unsigned is (c - '0') ^ 0x80 below 10 ^ 0x80 signed
+    const __m128i shift = _mm_set1_epi8((char)(0x80 - '0')), limit = _mm_set1_epi8((char)(10 ^ 0x80));
+    uint64_t m = 0;
+    for (int i = 0; i < 4; i++) {
+        const __m128i t = _mm_add_epi8(_mm_loadu_si128((const __m128i *)(q + 16 * i)), shift);
+        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmplt_epi8(t, limit)) << (16 * i);
+    }
+    return m;
+}
+#else
+inline uint64_t digitMask64(const char *q)
+{
+    uint64_t m = 0;
+    for (int i = 0; i < 64; i++)
+        m |= (uint64_t)((unsigned char)q[i] - '0' <= 9u) << i;
+    return m;
+}
+#endif
+
+// True when the 64 bytes whose digits are the bits of d hold a run of
+// LONG_DIGITS digits, counting the *run digits that ended the bytes before;
+// *run becomes the digits that end these.
+inline bool longDigits64(uint64_t d, int64_t *run)
+{
+    if (d == 0) {
+        *run = 0;
+        return false;
+    }
+    if (~d == 0) {
+        *run += 64;
+        return *run >= LONG_DIGITS;
+    }
+    // a run that began before the block, and runs inside it
+    if (*run + __builtin_ctzll(~d) >= LONG_DIGITS)
+        return true;
+    uint64_t r = d & (d >> 1);   // bit i: digits at i, i + 1
+    r &= r >> 2;                 // i to i + 3
+    r &= r >> 4;                 // i to i + 7
+    *run = __builtin_clzll(~d);
+    return (r & (d >> 8) & (d >> 9)) != 0;
+}
+
+// As longDigits64 for the n (fewer than 64) bytes at p.
+inline bool longDigitsTail(const char *p, int64_t n, int64_t *run)
+{
+    bool found = false;
+    for (int64_t k = 0; k < n; k++) {
+        *run = (unsigned)(p[k] - '0') <= 9 ? *run + 1 : 0;
+        found |= *run >= LONG_DIGITS;
+    }
+    return found;
+}
