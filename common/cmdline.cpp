@@ -32,15 +32,11 @@ static const OptionDef *optionAt(char **argv, int i, const OptionDef *defs, int 
 }
 
 // Refuses the value of option d, a number too large for an int.
-static int refuseOutOfRange(const OptionDef *d, const char *value, char **argv, const char *program)
+static int refuseOutOfRange(const OptionDef *d, const char *value, const char *program)
 {
     const char *start = value;
     char shown[FIELD_SHOWN + 4];
     shownNumber(start, numberSpan(value, &start), shown);
-    if (program == nullptr) {
-        const char *slash = argv[0] != nullptr ? strrchr(argv[0], '/') : nullptr;
-        program = slash != nullptr ? slash + 1 : argv[0] != nullptr ? argv[0] : "";
-    }
     char reason[128];
     rangeReason(reason, sizeof reason, 0, 0, shown, 32);
     printf("ERROR main:: option %s value %s\n", d->word, reason);
@@ -65,7 +61,7 @@ int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const c
         }
         const char *value = argv[i + 1];
         if (d->value != nullptr && parseInt32(value, d->value) == FIELD_RANGE)
-            return refuseOutOfRange(d, value, argv, program);
+            return refuseOutOfRange(d, value, program);
         if (d->seen != nullptr)
             *d->seen = 1;
         if (d->text != nullptr && d->text_cap > 0)

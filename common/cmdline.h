@@ -24,9 +24,9 @@ enum { OPTION_NO_VALUE = -1, OPTION_OUT_OF_RANGE = -2 };
 //     and one on standard error, "program: option -len: "TEXT" does not fit
 //     a 32-bit integer", TEXT being the number as written (sign and
 //     digits, cut as fields.h quotes numbers).  A wrapped value would pass
-//     for one the user meant.  program null takes the last part of argv[0].
-int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs,
-                const char *program = nullptr);
+//     for one the user meant.  program names the
+//     program in that line.
+int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const char *program);
 
 // Argument at position pos, or null when the line has no such argument.
 const char *argumentAt(int argc, char **argv, int pos);

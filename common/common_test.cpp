@@ -440,7 +440,7 @@ TEST(CommandLine, PositionRuleAndValues)
     };
     {
         const char *a[] = {"prog", "-len", "0", "-edge", "abc", "-name", "  pre fix", "in", "out"};
-        EXPECT_EQ(scanOptions(9, (char **)a, defs, 4), 7);
+        EXPECT_EQ(scanOptions(9, (char **)a, defs, 4, "prog"), 7);
         EXPECT_EQ(len, 0);
         EXPECT_EQ(edge, 2000);     // value that does not convert leaves the setting
         EXPECT_EQ(edge_flag, 1);
@@ -449,27 +449,27 @@ TEST(CommandLine, PositionRuleAndValues)
     {
         // options after a stray word still count, so the position moves
         const char *a[] = {"prog", "x", "-num", "-len", "t.txt"};
-        EXPECT_EQ(scanOptions(5, (char **)a, defs, 4), 3);
+        EXPECT_EQ(scanOptions(5, (char **)a, defs, 4, "prog"), 3);
         EXPECT_EQ(num, 1);         // "-len" was the value of -num and did not convert
         EXPECT_EQ(argumentAt(5, (char **)a, 3), std::string("-len"));
         EXPECT_EQ(argumentAt(5, (char **)a, 5), nullptr);
     }
     {
         const char *a[] = {"prog", "-edges", "5", "t.txt"};
-        EXPECT_EQ(scanOptions(4, (char **)a, defs, 4), 1);
+        EXPECT_EQ(scanOptions(4, (char **)a, defs, 4, "prog"), 1);
     }
     {
         std::string longname(40, 'q');
         const char *a[] = {"prog", "-name", longname.c_str(), "-name", ""};
-        EXPECT_EQ(scanOptions(3, (char **)a, defs, 4), 3);
+        EXPECT_EQ(scanOptions(3, (char **)a, defs, 4, "prog"), 3);
         EXPECT_EQ(std::string(name), std::string(29, 'q'));
-        EXPECT_EQ(scanOptions(5, (char **)a, defs, 4), 5);
+        EXPECT_EQ(scanOptions(5, (char **)a, defs, 4, "prog"), 5);
         EXPECT_STREQ(name, "");
     }
     {
         testing::internal::CaptureStdout();
         const char *a[] = {"prog", "in", "-len"};
-        EXPECT_EQ(scanOptions(3, (char **)a, defs, 4), OPTION_NO_VALUE);
+        EXPECT_EQ(scanOptions(3, (char **)a, defs, 4, "prog"), OPTION_NO_VALUE);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR main:: option -len has no value\n");
     }
 }
@@ -494,9 +494,9 @@ TEST(CommandLine, ValuesBeyondAnIntAreRefused)
         {{"p", "-len", "2147483648", "in"}, "tool", OPTION_OUT_OF_RANGE, 10,
          "ERROR main:: option -len value \"2147483648\" does not fit a 32-bit integer\n",
          "tool: option -len: \"2147483648\" does not fit a 32-bit integer\n"},
-        {{"/usr/bin/p", "-len", " \t-2147483649 and more", "in"}, nullptr, OPTION_OUT_OF_RANGE, 10,
+        {{"/usr/bin/p", "-len", " \t-2147483649 and more", "in"}, "tool", OPTION_OUT_OF_RANGE, 10,
          "ERROR main:: option -len value \"-2147483649\" does not fit a 32-bit integer\n",
-         "p: option -len: \"-2147483649\" does not fit a 32-bit integer\n"},
+         "tool: option -len: \"-2147483649\" does not fit a 32-bit integer\n"},
         {{"p", "-len", digits70.c_str(), "in"}, "tool", OPTION_OUT_OF_RANGE, 10,
          "ERROR main:: option -len value \"" + digits70.substr(0, 64) + "...\" does not fit a 32-bit integer\n",
          "tool: option -len: \"" + digits70.substr(0, 64) + "...\" does not fit a 32-bit integer\n"},

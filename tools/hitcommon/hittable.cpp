@@ -19,7 +19,7 @@ enum { ECHO_BLOCK = 4 << 20 };
 // is still in the core's own cache when it is swept.
 enum { SCAN_WINDOW = 256 << 10 };
 
-int scanHitOptions(int argc, char **argv, HitOptions *o)
+int scanHitOptions(const char *program, int argc, char **argv, HitOptions *o)
 {
     const OptionDef defs[] = {
         {"-mod", &o->IMOD, nullptr, 0, nullptr},
@@ -30,10 +30,10 @@ int scanHitOptions(int argc, char **argv, HitOptions *o)
         {"-max", &o->max_len, nullptr, 0, nullptr},
         {"-file", &o->file_flag, nullptr, 0, nullptr},
     };
-    return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]));
+    return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]), program);
 }
 
-int hitCommandLine(int argc, char **argv, HitOptions *o, OutBuf *out)
+int hitCommandLine(const char *program, int argc, char **argv, HitOptions *o, OutBuf *out)
 {
     if (toolStart() != 0)
         return -1;
@@ -48,7 +48,7 @@ int hitCommandLine(int argc, char **argv, HitOptions *o, OutBuf *out)
     }
     // scanOptions prints its message through stdio, after what out holds
     outFlushBuffer(out);
-    return scanHitOptions(argc, argv, o);
+    return scanHitOptions(program, argc, argv, o);
 }
 
 void hitRefusal(const char *program, const char *path, const char *reason)
@@ -138,7 +138,7 @@ bool openHitTable(const char *program, const char *path, InFile *in, OutBuf *out
 int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run)
 {
     outAttach(&run->out, stdout);
-    run->path_pos = hitCommandLine(argc, argv, o, &run->out);
+    run->path_pos = hitCommandLine(run->program, argc, argv, o, &run->out);
     run->path = nullptr;
     run->rows = 0;
     if (run->path_pos < 0)

@@ -18,7 +18,7 @@ int scan(HitOptions *o, std::vector<std::string> args)
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    return scanHitOptions((int)args.size(), argv.data(), o);
+    return scanHitOptions("hitsieve", (int)args.size(), argv.data(), o);
 }
 
 }  // namespace
