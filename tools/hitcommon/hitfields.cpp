@@ -159,20 +159,22 @@ static int64_t lineFeedsIn(const char *p, int64_t n)
     return count;
 }
 
-void rangeText(RangeFault *f, const char *p, int64_t n)
-{
-    shownNumber(p, n, f->text);
-}
-
 void rangeReason(const RangeFault *f, char *buf, size_t cap)
 {
     rangeReason(buf, cap, f->line, f->column, f->text, 32);
 }
 
+// The line (from 1) of the window's byte p: the line feeds read so far, less
+// those at or after p.
+static int64_t lineOf(const HitReader *r, const char *p)
+{
+    return 1 + r->line_feeds - lineFeedsIn(p, r->w.buf + r->w.end - p);
+}
+
 void hitNoteRange(HitReader *r, const char *p, int64_t n)
 {
-    rangeText(&r->range, p, n);
-    r->range.line = 1 + r->line_feeds - lineFeedsIn(p, r->w.buf + r->w.end - p);
+    shownNumber(p, n, r->range.text);
+    r->range.line = lineOf(r, p);
 }
 
 int64_t hitText(HitReader *r, char *out, int64_t cap)
@@ -193,10 +195,10 @@ int hitInt32(HitReader *r, int32_t *value)
         *value = (int32_t)v;
         return FIELD_OK;
     }
-    char text[68];
+    char text[FIELD_SHOWN + 4];
     const int64_t n = tokenNumberText(&r->w, &nd, text, sizeof text);
-    rangeText(&r->range, text, n);
-    r->range.line = 1 + r->line_feeds - lineFeedsIn(r->w.buf + r->w.pos, r->w.end - r->w.pos);
+    shownNumber(text, n, r->range.text);
+    r->range.line = lineOf(r, r->w.buf + r->w.pos);
     return FIELD_RANGE;
 }
 

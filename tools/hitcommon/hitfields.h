@@ -34,10 +34,6 @@ struct RangeFault {
 // The reason of the refusal line (common's rangeReason for this fault).
 void rangeReason(const RangeFault *f, char *buf, size_t cap);
 
-// The text of a number of n bytes whose first bytes are at p (at least
-// min(n, 65) of them), cut for RangeFault.
-void rangeText(RangeFault *f, const char *p, int64_t n);
-
 struct HitReader {
     InWindow w;
     const char *readable; // one past the last byte of buf that may be read (cap + pad)

@@ -71,16 +71,12 @@ int64_t nextPiece(InWindow *w, char *piece)
 [[noreturn]] void refuseSize(const MatchRun *run, const char *field, int64_t line)
 {
     // the number as the conversion took it: blanks skipped, sign and digits
-    const char *p = field;
-    while (*p == '\t' || *p == '\v' || *p == '\f' || *p == '\r' || *p == '\n')
-        p++;
-    const char *q = *p == '-' || *p == '+' ? p + 1 : p;
-    while (*q >= '0' && *q <= '9')
-        q++;
+    const char *start = field;
+    const int64_t len = numberSpan(field, &start);
     RangeFault f;
     f.line = line;
     f.column = 3;
-    rangeText(&f, p, q - p);
+    shownNumber(start, len, f.text);
     char reason[160];
     rangeReason(&f, reason, sizeof reason);
     stop(run, "ERROR Memory_Allocate:: reads group file ", run->path, reason);

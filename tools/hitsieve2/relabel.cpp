@@ -271,7 +271,7 @@ static bool referenceFits(HitReader *r, Record *h, Text ref, const char *lo, boo
         // the name was copied out of the window, which has gone on to the
         // blank after it: no line feed lies between
         hitNoteRange(r, r->w.buf + r->w.pos, 0);
-        rangeText(&r->range, num.p, (int64_t)num.n);
+        shownNumber(num.p, (int64_t)num.n, r->range.text);
     }
     return false;
 }
