@@ -72,6 +72,23 @@ int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const c
     return 1 + 2 * k;
 }
 
+const char *optionText(int argc, char **argv, const OptionDef *defs, int ndefs, const char *word)
+{
+    const char *found = nullptr;
+    int i = 1;
+    while (i < argc) {
+        const OptionDef *d = optionAt(argv, i, defs, ndefs);
+        if (d == nullptr) {
+            i++;
+            continue;
+        }
+        if (i + 1 < argc && strcmp(d->word, word) == 0)
+            found = argv[i + 1];
+        i += 2;
+    }
+    return found;
+}
+
 const char *argumentAt(int argc, char **argv, int pos)
 {
     if (pos < 0 || pos >= argc)

@@ -28,6 +28,12 @@ enum { OPTION_NO_VALUE = -1, OPTION_OUT_OF_RANGE = -2 };
 //     program in that line.
 int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const char *program);
 
+// The whole value argument of the last `word` the line gives, read by the
+// same rule as scanOptions (a recognised option takes the next argument);
+// null when the option is not given.  For a value that is a path, which may
+// hold blanks.
+const char *optionText(int argc, char **argv, const OptionDef *defs, int ndefs, const char *word);
+
 // Argument at position pos, or null when the line has no such argument.
 const char *argumentAt(int argc, char **argv, int pos);
 

@@ -4,15 +4,21 @@
 
 #include "common/cmdline.h"
 
-int scanLinkOptions(const char *program, int argc, char **argv, LinkSettings *s)
+int scanLinkOptions(const char *program, int argc, char **argv, LinkSettings *s, bool with_agp)
 {
     s->fastq_flag = 1;
     s->name_flag = 0;
+    s->agp = nullptr;
     const OptionDef defs[] = {
         {"-fastq", &s->fastq_flag, nullptr, 0, nullptr},
         {"-name", &s->name_flag, nullptr, 0, nullptr},
+        {"-agp", nullptr, nullptr, 0, nullptr},
     };
-    return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]), program);
+    int ndefs = (int)(sizeof defs / sizeof defs[0]) - (with_agp ? 0 : 1);
+    int p = scanOptions(argc, argv, defs, ndefs, program);
+    if (p > 0 && with_agp)
+        s->agp = optionText(argc, argv, defs, ndefs, "-agp");
+    return p;
 }
 
 void printLinkUsage(const char *program)
@@ -22,7 +28,7 @@ void printLinkUsage(const char *program)
            program);
 }
 
-int startLinkTool(const char *program, int argc, char **argv, int needed)
+int startLinkTool(const char *program, int argc, char **argv, int needed, const char **agp)
 {
     if (toolStart() != 0)
         return -1;
@@ -31,9 +37,11 @@ int startLinkTool(const char *program, int argc, char **argv, int needed)
         return -1;
     }
     LinkSettings settings;
-    int p = scanLinkOptions(program, argc, argv, &settings);
+    int p = scanLinkOptions(program, argc, argv, &settings, agp != nullptr);
     if (p < 0)
         return -1;
+    if (agp != nullptr)
+        *agp = settings.agp;
     if (argumentAt(argc, argv, p + needed - 1) == nullptr) {
         printLinkUsage(argv[0]);
         return -1;

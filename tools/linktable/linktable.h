@@ -152,17 +152,23 @@ void refuseRange(const char *program, const char *path, const LinkRange *g);
 struct LinkSettings {
     int fastq_flag;
     int name_flag;
+    const char *agp;   // patchfold's -agp PATH; null when not given
 };
 
 // Position of the first positional argument, or below 0 after the messages
 // of an option that is the last argument or whose value does not fit an int
-// (scanOptions).
-int scanLinkOptions(const char *program, int argc, char **argv, LinkSettings *s);
+// (scanOptions).  "-agp" is an option word only when with_agp is set
+// (patchfold); linkprune takes it for a positional argument as it always has.
+int scanLinkOptions(const char *program, int argc, char **argv, LinkSettings *s,
+                    bool with_agp = false);
 
 void printLinkUsage(const char *program);
 
 // Start of both programs: closed pipes become write errors, and the usage
 // text is printed when there is no argument or fewer than `needed`
 // positional arguments after the options.  Returns the position of the
-// first positional argument, or -1 after a message (exit status 1).
-int startLinkTool(const char *program, int argc, char **argv, int needed);
+// first positional argument, or -1 after a message (exit status 1).  With
+// agp not null, "-agp PATH" is taken and *agp set to PATH (null when not
+// given).
+int startLinkTool(const char *program, int argc, char **argv, int needed,
+                  const char **agp = nullptr);

@@ -1,7 +1,7 @@
 // What `patchfold --help` prints.
 #include "common/cmdline.h"
 
-const char TOOL_HELP[] = R"(Usage: patchfold [-fastq N] [-name N] LINKS REF MERGED OUT
+const char TOOL_HELP[] = R"(Usage: patchfold [-fastq N] [-name N] [-agp PATH] LINKS REF MERGED OUT
        patchfold --help | -h | --version
 
 Splices reference segments into merged (assembled) sequences as a merge-link
@@ -10,6 +10,10 @@ table says, and writes every merged sequence as FASTA, 60 bases per line.
 Options come before the files; each takes the next argument as its value.
   -fastq N      accepted, no effect [1]
   -name N       accepted, no effect [0]
+  -agp PATH     also write AGP 2.1 to PATH: per output sequence, W lines
+                that tile it, each naming the merged sequence (a kept
+                stretch, +) or the reference sequence (an inserted
+                segment, + forward, - reverse) and its 1-based range
   -h, --help    print this help and exit
   --version     print the program's version and exit
 
@@ -29,7 +33,8 @@ Each input is plain or compressed with gzip, BGZF or zstd (told from the
 content, not the name); a file, a pipe, or - for standard input.
 
 Output: OUT gets the merged sequences as FASTA, BGZF-compressed when its
-name ends in .gz.  Standard output gets "prob:" lines (a link that starts
+name ends in .gz; so is PATH of -agp.  Both files appear whole or not at
+all.  Standard output gets "prob:" lines (a link that starts
 before the previous link's merge_end), then "list:" and "reads:" lines.
 
 Exit status: 0 when every sequence was written; 1 on any error.  A link

@@ -7,6 +7,7 @@
 
 #include "common/outbuf.h"
 #include "tools/linktable/linktable.h"
+#include "tools/patchfold/agp.h"
 #include "tools/patchfold/diagnostics.h"
 #include "tools/patchfold/fastawrite.h"
 #include "tools/patchfold/linkcheck.h"
@@ -21,6 +22,7 @@ struct Inputs {
     const char *ref;
     const char *merged;
     const char *output;
+    const char *agp;   // null without -agp
 };
 
 static void message(OutBuf *diag, const char *line)
@@ -29,10 +31,17 @@ static void message(OutBuf *diag, const char *line)
     outChar(diag, '\n');
 }
 
-// Writes every merged record, spliced or as loaded, to the output file; the
-// spliced ones go out piece by piece, so no record is assembled first.  The
-// file takes its name only when every write succeeded (outClose): a failed
-// one leaves the file of that name as it was.
+static void refuseWrite(OutBuf *diag, const char *path, int err)
+{
+    outPrintf(diag, "ERROR main:: cannot write output file %s\n", path);
+    refusal(PROGRAM, path, "%s", err != 0 ? strerror(err) : "write error");
+}
+
+// Writes every merged record, spliced or as loaded, to the output file, and
+// its AGP lines to the AGP file when one is asked for; the spliced records
+// go out piece by piece, so no record is assembled first.  Each file takes
+// its name only when every write to both succeeded (outClose): a failed one
+// leaves the files of those names as they were.
 static int writeMerged(OutBuf *diag, const Inputs *in, const LinkTable *t, const LinkIndex *idx,
                        const SeqSet *refs, const SeqSet *merged)
 {
@@ -43,17 +52,47 @@ static int writeMerged(OutBuf *diag, const Inputs *in, const LinkTable *t, const
         refusal(PROGRAM, in->output, "%s", strerror(err));
         return 1;
     }
-    for (int m = 0; m < merged->count && !out.failed; m++) {
+    OutBuf agp_out;
+    AgpOut agp;
+    AgpOut *agp_sink = nullptr;
+    if (in->agp != nullptr) {
+        if (outOpenFile(&agp_out, in->agp) != 0) {
+            int err = errno;
+            outAbandon(&out);
+            outPrintf(diag, "ERROR main:: cannot open AGP file %s\n", in->agp);
+            refusal(PROGRAM, in->agp, "%s", strerror(err));
+            return 1;
+        }
+        agpHeader(&agp_out);
+        agp_sink = &agp;
+    }
+    for (int m = 0; m < merged->count && !out.failed && !(agp_sink && agp_out.failed); m++) {
         const SeqRecord *rec = &merged->records[m];
         FastaOut f;
         fastaStart(&f, &out, rec->name);
-        spliceRecord(rec, t, idx->ctg_head[m], idx->ctg_list[m], refs->records, &f);
+        if (agp_sink != nullptr)
+            agpStart(agp_sink, &agp_out, rec->name);
+        spliceRecord(rec, t, idx->ctg_head[m], idx->ctg_list[m], refs->records, &f, agp_sink);
         fastaEnd(&f);
+    }
+    // Both files are flushed before either takes its name, so that a write
+    // failure of one leaves neither in place.
+    if (agp_sink != nullptr && outFlush(&agp_out) != 0) {
+        int err = errno;
+        outAbandon(&agp_out);
+        outAbandon(&out);
+        refuseWrite(diag, in->agp, err);
+        return 1;
     }
     if (outClose(&out) != 0) {
         int err = errno;
-        outPrintf(diag, "ERROR main:: cannot write output file %s\n", in->output);
-        refusal(PROGRAM, in->output, "%s", err != 0 ? strerror(err) : "write error");
+        if (agp_sink != nullptr)
+            outAbandon(&agp_out);
+        refuseWrite(diag, in->output, err);
+        return 1;
+    }
+    if (agp_sink != nullptr && outClose(&agp_out) != 0) {
+        refuseWrite(diag, in->agp, errno);
         return 1;
     }
     return 0;
@@ -94,10 +133,11 @@ static int reportAndSplice(OutBuf *diag, const Inputs *in, const LinkTable *t, c
 
 int patchfoldRun(int argc, char **argv)
 {
-    int p = startLinkTool(PROGRAM, argc, argv, 4);
+    const char *agp = nullptr;
+    int p = startLinkTool(PROGRAM, argc, argv, 4, &agp);
     if (p < 0)
         return 1;
-    Inputs in = {argv[p], argv[p + 1], argv[p + 2], argv[p + 3]};
+    Inputs in = {argv[p], argv[p + 1], argv[p + 2], argv[p + 3], agp};
     SeqSet refs, merged;
     if (loadSequenceSet(PROGRAM, in.ref, 1, &refs) != 0 ||
         loadSequenceSet(PROGRAM, in.merged, 2, &merged) != 0)

@@ -13,11 +13,13 @@
 
 #include "fast/fast.h"
 #include "tools/linktable/linktable.h"
+#include "tools/patchfold/agp.h"
 #include "tools/patchfold/fastawrite.h"
 
 // The spliced sequence of `merged`, whose links are the `count` rows from row
 // position `head` of t, appended piece by piece to out; with out null it is
-// only measured.  Returns the spliced length.  The links' positions must
-// have passed checkLinks.
+// only measured.  With agp not null every piece also gets its AGP line.
+// Returns the spliced length.  The links' positions must have passed
+// checkLinks.
 int64_t spliceRecord(const SeqRecord *merged, const LinkTable *t, int64_t head, int64_t count,
-                     const SeqRecord *refs, FastaOut *out);
+                     const SeqRecord *refs, FastaOut *out, AgpOut *agp = nullptr);
