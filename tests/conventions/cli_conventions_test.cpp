@@ -35,7 +35,7 @@ std::vector<Program> programs()
     std::vector<Program> p = {
         {"tagwright", TAGWRIGHT_BIN, {"-name", "-len", "-num", "-mod"},
          " <-name contigs> <-len 10> <input fastq file> <output fastq file>>\n", true, true},
-        {"patchfold", PATCHFOLD_BIN, {"-fastq", "-name"}, LINK_USAGE, false, true},
+        {"patchfold", PATCHFOLD_BIN, {"-fastq", "-name", "-agp"}, LINK_USAGE, false, true},
         // linkprune has always printed patchfold's usage line
         {"linkprune", LINKPRUNE_BIN, {"-fastq", "-name"}, LINK_USAGE, false, false},
         {"hitsieve", HITSIEVE_BIN, hit_options, HIT_USAGE, true, false},
@@ -43,6 +43,9 @@ std::vector<Program> programs()
     };
 #ifdef PAF2HITS_BIN
     p.push_back({"paf2hits", PAF2HITS_BIN, {"--allow-long-names", "hits14", "hits13", "links"}, "", false, false});
+#endif
+#ifdef PLOTWRIGHT_BIN
+    p.push_back({"plotwright", PLOTWRIGHT_BIN, {"-len", "links", "patch", "coverage", "lengths"}, "", false, true});
 #endif
     return p;
 }

@@ -101,9 +101,11 @@ reads_chain bee_gz "$ex/bee_virus_parents.fa" "$tmp/data/bee_reads.fastq.gz" sr 
 reads_chain long "$tmp/data/parents.fa.gz" "$tmp/data/recombinants.fa.zst" map-ont rec 1000
 contigs_chain ecoli "$ex/ecoli_dh1.fa" "$tmp/data/mg1655_contigs.fa.zst" asm5
 
-# Every file, byte for byte, and no file on one side only.
+# Every file, byte for byte, and no file on one side only (the report's
+# files, which tests/workflow/report.sh checks, aside).
 cd "$tmp"
-diff -r -q wf/results direct/results || fail "the workflow's results differ from the direct runs (above)"
+diff -r -q -x report.html -x summary.tsv -x patched.agp -x pictures -x suite_mqc.tsv -x multiqc \
+  wf/results direct/results || fail "the workflow's results differ from the direct runs (above)"
 
 # Results that say the chains did their work, so that two empty runs cannot agree.
 check() {  # file grep-pattern expected-count what

@@ -37,7 +37,7 @@ next argument as its value.
 
 Each input is plain or compressed with gzip, BGZF or zstd; a file, a pipe,
 or - for standard input (lengths; the tables are read twice).  OUT.svg is
-written whole or not at all.
+written whole or not at all, BGZF-compressed when its name ends in .gz.
 
 Exit status: 0 when the picture was written; 1 on any error, with one line
 "plotwright: PATH: line L: reason" on standard error and no file written.
