@@ -39,6 +39,10 @@ if [ "$what" = test ]; then
   tool groff || need groff-base
   tool bgzip || need tabix
   tool zstd || need zstd
+  # the workflow's report test: SVGs parsed, the report rendered, multiqc run
+  tool xmllint || need libxml2-utils
+  tool chromium || need chromium
+  tool multiqc || need multiqc
 fi
 
 [ -z "$missing" ] && exit 0
