@@ -32,6 +32,8 @@ GROUPS = [
     ("links", "linkprune, merge-link table", "big.links", "big.links"),
     ("hits14", "hitsieve, 14-column hit table", "hits.14", "hits.14"),
     ("hits13", "hitsieve2, 13-column hit table", "hits.13", "hits.13"),
+    ("plot-coverage", "plotwright coverage, 14-column hit table", "hits.14", "hits.14"),
+    ("plot-lengths", "plotwright lengths, short-read FASTQ", "short.fq", "short.fq"),
     ("short-gz", "tagwright, short-read FASTQ, gzip-compressed", "short.fq.gz", "short.fq"),
     ("short-zst", "tagwright, short-read FASTQ, zstd-compressed", "short.fq.zst", "short.fq"),
     ("links-gz", "linkprune, merge-link table, gzip-compressed", "big.links.gz", "big.links"),
@@ -39,8 +41,8 @@ GROUPS = [
     ("hits13-gz", "hitsieve2, 13-column hit table, gzip-compressed", "hits.13.gz", "hits.13"),
     ("short-gzout", "tagwright, short-read FASTQ, writing gzip (BGZF) output", "short.fq", "short.fq"),
 ]
-TABLE_GROUPS = ("links", "hits14", "hits13", "links-gz", "hits14-gz", "hits13-gz")
-READ_GROUPS = ("short", "long", "fasta", "short-gz", "short-zst", "short-gzout")
+TABLE_GROUPS = ("links", "hits14", "hits13", "plot-coverage", "links-gz", "hits14-gz", "hits13-gz")
+READ_GROUPS = ("short", "long", "fasta", "plot-lengths", "short-gz", "short-zst", "short-gzout")
 # group, program, comparator, largest allowed ratio of medians
 TIME_TARGETS = [
     ("short", "tagwright", "seqtk rename", 0.30),
@@ -51,6 +53,8 @@ TIME_TARGETS = [
     ("links", "linkprune", "mawk print", 1.5),
     ("hits14", "hitsieve", "mawk print", 2.0),
     ("hits13", "hitsieve2", "mawk print", 1.5),
+    ("plot-coverage", "plotwright", "mawk print", 2.0),
+    ("plot-lengths", "plotwright", "mawk print", 2.0),
 ]
 
 
@@ -219,7 +223,7 @@ def main():
     p("")
     p("## Peak memory against its bound")
     p("")
-    p("Bounds: tagwright, linkprune and hitsieve2 stream their input: %d MiB whatever its size or kind; hitsieve the same plus the rows of its largest query (%d bytes a row); patchfold holds both sequence files and at most 10 %% more (plus a fixed %d MiB for program image, C library and buffers, which dominates small inputs)." % (
+    p("Bounds: tagwright, linkprune, hitsieve2 and plotwright stream their input: %d MiB whatever its size or kind; hitsieve the same plus the rows of its largest query (%d bytes a row); patchfold holds both sequence files and at most 10 %% more (plus a fixed %d MiB for program image, C library and buffers, which dominates small inputs)." % (
         STREAM_BOUND // MIB, ROW_BYTES["hitsieve"], FIXED // MIB))
     p("")
     p("| input | program | peak MB | bound MB | peak ÷ uncompressed input | met |")

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Speed and peak memory of the five programs beside the floor (wc -l) and the
+# Speed and peak memory of the suite's programs beside the floor (wc -l) and the
 # tools a user would reach for instead (seqtk, mawk), on plain and compressed
 # (gzip, zstd) input, and writing compressed output.  One command:
 #
@@ -259,6 +259,19 @@ add floor "wc -l" wc -l "$d/hits.13"
 add program hitsieve2 "$(bin hitsieve2)" "$d/hits.13"
 add comparator "mawk print" mawk "{print}" "$d/hits.13"
 add comparator "mawk relabel.awk" mawk -f bench/relabel.awk "$d/hits.13"
+run_group
+
+# plotwright's pictures: read depth of the hit table, lengths of the short reads.
+start_group plot-coverage
+add floor "wc -l" wc -l "$d/hits.14"
+add program plotwright "$(bin plotwright)" coverage "$d/hits.14" /dev/null
+add comparator "mawk print" mawk "{print}" "$d/hits.14"
+run_group
+
+start_group plot-lengths
+add floor "wc -l" wc -l "$d/short.fq"
+add program plotwright "$(bin plotwright)" lengths -len 50 "$d/short.fq" /dev/null
+add comparator "mawk print" mawk "{print}" "$d/short.fq"
 run_group
 
 # Compressed input: the short reads and the tables as gzip (and zstd) files.

@@ -2,7 +2,7 @@
 # The suite's main job on the example data: rename and filter reads (plain and
 # gzip-compressed), turn minimap2's alignments into the suite's tables, splice
 # reference segments into draft contigs (with and without the overlap
-# clean-up), and sieve the hit tables.  Usage: run.sh BUILD_DIR OUT_DIR
+# clean-up), sieve the hit tables, and draw pictures of them.  Usage: run.sh BUILD_DIR OUT_DIR
 # Ends with status 1 when the compressed reads do not give the plain file's
 # reads, or a table made here differs from the shipped one.
 set -eu
@@ -69,8 +69,8 @@ if [ -x "$(bin patchfold)" ]; then
   links="$mglinks"
   [ -f "$out/mg1655_on_dh1.clean.links" ] && links="$out/mg1655_on_dh1.clean.links"
   step "patchfold: DH1 segments spliced into the MG1655 draft contigs"
-  "$(bin patchfold)" "$links" "$ex/ecoli_dh1.fa" "$ex/ecoli_mg1655_contigs.fa" "$out/mg1655_patched.fa" > "$out/patchfold.log"
-  echo "$(grep -c '^>' "$out/mg1655_patched.fa") records written to $out/mg1655_patched.fa"
+  "$(bin patchfold)" -agp "$out/mg1655_patched.agp" "$links" "$ex/ecoli_dh1.fa" "$ex/ecoli_mg1655_contigs.fa" "$out/mg1655_patched.fa" > "$out/patchfold.log"
+  echo "$(grep -c '^>' "$out/mg1655_patched.fa") records written to $out/mg1655_patched.fa, where each piece came from to $out/mg1655_patched.agp"
 fi
 
 if [ -x "$(bin hitsieve)" ]; then
@@ -83,6 +83,14 @@ if [ -x "$(bin hitsieve2)" ]; then
   step "hitsieve2: 13-column hits relabelled"
   "$(bin hitsieve2)" "$hits13" > "$out/hitsieve2.txt"
   echo "$(grep -c '^hit ' "$out/hitsieve2.txt") relabelled rows written to $out/hitsieve2.txt"
+fi
+if [ -x "$(bin plotwright)" ]; then
+  step "plotwright: pictures of the tables above (the README shows them, from docs/)"
+  "$(bin plotwright)" lengths -len 50 "$ex/bee_virus_reads_4k.fastq" "$out/lengths.svg"
+  "$(bin plotwright)" coverage "$hits14" "$out/hitsieve.txt" "$out/coverage.svg"
+  "$(bin plotwright)" links "$mglinks" "$out/mg1655_on_dh1.clean.links" "$out/links.svg"
+  "$(bin plotwright)" patch "$out/mg1655_patched.agp" "$out/patch.svg"
+  echo "$out/lengths.svg $out/coverage.svg $out/links.svg $out/patch.svg"
 fi
 echo "outputs in $out/"
 exit $differ
