@@ -4,9 +4,8 @@
 // indel candidates ("hit:-1"/"hit:-2" lines) marked under the depth.
 //
 // Columns used: 2 reference name, 5 reference index, 8 and 9 the hit's span
-// on the reference, 14 the reference's length.  Two passes over the table:
-// the first counts hits and lengths per reference index (16 bytes per
-// index), the second adds up the depth of the drawn references.
+// on the reference, 14 the reference's length.  One pass over the table
+// counts hits per reference index (24 bytes per index) and adds up depth.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -62,8 +61,14 @@ static void addDepth(Panel *p, int64_t from, int64_t to)
 {
     if (p->length <= 0 || to <= from)
         return;
+    double per_base = (double)BINS / (double)p->length;
+    int64_t b0 = (int64_t)((double)from * per_base), b1 = (int64_t)((double)(to - 1) * per_base);
+    if (b0 == b1 && b0 < BINS) {
+        // most hits lie within one bin
+        p->depth[b0] += (double)(to - from) * per_base;
+        return;
+    }
     double w = (double)p->length / BINS;
-    int64_t b0 = (int64_t)((double)from / w), b1 = (int64_t)((double)(to - 1) / w);
     for (int64_t b = b0 < 0 ? 0 : b0; b <= b1 && b < BINS; b++) {
         double lo = (double)b * w, hi = lo + w;
         double s = (double)from > lo ? (double)from : lo, x = (double)to < hi ? (double)to : hi;
@@ -176,74 +181,122 @@ static void drawPanel(OutBuf *o, const Panel *p, double top, bool report)
     }
 }
 
-int drawCoverage(const CoverageJob *job, OutBuf *out, PlotError *e)
+// Depth is added up in the one pass for the first TRACKED references met
+// (their length, column 14, is on every row); only when more references
+// than that have hits, and one drawn was not among them, does a second pass
+// add up its depth.
+constexpr size_t TRACKED = 256;
+
+struct RefCount {
+    int64_t hits, length;
+    int panel;   // index into the panels adding up depth, or -1
+};
+
+static void track(std::vector<Panel> *panels, RefCount *c, const HitRow *h)
 {
-    std::vector<int64_t> hits, lengths;
+    c->panel = (int)panels->size();
+    panels->emplace_back();
+    Panel *p = &panels->back();
+    memset(p, 0, sizeof *p);
+    p->refdex = -1;
+    p->length = std::max(h->reflen, h->to);
+    size_t n = (size_t)std::min<int64_t>(h->name_len, sizeof p->name - 1);
+    memcpy(p->name, h->name, n);
+    p->name[n] = 0;
+}
+
+// One pass over the table: hits counted for every reference, depth added for
+// those with a panel.  The second pass adds depth only for the drawn
+// references that got their panel after the first (index TRACKED and up)
+// and counts nothing.
+static int hitPass(const char *path, std::vector<RefCount> *refs, std::vector<Panel> *panels, bool second,
+                   int64_t *rows, PlotError *e)
+{
     TableLines t;
     const char *line;
-    int64_t len, rows = 0;
+    int64_t len;
     HitRow h;
-    if (tableOpen(&t, job->hits, e) != 0)
+    if (tableOpen(&t, path, e) != 0)
         return -1;
     int got;
     while ((got = tableNext(&t, &line, &len, e)) == 1) {
         if (parseHit(&t, line, len, &h, e) != 0) {
-            tableClose(&t);
-            return -1;
+            got = -1;
+            break;
         }
-        if ((int64_t)hits.size() <= h.refdex) {
-            hits.resize((size_t)h.refdex + 1, 0);
-            lengths.resize((size_t)h.refdex + 1, 0);
+        if (!second) {
+            if ((int64_t)refs->size() <= h.refdex)
+                refs->resize((size_t)h.refdex + 1, RefCount{0, 0, -1});
+            RefCount *c = &(*refs)[(size_t)h.refdex];
+            if (c->hits == 0 && panels->size() < TRACKED)
+                track(panels, c, &h);
+            c->hits++;
+            c->length = std::max({c->length, h.reflen, h.to});
+            (*rows)++;
+            if (c->panel >= 0)
+                addDepth(&(*panels)[(size_t)c->panel], h.from, h.to);
+        } else if (h.refdex < (int64_t)refs->size()) {
+            RefCount *c = &(*refs)[(size_t)h.refdex];
+            if (c->panel >= (int)TRACKED) {
+                Panel *p = &(*panels)[(size_t)c->panel];
+                if (p->name[0] == 0) {
+                    size_t n = (size_t)std::min<int64_t>(h.name_len, sizeof p->name - 1);
+                    memcpy(p->name, h.name, n);
+                    p->name[n] = 0;
+                }
+                addDepth(p, h.from, h.to);
+            }
         }
-        hits[(size_t)h.refdex]++;
-        lengths[(size_t)h.refdex] = std::max({lengths[(size_t)h.refdex], h.reflen, h.to});
-        rows++;
     }
     tableClose(&t);
-    if (got < 0)
+    return got < 0 ? -1 : 0;
+}
+
+int drawCoverage(const CoverageJob *job, OutBuf *out, PlotError *e)
+{
+    std::vector<RefCount> counts;
+    std::vector<Panel> tracked;
+    tracked.reserve(TRACKED + PANELS);
+    int64_t rows = 0;
+    if (hitPass(job->hits, &counts, &tracked, false, &rows, e) != 0)
         return -1;
 
     std::vector<int> order;
-    for (size_t i = 0; i < hits.size(); i++)
-        if (hits[i] > 0)
+    for (size_t i = 0; i < counts.size(); i++)
+        if (counts[i].hits > 0)
             order.push_back((int)i);
     int64_t refs = (int64_t)order.size();
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return hits[(size_t)a] > hits[(size_t)b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return counts[(size_t)a].hits > counts[(size_t)b].hits; });
     if ((int64_t)order.size() > PANELS)
         order.resize(PANELS);
     std::sort(order.begin(), order.end());
-    std::vector<int> slot(hits.size(), -1);
+    bool late = false;
+    for (int r : order) {
+        RefCount *c = &counts[(size_t)r];
+        if (c->panel < 0) {
+            c->panel = (int)tracked.size();
+            tracked.emplace_back();
+            memset(&tracked.back(), 0, sizeof(Panel));
+            tracked.back().length = c->length;
+            late = true;
+        }
+    }
+    if (late && hitPass(job->hits, &counts, &tracked, true, &rows, e) != 0)
+        return -1;
     std::vector<Panel> panels(order.size());
+    std::vector<int> slot(counts.size(), -1);
     for (size_t i = 0; i < order.size(); i++) {
-        Panel *p = &panels[i];
-        memset(p, 0, sizeof *p);
-        p->refdex = order[i];
-        p->length = lengths[(size_t)order[i]];
-        p->hits = hits[(size_t)order[i]];
+        const RefCount *c = &counts[(size_t)order[i]];
+        panels[i] = tracked[(size_t)c->panel];
+        panels[i].refdex = order[i];
+        panels[i].hits = c->hits;
+        // a row that reached past the first row's length is cut at the last bin
+        panels[i].length = tracked[(size_t)c->panel].length;
         slot[(size_t)order[i]] = (int)i;
     }
-    std::vector<int64_t>().swap(hits);
-    std::vector<int64_t>().swap(lengths);
-
-    if (tableOpen(&t, job->hits, e) != 0)
-        return -1;
-    while ((got = tableNext(&t, &line, &len, e)) == 1) {
-        if (parseHit(&t, line, len, &h, e) != 0)
-            break;
-        int s = h.refdex < (int64_t)slot.size() ? slot[(size_t)h.refdex] : -1;
-        if (s < 0)
-            continue;
-        Panel *p = &panels[(size_t)s];
-        if (p->name[0] == 0) {
-            size_t n = (size_t)std::min<int64_t>(h.name_len, sizeof p->name - 1);
-            memcpy(p->name, h.name, n);
-            p->name[n] = 0;
-        }
-        addDepth(p, h.from, h.to);
-    }
-    tableClose(&t);
-    if (got != 0)
-        return -1;
+    std::vector<Panel>().swap(tracked);
+    std::vector<RefCount>().swap(counts);
     int64_t blocks = 0, indels = 0;
     if (job->report != nullptr && readReport(job->report, &panels, slot, &blocks, &indels, e) != 0)
         return -1;

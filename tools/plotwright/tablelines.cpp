@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <bit>
+
 int tableOpen(TableLines *t, const char *path, PlotError *e)
 {
     t->path = path;
@@ -67,31 +69,64 @@ int tableNext(TableLines *t, const char **line, int64_t *len, PlotError *e)
     }
 }
 
+// Whitespace of the tables: blank, tab, carriage return.
+static bool isBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+static void keepField(Fields *f, const char *text, int64_t len)
+{
+    if (f->count < TABLE_FIELDS_MAX) {
+        f->text[f->count] = text;
+        f->len[f->count] = len;
+    }
+    f->count++;
+}
+
 void splitFields(const char *line, int64_t len, bool tabs_only, Fields *f)
 {
     f->count = 0;
-    int64_t i = 0;
-    while (i < len) {
-        if (tabs_only ? false : (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
-            i++;
-            continue;
+    if (tabs_only) {
+        const char *p = line, *end = line + len;
+        for (;;) {
+            const char *tab = (const char *)memchr(p, '\t', (size_t)(end - p));
+            if (tab == nullptr) {
+                keepField(f, p, end - p);
+                return;
+            }
+            keepField(f, p, tab - p);
+            p = tab + 1;
         }
-        int64_t from = i;
-        while (i < len && line[i] != '\t' && (tabs_only || (line[i] != ' ' && line[i] != '\r')))
-            i++;
-        if (f->count < TABLE_FIELDS_MAX) {
-            f->text[f->count] = line + from;
-            f->len[f->count] = i - from;
+    }
+    static_assert(std::endian::native == std::endian::little, "byte order of the word scan");
+    // Eight bytes at a time: a word's bytes below 0x21 are flagged (a
+    // flag may also fall on a byte above one, never miss one), and only the
+    // flagged bytes are looked at; a field ends at each blank.
+    int64_t last = -1, i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        memcpy(&w, line + i, 8);
+        uint64_t low = (w - 0x2121212121212121ULL) & ~w & 0x8080808080808080ULL;
+        while (low != 0) {
+            int64_t at = i + (__builtin_ctzll(low) >> 3);
+            low &= low - 1;
+            if (isBlank((unsigned char)line[at])) {
+                if (at > last + 1)
+                    keepField(f, line + last + 1, at - last - 1);
+                last = at;
+            }
         }
-        f->count++;
-        if (tabs_only)
-            i++;
     }
-    if (tabs_only && len > 0 && line[len - 1] == '\t' && f->count < TABLE_FIELDS_MAX) {
-        f->text[f->count] = line + len;
-        f->len[f->count] = 0;
-        f->count++;
+    for (; i < len; i++) {
+        if (isBlank((unsigned char)line[i])) {
+            if (i > last + 1)
+                keepField(f, line + last + 1, i - last - 1);
+            last = i;
+        }
     }
+    if (len > last + 1)
+        keepField(f, line + last + 1, len - last - 1);
 }
 
 bool fieldInt(const Fields *f, int i, int64_t lo, int64_t hi, int64_t *v)
@@ -107,10 +142,12 @@ bool fieldInt(const Fields *f, int i, int64_t lo, int64_t hi, int64_t *v)
     }
     if (k == n)
         return false;
+    if (n - k > 18)   // beyond what 64 bits hold for sure; no field needs it
+        return false;
     int64_t x = 0;
     for (; k < n; k++) {
         unsigned d = (unsigned)(unsigned char)s[k] - '0';
-        if (d > 9 || x > (INT64_MAX - 9) / 10)
+        if (d > 9)
             return false;
         x = x * 10 + d;
     }
