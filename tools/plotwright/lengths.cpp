@@ -66,7 +66,8 @@ int drawLengths(const LengthsJob *job, OutBuf *out, PlotError *e)
     inClose(&in);
 
     // the drawn range: up to the longest read (and the threshold), whole bins
-    int64_t reach = h.longest + 1 > job->min_len ? h.longest + 1 : job->min_len;
+    int64_t cut = job->min_len > 0 ? job->min_len : 0;
+    int64_t reach = h.longest + 1 > cut ? h.longest + 1 : cut;
     int used = (int)((reach + h.width - 1) / h.width);
     if (used > BINS)
         used = BINS;
@@ -92,7 +93,7 @@ int drawLengths(const LengthsJob *job, OutBuf *out, PlotError *e)
     }
     svgAxisX(out, &f, xmax, true, "read length");
     svgAxisY(out, &f, ymax, false, "reads");
-    double tx = f.x + f.w * (double)job->min_len / (double)xmax;
+    double tx = f.x + f.w * (double)cut / (double)xmax;
     outPrintf(out, "<path class=\"cut\" d=\"M%.1f %.1fV%.1f\"/>\n", tx, f.y - 5, f.y + f.h);
     char note[160];
     snprintf(note, sizeof note, "-len %d", job->min_len);

@@ -7,6 +7,7 @@
 // most about as many rectangles as pixels; at most BARS objects are drawn.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tools/plotwright/plotwright.h"
 #include "tools/plotwright/svg.h"
@@ -96,8 +97,11 @@ int drawPatch(const char *agp, OutBuf *out, PlotError *e)
     const char *line;
     int64_t len;
     int64_t objects = 0, longest = 0, counts[4] = {0, 0, 0, 0}, bases[4] = {0, 0, 0, 0};
-    char last[256] = "";
-    int64_t last_len = -1, last_end = 0;
+    // the object of the line before (assign reuses its room: no allocation
+    // per line once it holds the longest name)
+    std::string last;
+    bool any = false;
+    int64_t last_end = 0;
     AgpLine a;
     if (tableOpen(&t, agp, e) != 0)
         return -1;
@@ -110,12 +114,11 @@ int drawPatch(const char *agp, OutBuf *out, PlotError *e)
         }
         if (p == 0)
             continue;
-        bool same = a.object_len == last_len && memcmp(a.object, last, (size_t)(a.object_len < 255 ? a.object_len : 255)) == 0;
-        if (!same) {
+        if (!any || last.compare(0, std::string::npos, a.object, (size_t)a.object_len) != 0) {
             objects++;
             last_end = 0;
-            last_len = a.object_len;
-            memcpy(last, a.object, (size_t)(a.object_len < 255 ? a.object_len : 255));
+            last.assign(a.object, (size_t)a.object_len);
+            any = true;
         }
         if (a.beg != last_end + 1) {
             tableClose(&t);
@@ -161,16 +164,15 @@ int drawPatch(const char *agp, OutBuf *out, PlotError *e)
     b.x0 = f.x;
     b.scale = longest > 0 ? f.w / (double)longest : 0;
     int64_t drawn = -1;
-    last_len = -1;
+    any = false;
     while ((got = tableNext(&t, &line, &len, e)) == 1) {
         if (parseAgp(&t, line, len, &a, e) != 1)
             continue;
-        bool same = a.object_len == last_len && memcmp(a.object, last, (size_t)(a.object_len < 255 ? a.object_len : 255)) == 0;
-        if (!same) {
+        if (!any || last.compare(0, std::string::npos, a.object, (size_t)a.object_len) != 0) {
             flushRun(out, &b);
             drawn++;
-            last_len = a.object_len;
-            memcpy(last, a.object, (size_t)(a.object_len < 255 ? a.object_len : 255));
+            last.assign(a.object, (size_t)a.object_len);
+            any = true;
             if (drawn >= bars)
                 break;
             b.y = f.y + (double)drawn * ROW + 2;
