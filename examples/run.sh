@@ -70,7 +70,7 @@ if [ -x "$(bin patchfold)" ]; then
   [ -f "$out/mg1655_on_dh1.clean.links" ] && links="$out/mg1655_on_dh1.clean.links"
   step "patchfold: DH1 segments spliced into the MG1655 draft contigs"
   "$(bin patchfold)" -agp "$out/mg1655_patched.agp" "$links" "$ex/ecoli_dh1.fa" "$ex/ecoli_mg1655_contigs.fa" "$out/mg1655_patched.fa" > "$out/patchfold.log"
-  echo "$(grep -c '^>' "$out/mg1655_patched.fa") records written to $out/mg1655_patched.fa, where each piece came from to $out/mg1655_patched.agp"
+  echo "$(grep -c '^>' "$out/mg1655_patched.fa") records written to $out/mg1655_patched.fa, their AGP (where each piece came from) to $out/mg1655_patched.agp"
 fi
 
 if [ -x "$(bin hitsieve)" ]; then
