@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,13 +13,25 @@
 static const std::string EXE = PLOTWRIGHT_BIN;
 static const std::string EXAMPLES = EXAMPLES_DIR;
 
-static std::vector<std::string> matches(const std::string &text, const std::string &pattern)
+// Every element that begins with `start`, up to and including its "/>".
+static std::vector<std::string> elements(const std::string &text, const std::string &start)
 {
     std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        found.push_back(it->str());
+    for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+        size_t end = text.find("/>", at);
+        if (end == std::string::npos)
+            break;
+        found.push_back(text.substr(at, end + 2 - at));
+    }
     return found;
+}
+
+// The histogram's bars, written with two decimals (the legend's swatch has none).
+static bool drawnBar(const std::string &rect)
+{
+    size_t h = rect.find("height=\"");
+    size_t dot = rect.find('.', h);
+    return h != std::string::npos && dot != std::string::npos && rect.compare(dot + 3, 1, "\"") == 0;
 }
 
 static bool haveXmllint()
@@ -40,7 +51,7 @@ TEST(PlotwrightLinks, EachLinkASegmentWhereItBelongs)
     RunResult r = runProgram(EXE, {"links", dir + "/all.links", dir + "/kept.links", dir + "/l.svg"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string svg = readFile(dir + "/l.svg");
-    std::vector<std::string> lines = matches(svg, "<line [^>]*/>");
+    std::vector<std::string> lines = elements(svg, "<line ");
     ASSERT_EQ(lines.size(), 3u) << svg;
     EXPECT_EQ(lines[0], "<line class=\"fwd\" x1=\"90.0\" y1=\"630.0\" x2=\"480.0\" y2=\"350.0\"/>");
     EXPECT_EQ(lines[1], "<line class=\"rev\" x1=\"480.0\" y1=\"70.0\" x2=\"870.0\" y2=\"350.0\"/>");
@@ -68,7 +79,8 @@ TEST(PlotwrightLinks, ManyLinksAreBinnedIntoABoundedFile)
     EXPECT_LT(svg.size(), 2u << 20);
     EXPECT_EQ(svg.find("<line "), std::string::npos);
     EXPECT_NE(svg.find("binned"), std::string::npos);
-    EXPECT_EQ(matches(svg, "<path class=\"(fwd|rev)\"").size(), 2u);
+    EXPECT_EQ(elements(svg, "<path class=\"fwd\"").size(), 1u);
+    EXPECT_EQ(elements(svg, "<path class=\"rev\"").size(), 1u);
 }
 
 TEST(PlotwrightLengths, HistogramThresholdAndCounts)
@@ -79,7 +91,10 @@ TEST(PlotwrightLengths, HistogramThresholdAndCounts)
     ASSERT_EQ(r.status, 0) << r.err;
     std::string svg = readFile(dir + "/h.svg");
     // bins of 1 bp over 0..12: lengths 5, 10 (twice) and 12
-    std::vector<std::string> bars = matches(svg, "<rect class=\"bar\" [^>]*height=\"[0-9]+\\.[0-9]{2}\"/>");
+    std::vector<std::string> bars;
+    for (const std::string &r : elements(svg, "<rect class=\"bar\" "))
+        if (drawnBar(r))
+            bars.push_back(r);
     ASSERT_EQ(bars.size(), 3u);
     EXPECT_NE(bars[1].find("height=\"420.00\""), std::string::npos) << bars[1]; // the tallest: 2 of 2
     EXPECT_NE(svg.find(">4 reads</text>"), std::string::npos);
