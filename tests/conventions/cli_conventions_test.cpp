@@ -36,8 +36,8 @@ std::vector<Program> programs()
         {"tagwright", TAGWRIGHT_BIN, {"-name", "-len", "-num", "-mod"},
          " <-name contigs> <-len 10> <input fastq file> <output fastq file>>\n", true, true},
         {"patchfold", PATCHFOLD_BIN, {"-fastq", "-name"}, LINK_USAGE, false, true},
-        // linkprune has always printed patchfold's usage line
-        {"linkprune", LINKPRUNE_BIN, {"-fastq", "-name"}, LINK_USAGE, false, false},
+        // linkprune prints its own usage line (it used to print patchfold's)
+        {"linkprune", LINKPRUNE_BIN, {"-fastq", "-name"}, " [-fastq N] [-name N] <merge_link_file>\n", false, false},
         {"hitsieve", HITSIEVE_BIN, hit_options, HIT_USAGE, true, false},
         {"hitsieve2", HITSIEVE2_BIN, hit_options, HIT_USAGE, true, false},
     };

@@ -96,8 +96,8 @@ TEST_F(LinkpruneRun, EmptyTableWritesNothing)
 
 TEST_F(LinkpruneRun, FailuresWriteOneMessageAndNoRows)
 {
-    std::string usage = "Usage: " + EXE +
-                        " <merge_link_file> <input_ref_fastq_file> <input_merge_fastq_file> <output_fastq_file\n";
+    // its own usage line, no longer patchfold's
+    std::string usage = "Usage: " + EXE + " [-fastq N] [-name N] <merge_link_file>\n";
     writeFile(table, "a 0 0 0 1 2 0 10 5 6\n" + std::string(100, 'n') + " 0 0 0 1 2 0 10 5 6\n");
     struct {
         std::vector<std::string> args;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/cmdline.h"
 #include "common/outbuf.h"
 #include "tools/linktable/linktable.h"
 #include "tools/patchfold/diagnostics.h"
@@ -29,31 +30,56 @@ static void message(OutBuf *diag, const char *line)
     outChar(diag, '\n');
 }
 
+// The output file, opened before any input is read (see openOutput).
+struct Output {
+    OutBuf buf;
+    int opened;
+    int err;        // errno of the failed open
+    char why[512];  // what the failed open said
+};
+
+// The output is opened first, so that a file that could only be written in
+// place (no temporary file can be made beside it, and it may be an input) is
+// refused before anything is read.  Any other refusal is reported where it
+// always was, once the table has been checked.  Returns -1 after the refusal
+// of the first kind.
+static int openOutput(OutBuf *diag, const Inputs *in, Output *out)
+{
+    out->opened = outOpenFile(&out->buf, in->output) == 0;
+    if (out->opened)
+        return 0;
+    out->err = errno;
+    snprintf(out->why, sizeof out->why, "%s", outOpenError());
+    if (!out->buf.file.no_temp)
+        return 0;
+    outPrintf(diag, "ERROR main:: reads group file: %s \n", in->output);
+    refusal(PROGRAM, in->output, "%s", out->why);
+    return -1;
+}
+
 // Writes every merged record, spliced or as loaded, to the output file; the
 // spliced ones go out piece by piece, so no record is assembled first.  The
-// file takes its name only when every write succeeded (outClose): a failed
-// one leaves the file of that name as it was.
-static int writeMerged(OutBuf *diag, const Inputs *in, const LinkTable *t, const LinkIndex *idx,
+// file is written out and closed here, and takes its name only once the
+// report on standard output is written too (patchfoldRun).
+static int writeMerged(OutBuf *diag, const Inputs *in, Output *out, const LinkTable *t, const LinkIndex *idx,
                        const SeqSet *refs, const SeqSet *merged)
 {
-    OutBuf out;
-    if (outOpenFile(&out, in->output) != 0) {
-        int err = errno;
+    if (!out->opened) {
         outPrintf(diag, "ERROR main:: reads group file: %s \n", in->output);
-        refusal(PROGRAM, in->output, "%s", strerror(err));
+        refusal(PROGRAM, in->output, "%s", out->why);
         return 1;
     }
-    for (int m = 0; m < merged->count && !out.failed; m++) {
+    for (int m = 0; m < merged->count && !out->buf.failed; m++) {
         const SeqRecord *rec = &merged->records[m];
         FastaOut f;
-        fastaStart(&f, &out, rec->name);
+        fastaStart(&f, &out->buf, rec->name);
         spliceRecord(rec, t, idx->ctg_head[m], idx->ctg_list[m], refs->records, &f);
         fastaEnd(&f);
     }
-    if (outClose(&out) != 0) {
-        int err = errno;
+    out->opened = 0;
+    if (outSeal(&out->buf) != 0) {
         outPrintf(diag, "ERROR main:: cannot write output file %s\n", in->output);
-        refusal(PROGRAM, in->output, "%s", err != 0 ? strerror(err) : "write error");
+        refusal(PROGRAM, in->output, "%s", strerror(out->buf.err));
         return 1;
     }
     return 0;
@@ -73,7 +99,7 @@ static void refuseLink(const char *table, int64_t row, const char *msg)
 
 // The report lines, the checks and the output, with every line through diag
 // so that it stays in order with the report lines.
-static int reportAndSplice(OutBuf *diag, const Inputs *in, const LinkTable *t, const LinkIndex *idx,
+static int reportAndSplice(OutBuf *diag, const Inputs *in, Output *out, const LinkTable *t, const LinkIndex *idx,
                            const SeqSet *refs, const SeqSet *merged)
 {
     int n = merged->count;
@@ -89,7 +115,25 @@ static int reportAndSplice(OutBuf *diag, const Inputs *in, const LinkTable *t, c
         refuseLink(in->table, bad_row, msg);
         return 1;
     }
-    return writeMerged(diag, in, t, idx, refs, merged);
+    return writeMerged(diag, in, out, t, idx, refs, merged);
+}
+
+// Loads the inputs, reports, checks and writes; 1 after any refusal.
+static int run(OutBuf *diag, const Inputs *in, Output *out)
+{
+    SeqSet refs, merged;
+    if (loadSequenceSet(PROGRAM, in->ref, 1, &refs) != 0 ||
+        loadSequenceSet(PROGRAM, in->merged, 2, &merged) != 0)
+        return 1;
+    LinkTable t;
+    if (loadLinkTable(PROGRAM, in->table, &t, MERGE_INDEX_64) != 0)
+        return 1;
+    LinkIndex idx;
+    if (buildLinkIndex(&t, merged.count, &idx) != 0) {
+        refusal(PROGRAM, in->merged, "no memory to index the links of its %d records", merged.count);
+        return 1;
+    }
+    return reportAndSplice(diag, in, out, &t, &idx, &refs, &merged);
 }
 
 int patchfoldRun(int argc, char **argv)
@@ -98,20 +142,31 @@ int patchfoldRun(int argc, char **argv)
     if (p < 0)
         return 1;
     Inputs in = {argv[p], argv[p + 1], argv[p + 2], argv[p + 3]};
-    SeqSet refs, merged;
-    if (loadSequenceSet(PROGRAM, in.ref, 1, &refs) != 0 ||
-        loadSequenceSet(PROGRAM, in.merged, 2, &merged) != 0)
-        return 1;
-    LinkTable t;
-    if (loadLinkTable(PROGRAM, in.table, &t, MERGE_INDEX_64) != 0)
-        return 1;
-    LinkIndex idx;
-    if (buildLinkIndex(&t, merged.count, &idx) != 0) {
-        refusal(PROGRAM, in.merged, "no memory to index the links of its %d records", merged.count);
+    // "-": the sequences go to standard output, the report lines to standard error
+    if (strcmp(in.output, "-") == 0 && outStdoutForData() != 0) {
+        refusal(PROGRAM, "-", "%s", strerror(errno));
         return 1;
     }
     OutBuf diag;
     outAttach(&diag, stdout);
-    int status = reportAndSplice(&diag, &in, &t, &idx, &refs, &merged);
-    return outFinishStdout(&diag, status);
+    Output out = {};
+    if (openOutput(&diag, &in, &out) != 0)
+        return outFinishStdout(&diag, 1);
+    // the loaders print through stdio: what diag holds goes first
+    outFlush(&diag);
+    int status = run(&diag, &in, &out);
+    if (out.opened)
+        outAbandon(&out.buf); // a refusal before the output was written
+    // the file waits, written and closed, until standard output is
+    status = outFinishStdout(&diag, status);
+    if (status != 0) {
+        outAbandon(&out.buf);
+        return status;
+    }
+    if (outPublish(&out.buf) != 0) {
+        fprintf(stdout, "ERROR main:: cannot write output file %s\n", in.output);
+        refusal(PROGRAM, in.output, "%s", strerror(out.buf.err));
+        return finishStdout(1);
+    }
+    return 0;
 }
