@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <zstd.h>
 
+constexpr int ZSTD_JOB_SIZE = 1 << 20;
+
 struct ZstdWriter {
     int fd;
     int err;             // errno of the first failure; 0 while all is well
@@ -63,6 +65,9 @@ ZstdWriter *zstdWriterOpen(int fd)
     // refused by a library built without threads: the caller's thread then
     // compresses
     ZSTD_CCtx_setParameter(w->ctx, ZSTD_c_nbWorkers, 1);
+    // jobs of 1 MiB rather than the default 8 MiB: 11 MB at the peak instead
+    // of 41 MB (tagwright, 64 MB of reads), for a file 0.2% larger
+    ZSTD_CCtx_setParameter(w->ctx, ZSTD_c_jobSize, ZSTD_JOB_SIZE);
     return w;
 }
 
