@@ -46,11 +46,19 @@ struct PendingTemp {
 static PendingTemp pending[PENDING_SLOTS];
 static std::atomic<int> handlers_installed;
 
-static void removeTempsAndStop(int sig)
+// Every temporary file not yet put in place or dropped: on a stop signal,
+// and at exit, so that a run ended through exit() before it finished its
+// file (a library operation that ends the process) leaves none either.
+static void removePendingTemps()
 {
     for (PendingTemp &p : pending)
         if (p.state.load() == SLOT_READY)
             unlink(p.name);
+}
+
+static void removeTempsAndStop(int sig)
+{
+    removePendingTemps();
     // delivered again once the handler returns, now with the default action
     signal(sig, SIG_DFL);
     raise(sig);
@@ -62,6 +70,7 @@ static void installHandlers()
 {
     if (handlers_installed.exchange(1) != 0)
         return;
+    atexit(removePendingTemps);
     sigset_t set;
     stopSignalSet(&set);
     for (int sig = 1; sig < NSIG; sig++) {

@@ -457,6 +457,23 @@ TEST(AtomicOutput, DevStdoutOnAFileWritesThroughTheOpenDescriptor)
         }
 }
 
+// A write that fails says what the system said, also when a compressing
+// thread did the writing (it used to say "Invalid argument" or
+// "Input/output error"): the output leads to /dev/full.
+TEST(AtomicOutput, FailedWriteSaysWhatTheSystemSaid)
+{
+    for (const Program &p : allPrograms())
+        for (const char *suffix : {".out", ".out.gz", ".out.bgz", ".out.zst"}) {
+            SCOPED_TRACE(std::string(p.name) + " writing " + suffix);
+            const std::string out = tempDir() + "/full" + suffix;
+            ASSERT_EQ(symlink("/dev/full", out.c_str()), 0);
+            RunResult r = runProgram(p.bin, p.args(out));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(lastLine(r.out), "ERROR main:: cannot write output file " + out);
+            EXPECT_EQ(r.err, std::string(p.name) + ": " + out + ": No space left on device\n");
+        }
+}
+
 // The name says how the file is written: ".gz" and ".bgz" as BGZF, ".zst" as
 // zstd; each decompresses to the plain output.
 TEST(AtomicOutput, CompressedOutputIsChosenByTheName)

@@ -34,7 +34,6 @@ static void message(OutBuf *diag, const char *line)
 struct Output {
     OutBuf buf;
     int opened;
-    int err;        // errno of the failed open
     char why[512];  // what the failed open said
 };
 
@@ -48,7 +47,6 @@ static int openOutput(OutBuf *diag, const Inputs *in, Output *out)
     out->opened = outOpenFile(&out->buf, in->output) == 0;
     if (out->opened)
         return 0;
-    out->err = errno;
     snprintf(out->why, sizeof out->why, "%s", outOpenError());
     if (!out->buf.file.no_temp)
         return 0;

@@ -230,7 +230,6 @@ struct Output {
     const char *path;
     OutBuf buf;
     int state; // open, could not be opened
-    int err;   // errno of the failed open
     char why[512]; // what the failed open said
 };
 enum { OUT_OPEN, OUT_UNOPENABLE };
@@ -238,12 +237,10 @@ enum { OUT_OPEN, OUT_UNOPENABLE };
 static void openOutput(Output *out)
 {
     out->state = OUT_UNOPENABLE;
-    out->err = ENOENT;
     snprintf(out->why, sizeof out->why, "%s", strerror(ENOENT));
     if (out->path == nullptr)
         return;
     if (outOpenFile(&out->buf, out->path) != 0) {
-        out->err = errno;
         snprintf(out->why, sizeof out->why, "%s", outOpenError());
         return;
     }
