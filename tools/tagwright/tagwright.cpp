@@ -43,7 +43,8 @@ static bool readsOnStdout(int argc, char **argv)
     TagSettings unused;
     OptionDef defs[TAG_OPTIONS];
     tagOptionDefs(&unused, defs);
-    const char *out = argumentAt(argc, argv, optionPosition(argc, argv, defs, TAG_OPTIONS) + 1);
+    const int pos = optionPosition(argc, argv, defs, TAG_OPTIONS);
+    const char *out = pos > 0 ? argumentAt(argc, argv, pos + 1) : nullptr;
     return out != nullptr && strcmp(out, "-") == 0;
 }
 
