@@ -183,14 +183,17 @@ TEST(Bgzf, FlushInTheMiddleKeepsTheFileWhole)
     EXPECT_EQ(commandOutput("gzip -dc '" + path + "'"), data + "-42");
 }
 
-TEST(Bgzf, OnlyNamesEndingInGzAreCompressed)
+// ".gz" and ".bgz" give BGZF, ".zst" zstd; nothing else is compressed.
+TEST(Bgzf, OnlyNamesEndingInGzBgzOrZstAreCompressed)
 {
     std::string dir = tempDir();
     const struct {
         const char *name;
-        bool compressed;
-    } cases[] = {{"a.gz", true}, {"a.fq.gz", true}, {".gz", true},    {"a.GZ", false},
-                 {"a.gzip", false}, {"a.gz.txt", false}, {"agz", false}, {"a.bgz", false}};
+        const char *compressed; // the command that reads it back, or null for plain text
+    } cases[] = {{"a.gz", "gzip -dc"},   {"a.fq.gz", "gzip -dc"}, {".gz", "gzip -dc"},     {"a.bgz", "bgzip -dc <"},
+                 {"a.fa.bgz", "gzip -dc"}, {"a.zst", "zstd -qdc"},  {"a.fq.zst", "zstd -qdc"}, {"a.GZ", nullptr},
+                 {"a.gzip", nullptr},    {"a.gz.txt", nullptr},   {"agz", nullptr},        {"a.ZST", nullptr},
+                 {"a.zstd", nullptr},    {"a.bgzf", nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir + "/" + c.name;
@@ -199,8 +202,9 @@ TEST(Bgzf, OnlyNamesEndingInGzAreCompressed)
         outStr(&o, "text\n");
         ASSERT_EQ(outClose(&o), 0);
         std::string file = readFile(path);
-        if (c.compressed) {
-            EXPECT_EQ(commandOutput("gzip -dc '" + path + "'"), "text\n");
+        if (c.compressed != nullptr) {
+            EXPECT_NE(file, "text\n");
+            EXPECT_EQ(commandOutput(std::string(c.compressed) + " '" + path + "'"), "text\n");
         } else {
             EXPECT_EQ(file, "text\n");
         }

@@ -39,6 +39,7 @@ struct BgzfWriter {
     int64_t taken;     // buffers a worker has started on
     int64_t written;   // buffers written to fd (or dropped after a failure)
     int failed;
+    int err;           // errno of the first failure, for the caller's message
     int quit;
     int threads;       // workers running; 0: the caller compresses itself
     std::mutex lock;
@@ -90,6 +91,7 @@ static int64_t compressSlot(libdeflate_compressor *c, const Slot *s)
     return (int64_t)out;
 }
 
+// 0, or the errno of the failed write.
 static int writeAll(int fd, const unsigned char *p, size_t n)
 {
     while (n > 0) {
@@ -97,7 +99,7 @@ static int writeAll(int fd, const unsigned char *p, size_t n)
         if (k < 0 && errno == EINTR)
             continue;
         if (k <= 0)
-            return -1;
+            return k < 0 ? errno : EIO;
         p += k;
         n -= (size_t)k;
     }
@@ -115,14 +117,18 @@ static void processBuffer(BgzfWriter *w, int64_t k, libdeflate_compressor *c, st
     held.lock();
     // members go out in the order the buffers came in
     w->changed.wait(held, [&] { return w->written == k; });
-    if (n < 0)
+    if (n < 0 && !w->failed) {
         w->failed = 1;
+        w->err = EIO;
+    }
     if (!w->failed && n > 0) {
         held.unlock();
-        int rc = writeAll(w->fd, s->out, (size_t)n);
+        int err = writeAll(w->fd, s->out, (size_t)n);
         held.lock();
-        if (rc != 0)
+        if (err != 0) {
             w->failed = 1;
+            w->err = err;
+        }
     }
     w->written++;
     w->changed.notify_all();
@@ -211,6 +217,12 @@ int bgzfFailed(BgzfWriter *w)
     return w->failed;
 }
 
+int bgzfError(BgzfWriter *w)
+{
+    std::lock_guard<std::mutex> held(w->lock);
+    return w->err;
+}
+
 int bgzfFlush(BgzfWriter *w)
 {
     std::unique_lock<std::mutex> held(w->lock);
@@ -227,11 +239,10 @@ int bgzfClose(BgzfWriter *w)
     }
     for (int i = 0; i < w->threads; i++)
         w->worker[i].join();
-    int failed = w->failed;
-    if (!failed && writeAll(w->fd, BGZF_EOF, sizeof BGZF_EOF) != 0)
-        failed = 1;
-    if (close(w->fd) != 0)
-        failed = 1;
+    int err = w->failed ? w->err : writeAll(w->fd, BGZF_EOF, sizeof BGZF_EOF);
+    if (close(w->fd) != 0 && err == 0)
+        err = errno;
     freeWriter(w);
-    return failed ? -1 : 0;
+    errno = err;
+    return err != 0 ? -1 : 0;
 }

@@ -37,13 +37,18 @@ char *bgzfNext(BgzfWriter *w, size_t len);
 // Whether any compression or write has failed so far (does not wait).
 int bgzfFailed(BgzfWriter *w);
 
+// errno of the first failed compression (EIO) or write, 0 when none; the
+// worker's own error, such as ENOSPC, for the caller's message.
+int bgzfError(BgzfWriter *w);
+
 // Waits until everything handed over is written to fd; -1 once any
 // compression or write failed.
 int bgzfFlush(BgzfWriter *w);
 
 // Ends the worker, writes the end-of-file member, closes fd and frees the
 // writer (the last buffer returned is not written: hand it over first).
-// -1 when anything failed, including the close.
+// -1 when anything failed, including the close, with errno set to the
+// first failure's.
 int bgzfClose(BgzfWriter *w);
 
 // The 28-byte empty member every BGZF file ends with.

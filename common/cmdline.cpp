@@ -45,6 +45,19 @@ static int refuseOutOfRange(const OptionDef *d, const char *value, const char *p
     return OPTION_OUT_OF_RANGE;
 }
 
+int optionPosition(int argc, char **argv, const OptionDef *defs, int ndefs)
+{
+    int k = 0;
+    for (int i = 1; i < argc; i++)
+        if (optionAt(argv, i, defs, ndefs) != nullptr) {
+            if (i + 1 >= argc)
+                return OPTION_NO_VALUE;
+            k++;
+            i++;
+        }
+    return 1 + 2 * k;
+}
+
 int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const char *program)
 {
     int k = 0;
@@ -99,6 +112,7 @@ const char *argumentAt(int argc, char **argv, int pos)
 int toolStart()
 {
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     if (fcntl(1, F_GETFD) < 0) {
         fprintf(stderr, "ERROR main:: standard output is closed\n");
         return -1;
@@ -129,6 +143,22 @@ void runDiagnostic(const char *command)
     fflush(stdout);
     int rc = system(command);
     (void)rc;
+}
+
+int takeNoListing(int *argc, char **argv)
+{
+    int found = 0, kept = 1;
+    for (int i = 1; i < *argc; i++) {
+        if (argv[i] != nullptr && strcmp(argv[i], NO_LISTING) == 0)
+            found = 1;
+        else
+            argv[kept++] = argv[i];
+    }
+    for (int i = kept; i < *argc; i++)
+        argv[i] = nullptr;
+    if (*argc > 0)
+        *argc = kept;
+    return found;
 }
 
 int helpOrVersion(int argc, char **argv, const char *name, const char *help)

@@ -34,11 +34,17 @@ int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const c
 // hold blanks.
 const char *optionText(int argc, char **argv, const OptionDef *defs, int ndefs, const char *word);
 
+// The position scanOptions returns, found without taking a value or printing
+// anything: for a program that must know where its files stand before it
+// speaks (OPTION_NO_VALUE when an option is the last argument).
+int optionPosition(int argc, char **argv, const OptionDef *defs, int ndefs);
+
 // Argument at position pos, or null when the line has no such argument.
 const char *argumentAt(int argc, char **argv, int pos);
 
-// Start of every program: a closed pipe on an output must show up as a write
-// error (reported, exit status 1), not as a silent kill by SIGPIPE.  A program
+// Start of every program: a closed pipe on an output, or a file-size limit
+// (ulimit -f), must show up as a write error (reported, exit status 1), not
+// as a silent kill by SIGPIPE or SIGXFSZ.  A program
 // started with standard output closed is refused: -1 after the message, and
 // the program ends with status 1 (the next file it opened would take
 // descriptor 1 and receive its reports).  Closed standard input or error are
@@ -53,6 +59,16 @@ int finishStdout(int status);
 // Flushes standard output and runs a fixed diagnostic shell command, ignoring
 // its result, so that its listing lands after what was printed so far.
 void runDiagnostic(const char *command);
+
+// The long option that leaves the diagnostic listing out, so that a run's
+// output is the same every time.  It may stand anywhere on the line and
+// takes no value.
+constexpr const char NO_LISTING[] = "--no-listing";
+
+// Takes every NO_LISTING off the command line before the position rule sees
+// it: the arguments after it move up, *argc shrinks and the slots freed at
+// the end become null.  Returns whether it was given.
+int takeNoListing(int *argc, char **argv);
 
 // Every program's help text, defined in its own help.cpp.
 extern const char TOOL_HELP[];

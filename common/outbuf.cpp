@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "common/bgzf_writer.h"
+#include "common/zstd_writer.h"
 
 enum { OUT_BUFFER = 1 << 20 };
 
@@ -13,10 +14,12 @@ static void init(OutBuf *o, FILE *fp, int owns)
 {
     o->fp = fp;
     o->gz = nullptr;
+    o->zst = nullptr;
     o->buf = (char *)malloc(OUT_BUFFER);
     o->len = 0;
     o->cap = OUT_BUFFER;
     o->failed = 0;
+    o->err = 0;
     o->owns_fp = owns;
     o->file = OutFile{};
     if (o->buf == nullptr) {
@@ -30,12 +33,22 @@ static int notOpen(OutBuf *o)
 {
     o->fp = nullptr;
     o->gz = nullptr;
+    o->zst = nullptr;
     o->buf = nullptr;
     o->len = o->cap = 0;
     o->failed = 1;
+    o->err = errno;
     o->owns_fp = 0;
     o->file = OutFile{};
     return -1;
+}
+
+// The first failure is the one reported; its errno is kept with it.
+static void markFailed(OutBuf *o, int err)
+{
+    if (!o->failed)
+        o->err = err != 0 ? err : EIO;
+    o->failed = 1;
 }
 
 static int endsWith(const char *s, const char *tail)
@@ -51,38 +64,68 @@ int outOpenCompressed(OutBuf *o, int fd)
         return notOpen(o);
     o->fp = nullptr;
     o->gz = w;
+    o->zst = nullptr;
     o->buf = bgzfBuffer(w);
     o->len = 0;
     o->cap = BGZF_BUFFER;
     o->failed = 0;
+    o->err = 0;
     o->owns_fp = 0;
     o->file = OutFile{};
     return 0;
 }
 
-int outOpenFile(OutBuf *o, const char *path)
+static int openZstd(OutBuf *o, int fd)
 {
-    OutFile file;
-    int fd = path != nullptr ? outFileOpen(&file, path) : -1;
-    if (fd < 0)
+    ZstdWriter *w = zstdWriterOpen(fd);
+    if (w == nullptr) {
+        errno = ENOMEM;
         return notOpen(o);
-    if (endsWith(path, ".gz")) {
-        if (outOpenCompressed(o, fd) != 0) {
-            outFileAbandon(&file);
-            return -1;
-        }
-        o->file = file;
-        return 0;
     }
+    init(o, nullptr, 0);
+    o->zst = w;
+    return 0;
+}
+
+static int openPlain(OutBuf *o, int fd)
+{
     FILE *fp = fdopen(fd, "w");
     if (fp == nullptr) {
         const int err = errno;
         close(fd);
         errno = err;
-        outFileAbandon(&file);
         return notOpen(o);
     }
     init(o, fp, 1);
+    return 0;
+}
+
+const char *outOpenError()
+{
+    return outFileOpenError();
+}
+
+int outOpenFile(OutBuf *o, const char *path)
+{
+    OutFile file;
+    file.no_temp = 0;
+    int fd = path != nullptr ? outFileOpen(&file, path) : -1;
+    if (fd < 0) {
+        notOpen(o);
+        o->file.no_temp = file.no_temp;
+        return -1;
+    }
+    int rc;
+    if (endsWith(path, ".gz") || endsWith(path, ".bgz"))
+        rc = outOpenCompressed(o, fd);
+    else if (endsWith(path, ".zst"))
+        rc = openZstd(o, fd);
+    else
+        rc = openPlain(o, fd);
+    if (rc != 0) {
+        outFileAbandon(&file);
+        return -1;
+    }
     o->file = file;
     return 0;
 }
@@ -92,19 +135,28 @@ void outAttach(OutBuf *o, FILE *fp)
     init(o, fp, 0);
 }
 
+// Bytes to the plain or zstd stream.
+static void put(OutBuf *o, const void *data, size_t n)
+{
+    if (o->zst != nullptr) {
+        if (zstdWriterPut(o->zst, data, n) != 0)
+            markFailed(o, zstdWriterError(o->zst));
+    } else if (o->fp == nullptr || fwrite(data, 1, n, o->fp) != n) {
+        markFailed(o, errno);
+    }
+}
+
 void outFlushBuffer(OutBuf *o)
 {
     if (o->gz != nullptr) {
         o->buf = bgzfNext(o->gz, o->len);
         o->len = 0;
         if (bgzfFailed(o->gz))
-            o->failed = 1;
+            markFailed(o, bgzfError(o->gz));
         return;
     }
-    if (o->len > 0 && o->fp != nullptr) {
-        if (fwrite(o->buf, 1, o->len, o->fp) != o->len)
-            o->failed = 1;
-    }
+    if (o->len > 0 && !o->failed)
+        put(o, o->buf, o->len);
     o->len = 0;
 }
 
@@ -115,8 +167,8 @@ void outWriteSlow(OutBuf *o, const void *data, size_t n)
         if (n < o->cap) {
             memcpy(o->buf + o->len, data, n);
             o->len += n;
-        } else if (o->fp == nullptr || fwrite(data, 1, n, o->fp) != n) {
-            o->failed = 1;
+        } else if (!o->failed) {
+            put(o, data, n);
         }
         return;
     }
@@ -137,21 +189,67 @@ int outFlush(OutBuf *o)
 {
     outFlushBuffer(o);
     if (o->gz != nullptr && bgzfFlush(o->gz) != 0)
-        o->failed = 1;
+        markFailed(o, bgzfError(o->gz));
+    if (o->zst != nullptr && !o->failed && zstdWriterFlush(o->zst) != 0)
+        markFailed(o, zstdWriterError(o->zst));
     if (o->fp != nullptr && fflush(o->fp) != 0)
-        o->failed = 1;
+        markFailed(o, errno);
     return o->failed ? -1 : 0;
 }
 
-// The stream is closed: a complete file takes its name, a failed one goes.
-static int finishFile(OutBuf *o)
+// Closes the stream; every failure so far and of the close is in o->failed.
+static void closeStream(OutBuf *o)
+{
+    if (o->gz != nullptr) {
+        outFlushBuffer(o);
+        if (bgzfClose(o->gz) != 0)
+            markFailed(o, errno);
+        o->gz = nullptr;
+        o->buf = nullptr;
+        o->len = o->cap = 0;
+        return;
+    }
+    outFlush(o);
+    if (o->zst != nullptr) {
+        if (o->failed)
+            zstdWriterAbandon(o->zst);
+        else if (zstdWriterClose(o->zst) != 0)
+            markFailed(o, errno);
+        o->zst = nullptr;
+    }
+    if (o->fp != nullptr) {
+        if (ferror(o->fp))
+            markFailed(o, errno);
+        if (o->owns_fp && fclose(o->fp) != 0)
+            markFailed(o, errno);
+    }
+    o->fp = nullptr;
+    if (o->buf != o->spare)
+        free(o->buf);
+    o->buf = nullptr;
+    o->len = o->cap = 0;
+}
+
+int outSeal(OutBuf *o)
+{
+    closeStream(o);
+    if (o->failed) {
+        outFileAbandon(&o->file);
+        errno = o->err;
+        return -1;
+    }
+    return 0;
+}
+
+int outPublish(OutBuf *o)
 {
     if (o->failed) {
         outFileAbandon(&o->file);
+        errno = o->err;
         return -1;
     }
     if (outFileCommit(&o->file) != 0) {
-        o->failed = 1;
+        markFailed(o, errno);
         return -1;
     }
     return 0;
@@ -159,28 +257,9 @@ static int finishFile(OutBuf *o)
 
 int outClose(OutBuf *o)
 {
-    if (o->gz != nullptr) {
-        outFlushBuffer(o);
-        if (bgzfClose(o->gz) != 0)
-            o->failed = 1;
-        o->gz = nullptr;
-        o->buf = nullptr;
-        o->len = o->cap = 0;
-        return finishFile(o);
-    }
-    outFlush(o);
-    if (o->fp != nullptr) {
-        if (ferror(o->fp))
-            o->failed = 1;
-        if (o->owns_fp && fclose(o->fp) != 0)
-            o->failed = 1;
-    }
-    o->fp = nullptr;
-    if (o->buf != o->spare)
-        free(o->buf);
-    o->buf = nullptr;
-    o->len = o->cap = 0;
-    return finishFile(o);
+    if (outSeal(o) != 0)
+        return -1;
+    return outPublish(o);
 }
 
 void outAbandon(OutBuf *o)
@@ -191,12 +270,15 @@ void outAbandon(OutBuf *o)
         bgzfClose(o->gz);
         o->gz = nullptr;
     } else {
+        if (o->zst != nullptr)
+            zstdWriterAbandon(o->zst);
         if (o->fp != nullptr && o->owns_fp)
             fclose(o->fp);
         if (o->buf != o->spare)
             free(o->buf);
     }
     o->fp = nullptr;
+    o->zst = nullptr;
     o->buf = nullptr;
     o->len = o->cap = 0;
     o->failed = 1;

@@ -3,13 +3,16 @@
 // disk or a closed pipe shows up as a failure of outClose (or outFlush),
 // never as a silent success with a short file.
 //
-// A file whose name ends in ".gz" is written compressed (BGZF, see
-// common/bgzf_writer.h) by a second thread; the calls stay the same.
+// A file whose name ends in ".gz" or ".bgz" is written compressed (BGZF, see
+// common/bgzf_writer.h), one ending in ".zst" as zstd (common/zstd_writer.h),
+// by a second thread; the calls stay the same.
 //
 // A named output file appears whole or not at all (see common/outfile.h):
 // it is written under a temporary name, and outClose, called once the
 // output is complete, puts it in place; a run that fails calls outAbandon
-// instead, which leaves the old file as it was.
+// instead, which leaves the old file as it was.  A program whose run can
+// still fail after the file is written (on standard output, say) calls
+// outSeal, then outPublish once nothing can fail any more.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,23 +22,28 @@
 #include "common/outfile.h"
 
 struct BgzfWriter;
+struct ZstdWriter;
 
 struct OutBuf {
     FILE *fp;          // plain output; nullptr when compressed
     BgzfWriter *gz;    // compressed output, which owns buf
+    ZstdWriter *zst;   // zstd output, fed from buf
     char *buf;
     size_t len;
     size_t cap;
     int failed;
+    int err;       // errno of the first failure: the message says what it was
     int owns_fp;   // the stream was opened here and is closed by outClose
     OutFile file;  // the named file being written, when there is one
     char spare[64]; // stands in for the buffer when it cannot be allocated
 };
 
 // Opens path for writing, refusing what opening it (created or truncated)
-// would refuse; -1 with errno then.  A name ending in ".gz" gets compressed
-// output.  Nothing shows under path until outClose.
+// would refuse; -1 with errno then, and outOpenError says why in words.  A
+// name ending in ".gz", ".bgz" or ".zst" gets compressed output; "-" is
+// standard output.  Nothing shows under path until outClose.
 int outOpenFile(OutBuf *o, const char *path);
+const char *outOpenError();
 // Compressed output to a descriptor opened for writing, which the OutBuf
 // owns from now on; -1 when out of memory (fd is then closed).
 int outOpenCompressed(OutBuf *o, int fd);
@@ -49,8 +57,15 @@ int outFlush(OutBuf *o);                 // buffer -> stream -> system; -1 on fa
 // write or the close failed.  Frees the buffer.  For a file this is where
 // the output is finished: written in full, it replaces whatever had the
 // name before; after a failed write it is dropped and the old file stays.
-// A program calls it only when its output is complete.
+// A program calls it only when its output is complete.  -1 leaves errno
+// (and o->err) at the first failure's.
 int outClose(OutBuf *o);
+// outClose in two steps.  outSeal writes out and closes the stream: -1 (the
+// file dropped) when anything failed.  The file then waits under its
+// temporary name for outPublish, which puts it in place, or outAbandon,
+// which drops it.
+int outSeal(OutBuf *o);
+int outPublish(OutBuf *o);
 // Ends an output that is not to be kept (the run failed): a file is closed
 // and dropped, and whatever had its name before stays; a device or a pipe
 // keeps what it was given.  Keeps errno.  Frees the buffer.

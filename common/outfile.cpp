@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +16,24 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-// Signals whose default action ends the process and that a user or a batch
-// system sends to stop a run; SIGXFSZ comes with a file-size limit.
-static const int STOP_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ};
+// Signals whose default action ends the process: those a user, a batch system
+// or a timer sends to stop a run, SIGXFSZ of a file-size limit (the programs
+// ignore it and take the failed write instead), and the faults, after which
+// the file is not finished either.  The real-time signals end it too; they
+// are added when the handlers are installed.
+static const int STOP_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                   SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO,   SIGPWR,  SIGXFSZ, SIGXCPU,
+                                   SIGSYS,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV};
+
+// Every stop signal, the real-time ones included, in a set.
+static void stopSignalSet(sigset_t *set)
+{
+    sigemptyset(set);
+    for (int sig : STOP_SIGNALS)
+        sigaddset(set, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        sigaddset(set, sig);
+}
 
 // The temporary files being written, for the signal handler to remove.  A
 // handler has no other way to find them, so this is the one process-wide
@@ -30,11 +46,19 @@ struct PendingTemp {
 static PendingTemp pending[PENDING_SLOTS];
 static std::atomic<int> handlers_installed;
 
-static void removeTempsAndStop(int sig)
+// Every temporary file not yet put in place or dropped: on a stop signal,
+// and at exit, so that a run ended through exit() before it finished its
+// file (a library operation that ends the process) leaves none either.
+static void removePendingTemps()
 {
     for (PendingTemp &p : pending)
         if (p.state.load() == SLOT_READY)
             unlink(p.name);
+}
+
+static void removeTempsAndStop(int sig)
+{
+    removePendingTemps();
     // delivered again once the handler returns, now with the default action
     signal(sig, SIG_DFL);
     raise(sig);
@@ -46,7 +70,12 @@ static void installHandlers()
 {
     if (handlers_installed.exchange(1) != 0)
         return;
-    for (int sig : STOP_SIGNALS) {
+    atexit(removePendingTemps);
+    sigset_t set;
+    stopSignalSet(&set);
+    for (int sig = 1; sig < NSIG; sig++) {
+        if (sigismember(&set, sig) != 1)
+            continue;
         struct sigaction old;
         if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
             continue;
@@ -87,9 +116,7 @@ static void releaseTemp(const char *name)
 static void blockStopSignals(sigset_t *old)
 {
     sigset_t set;
-    sigemptyset(&set);
-    for (int sig : STOP_SIGNALS)
-        sigaddset(&set, sig);
+    stopSignalSet(&set);
     pthread_sigmask(SIG_BLOCK, &set, old);
 }
 
@@ -232,23 +259,99 @@ static int openDirect(const char *path)
     return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
+// The reason the last outFileOpen failed.  Like errno it is the thread's own;
+// it is only ever set by a program's one output open.
+static thread_local char open_error[PATH_MAX + 128];
+
+const char *outFileOpenError()
+{
+    return open_error;
+}
+
+static int failOpen(int err)
+{
+    snprintf(open_error, sizeof open_error, "%s", strerror(err));
+    errno = err;
+    return -1;
+}
+
+// The descriptor a /proc name stands for ("/proc/self/fd/1", "/dev/fd/1"), when
+// it is one of this process's and leads to the same file; -1 otherwise.
+static int namedDescriptor(const char *name)
+{
+    const size_t folder = folderLength(name);
+    if (folder < 4 || memcmp(name + folder - 4, "/fd/", 4) != 0)
+        return -1;
+    const char *digits = name + folder;
+    char *end;
+    errno = 0;
+    const long n = strtol(digits, &end, 10);
+    if (end == digits || *end != '\0' || errno != 0 || n < 0 || n > INT_MAX)
+        return -1;
+    struct stat named, open_one;
+    if (fstat((int)n, &open_one) != 0 || stat(name, &named) != 0 || named.st_dev != open_one.st_dev ||
+        named.st_ino != open_one.st_ino)
+        return -1;
+    return (int)n;
+}
+
+// Writes go through a copy of the open descriptor, at its offset and with
+// its flags (appending, say), never through a new open that would truncate a
+// regular file at offset 0.  What standard output's stdio buffer holds goes
+// out first, so that lines printed before stay before.
+static int writeThrough(int fd)
+{
+    fflush(stdout);
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    return copy >= 0 ? copy : failOpen(errno);
+}
+
+// Standard output as it was before outStdoutForData: where "-" writes.
+static int data_stdout = STDOUT_FILENO;
+
+int outStdoutForData()
+{
+    fflush(stdout);
+    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        const int err = errno;
+        if (fd >= 0)
+            close(fd);
+        errno = err;
+        return -1;
+    }
+    data_stdout = fd;
+    return 0;
+}
+
 int outFileOpen(OutFile *f, const char *path)
 {
     f->temp = nullptr;
     f->target = nullptr;
-    f->remove_on_failure = 0;
-    if (!plainName(path))
-        return openDirect(path);
+    f->no_temp = 0;
+    if (strcmp(path, "-") == 0)
+        return writeThrough(data_stdout);
+    if (!plainName(path)) {
+        const int fd = openDirect(path);
+        return fd >= 0 ? fd : failOpen(errno);
+    }
     bool through_proc;
     char *target = finalName(path, &through_proc);
     if (target == nullptr)
-        return -1;
+        return failOpen(errno);
+    const int named_fd = through_proc ? namedDescriptor(target) : -1;
+    if (named_fd >= 0) {
+        free(target);
+        return writeThrough(named_fd);
+    }
     struct stat st;
     const bool exists = stat(target, &st) == 0;
     if ((exists && !S_ISREG(st.st_mode)) || (!exists && errno != ENOENT) || !plainName(target) || through_proc) {
-        // devices, pipes, folders, open descriptors and names that cannot be looked up
+        // devices, pipes, folders, other processes' descriptors and names
+        // that cannot be looked up
         free(target);
-        return openDirect(path);
+        const int fd = openDirect(path);
+        return fd >= 0 ? fd : failOpen(errno);
     }
     if (exists) {
         // what truncating it would have refused (no permission, a read-only
@@ -257,28 +360,40 @@ int outFileOpen(OutFile *f, const char *path)
         if (probe < 0) {
             const int err = errno;
             free(target);
-            errno = err;
-            return -1;
+            return failOpen(err);
         }
         close(probe);
     }
     // a new name gets what open(..., 0666) would give; the replacement of
     // an existing file is private until it has that file's mode
     int fd = createTemp(f, target, exists ? 0600 : 0666);
-    if (fd < 0 && exists) {
-        fd = open(target, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        f->remove_on_failure = fd >= 0;
-    } else if (fd >= 0 && exists) {
+    if (fd < 0) {
+        const int err = errno;
+        if (exists) {
+            // Writing the file in place would cut it before the run is
+            // over, and it may be the input itself: refused, naming the
+            // folder, since the file alone could have been written.
+            size_t n = folderLength(target);
+            const char *folder = n > 0 ? target : ".";
+            if (n == 0)
+                n = 1;
+            else if (n > 1)
+                n--; // "d/" is shown as "d", "/" stays
+            snprintf(open_error, sizeof open_error, "cannot make a temporary file in %.*s: %s", (int)n, folder,
+                     strerror(err));
+            f->no_temp = 1;
+            errno = err;
+        } else {
+            failOpen(err);
+        }
+        free(target);
+        return -1;
+    }
+    if (exists) {
         // the owner first: changing it clears the set-user-ID bits
         if (st.st_uid != geteuid() || st.st_gid != getegid())
             (void)!fchown(fd, st.st_uid, st.st_gid);
         fchmod(fd, st.st_mode & 07777);
-    }
-    if (fd < 0) {
-        const int err = errno;
-        free(target);
-        errno = err;
-        return -1;
     }
     f->target = target;
     return fd;
@@ -290,7 +405,6 @@ static void forget(OutFile *f)
     free(f->target);
     f->temp = nullptr;
     f->target = nullptr;
-    f->remove_on_failure = 0;
 }
 
 int outFileCommit(OutFile *f)
@@ -323,8 +437,6 @@ void outFileAbandon(OutFile *f)
         unlink(f->temp);
         releaseTemp(f->temp);
         restoreSignals(&old);
-    } else if (f->remove_on_failure) {
-        unlink(f->target);
     }
     forget(f);
     errno = err;

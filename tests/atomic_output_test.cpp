@@ -176,12 +176,16 @@ TEST(AtomicOutput, FailedWriteKeepsThePreviousFile)
         int status;
         const char *reason;  // on standard error; null: not checked
     };
+    // SIGXFSZ, at its default or ignored, is a failed write like any other,
+    // and a compressed output reports its writing thread's own error
     const Case cases[] = {
         {"file-size limit", "ulimit -f 64; trap '' XFSZ", ".out", 1, "File too large"},
-        {"file-size limit, compressed", "ulimit -f 64; trap '' XFSZ", ".out.gz", 1, nullptr},
-        // the signal's default action: the run is stopped, the file removed first
-        {"stopped by SIGXFSZ", "ulimit -c 0; ulimit -f 64", ".out", 128 + SIGXFSZ, nullptr},
-        {"stopped by SIGXFSZ, compressed", "ulimit -c 0; ulimit -f 64", ".out.gz", 128 + SIGXFSZ, nullptr},
+        {"file-size limit, compressed", "ulimit -f 64; trap '' XFSZ", ".out.gz", 1, "File too large"},
+        {"file-size limit, SIGXFSZ at its default", "ulimit -c 0; ulimit -f 64", ".out", 1, "File too large"},
+        {"file-size limit, SIGXFSZ at its default, compressed", "ulimit -c 0; ulimit -f 64", ".out.gz", 1,
+         "File too large"},
+        {"file-size limit, BGZF by .bgz", "ulimit -c 0; ulimit -f 64", ".out.bgz", 1, "File too large"},
+        {"file-size limit, zstd", "ulimit -c 0; ulimit -f 64", ".out.zst", 1, "File too large"},
     };
     for (const Program &p : allPrograms())
         for (const Case &c : cases)
@@ -297,23 +301,205 @@ TEST(AtomicOutput, RefusedOpenSaysWhatOpeningTheFileSaid)
         }
 }
 
-// A writable file in a folder where no temporary file can be made is written
-// in place, as before.
-TEST(AtomicOutput, WritableFileInReadOnlyFolderIsWrittenInPlace)
+// A folder where no new name can be made: immutable for root (which
+// permissions do not hold back), read-only for anyone else.  The reason the
+// system gives for a new name there, or null when the folder cannot be locked
+// (a file system without the immutable flag).
+const char *lockFolder(const std::string &dir)
+{
+    if (!runsAsRoot())
+        return chmod(dir.c_str(), 0555) == 0 ? "Permission denied" : nullptr;
+    return shell("chattr +i '" + dir + "' 2>/dev/null") == 0 ? "Operation not permitted" : nullptr;
+}
+
+void unlockFolder(const std::string &dir)
 {
     if (runsAsRoot())
-        GTEST_SKIP() << "permissions do not hold back root";
+        shell("chattr -i '" + dir + "' 2>/dev/null");
+    else
+        chmod(dir.c_str(), 0755);
+}
+
+// An existing file in a folder where no temporary file can be made could only
+// be written in place, cut before the run is over: it is refused before any
+// input is read, naming the folder, and left as it was, also when it is one
+// of the inputs (which used to lose its records, with status 0).
+TEST(AtomicOutput, FileThatCouldOnlyBeWrittenInPlaceIsRefusedFirst)
+{
+    for (const Program &p : allPrograms())
+        for (bool is_input : {false, true}) {
+            SCOPED_TRACE(std::string(p.name) + (is_input ? ": the output is an input" : ": an earlier output"));
+            const std::string locked = tempDir() + "/locked";
+            ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+            std::vector<std::string> args = p.inputs;
+            std::string out;
+            if (is_input) {
+                out = locked + "/input";
+                writeFile(out, readFile(args.back()));
+                args.back() = out;
+            } else {
+                out = locked + "/kept.out";
+                writeFile(out, OLD);
+            }
+            args.push_back(out);
+            const std::string before = readFile(out);
+            const char *reason = lockFolder(locked);
+            if (reason == nullptr)
+                GTEST_SKIP() << "this file system cannot lock a folder";
+            RunResult r = runProgram(p.bin, args);
+            unlockFolder(locked);
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_EQ(lastLine(r.out), p.open_refusal(out));
+            EXPECT_EQ(r.err, std::string(p.name) + ": " + out + ": cannot make a temporary file in " + locked + ": " +
+                                 reason + "\n");
+            // nothing was read: no count line, no report line
+            EXPECT_EQ(r.out.find("Number of shotgun reads"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("list:"), std::string::npos) << r.out;
+            EXPECT_TRUE(contents(out) == before);
+            EXPECT_EQ(entries(locked), std::set<std::string>{out.substr(locked.size() + 1)});
+        }
+}
+
+// A run whose standard output fails, at the end or all along, ends with
+// status 1 and leaves the file of that name as it was: the file takes its
+// name only once the report is written too.
+TEST(AtomicOutput, FailingStandardOutputKeepsThePreviousFile)
+{
+    struct Case {
+        const char *what;
+        bool closed_pipe;   // a pipe whose reader has gone; else /dev/full
+    };
+    const Case cases[] = {{"standard output is /dev/full", false}, {"the reader of standard output has gone", true}};
+    const std::string path = silentStubPath();
+    for (const Program &p : allPrograms())
+        for (const Case &c : cases)
+            for (bool existing : {true, false}) {
+                SCOPED_TRACE(std::string(p.name) + ": " + c.what + (existing ? ", over a file" : ", new name"));
+                const std::string dir = tempDir(), out = dir + "/result.out";
+                if (existing)
+                    writeFile(out, OLD);
+                const std::vector<std::string> args = p.args(out);
+                RunResult r = runInChild([&] {
+                    setenv("PATH", path.c_str(), 1);
+                    int fd = -1;
+                    if (c.closed_pipe) {
+                        int ends[2];
+                        if (pipe(ends) != 0)
+                            _exit(126);
+                        close(ends[0]);
+                        fd = ends[1];
+                    } else {
+                        fd = open("/dev/full", O_WRONLY);
+                    }
+                    if (fd < 0 || dup2(fd, 1) < 0)
+                        _exit(126);
+                    std::vector<char *> argv = {const_cast<char *>(p.bin.c_str())};
+                    for (const std::string &a : args)
+                        argv.push_back(const_cast<char *>(a.c_str()));
+                    argv.push_back(nullptr);
+                    execv(p.bin.c_str(), argv.data());
+                    _exit(127);
+                });
+                EXPECT_EQ(r.status, 1) << r.err;
+                EXPECT_NE(r.err.find("ERROR main:: cannot write standard output\n"), std::string::npos) << r.err;
+                if (existing) {
+                    EXPECT_EQ(contents(out), OLD);
+                }
+                EXPECT_EQ(entries(dir), existing ? std::set<std::string>{"result.out"} : std::set<std::string>{});
+            }
+}
+
+// "-" is standard output: the data alone goes there, byte for byte what a
+// file would get, and the program's own lines go to standard error.  No file
+// named "-" is made.
+TEST(AtomicOutput, DashIsStandardOutputAndTheReportGoesToStandardError)
+{
     for (const Program &p : allPrograms()) {
         SCOPED_TRACE(p.name);
+        const std::string out = tempDir() + "/want.out";
+        RunResult to_file = runProgram(p.bin, p.args(out));
+        ASSERT_EQ(to_file.status, 0) << to_file.out << to_file.err;
+        const std::string want = readFile(out);
+        const std::string dir = tempDir();
+        std::vector<std::string> args = {"-c", "cd \"$0\" && exec \"$@\"", dir, p.bin};
+        for (const std::string &a : p.args("-"))
+            args.push_back(a);
+        RunResult r = runProgram("/bin/sh", args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == want) << r.out.size() << " bytes, not " << want.size();
+        EXPECT_EQ(r.err, to_file.out);
+        EXPECT_EQ(entries(dir), std::set<std::string>{});
+    }
+}
+
+// /dev/stdout on a regular file is written through the descriptor the shell
+// opened: appended to a log it appends, and nothing is written over from
+// offset 0 (which used to erase the log, or leave NUL bytes).
+TEST(AtomicOutput, DevStdoutOnAFileWritesThroughTheOpenDescriptor)
+{
+    for (const Program &p : allPrograms())
+        for (const char *redirect : {">>", ">"}) {
+            SCOPED_TRACE(std::string(p.name) + " /dev/stdout " + redirect + " log");
+            const std::string out = tempDir() + "/want.out";
+            RunResult to_file = runProgram(p.bin, p.args(out));
+            ASSERT_EQ(to_file.status, 0) << to_file.out << to_file.err;
+            const std::string want = readFile(out);
+            const std::string log = tempDir() + "/log.txt";
+            writeFile(log, OLD);
+            RunResult r = runAfter(std::string("exec ") + redirect + " '" + log + "'", p, "/dev/stdout");
+            EXPECT_EQ(r.status, 0) << r.err;
+            const std::string got = contents(log);
+            const std::string kept = strcmp(redirect, ">>") == 0 ? OLD : "";
+            EXPECT_EQ(got.substr(0, kept.size()), kept);
+            EXPECT_EQ(got.size(), kept.size() + to_file.out.size() + want.size());
+            EXPECT_NE(got.find(want), std::string::npos);
+            EXPECT_EQ(got.find('\0'), std::string::npos);
+        }
+}
+
+// A write that fails says what the system said, also when a compressing
+// thread did the writing (it used to say "Invalid argument" or
+// "Input/output error"): the output leads to /dev/full.
+TEST(AtomicOutput, FailedWriteSaysWhatTheSystemSaid)
+{
+    for (const Program &p : allPrograms())
+        for (const char *suffix : {".out", ".out.gz", ".out.bgz", ".out.zst"}) {
+            SCOPED_TRACE(std::string(p.name) + " writing " + suffix);
+            const std::string out = tempDir() + "/full" + suffix;
+            ASSERT_EQ(symlink("/dev/full", out.c_str()), 0);
+            RunResult r = runProgram(p.bin, p.args(out));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(lastLine(r.out), "ERROR main:: cannot write output file " + out);
+            EXPECT_EQ(r.err, std::string(p.name) + ": " + out + ": No space left on device\n");
+        }
+}
+
+// The name says how the file is written: ".gz" and ".bgz" as BGZF, ".zst" as
+// zstd; each decompresses to the plain output.
+TEST(AtomicOutput, CompressedOutputIsChosenByTheName)
+{
+    struct Case {
+        const char *suffix;
+        const char *magic;   // the first bytes of such a file
+        size_t magic_len;
+        const char *unpack;  // reads the file back
+    };
+    const Case cases[] = {
+        {".gz", "\x1f\x8b\x08\x04", 4, "gzip -dc"},
+        {".bgz", "\x1f\x8b\x08\x04", 4, "bgzip -dc <"},
+        {".zst", "\x28\xb5\x2f\xfd", 4, "zstd -qdc"},
+    };
+    for (const Program &p : allPrograms()) {
         const std::string want = wantedOutput(p, ".out");
-        const std::string dir = tempDir(), out = dir + "/kept.out";
-        writeFile(out, OLD);
-        ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-        RunResult r = runProgram(p.bin, p.args(out));
-        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_TRUE(contents(out) == want);
-        EXPECT_EQ(entries(dir), std::set<std::string>{"kept.out"});
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(p.name) + " writing " + c.suffix);
+            const std::string dir = tempDir(), out = dir + "/result" + c.suffix, back = dir + "/back";
+            RunResult r = runProgram(p.bin, p.args(out));
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(contents(out).substr(0, c.magic_len), std::string(c.magic, c.magic_len));
+            EXPECT_EQ(shell(std::string(c.unpack) + " '" + out + "' > '" + back + "'"), 0);
+            EXPECT_TRUE(contents(back) == want);
+        }
     }
 }
 
@@ -423,13 +609,15 @@ long long tempFileSize(const std::string &dir, const std::string &name)
 }
 
 // A run stopped by a signal while it is writing: the output's name holds the
-// earlier file, or nothing.  A signal the program can catch removes the
-// temporary file; after SIGKILL only that file, clearly named, may be left.
+// earlier file, or nothing.  Every signal that ends the process and that the
+// program can catch removes the temporary file (the timer and user signals
+// used to leave it); after SIGKILL only that file, clearly named, may be
+// left.
 TEST(AtomicOutput, RunStoppedMidWriteLeavesNoPartialFile)
 {
     // several output buffers' worth, then the input pipe stays open and empty
     const std::string reads = fastqReads(30000, 5);
-    for (int sig : {SIGKILL, SIGTERM, SIGHUP, SIGINT})
+    for (int sig : {SIGKILL, SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGSTKFLT})
         for (const char *name : {"out.fq", "out.fq.gz"})
             for (bool existing : {true, false}) {
                 // the program inherits an ignored signal (a job started in the background)

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -31,13 +32,14 @@ const char *const HIT_USAGE = " [-edge 2000] <duomap_ouput file>\n";
 
 std::vector<Program> programs()
 {
-    const std::vector<std::string> hit_options = {"-edge", "-mod", "-type", "-tile", "-map", "-max", "-file"};
+    const std::vector<std::string> hit_options = {"-edge", "-mod", "-type", "-tile",
+                                                  "-map",  "-max", "-file", "--no-listing"};
     std::vector<Program> p = {
-        {"tagwright", TAGWRIGHT_BIN, {"-name", "-len", "-num", "-mod"},
+        {"tagwright", TAGWRIGHT_BIN, {"-name", "-len", "-num", "-mod", "--no-listing"},
          " <-name contigs> <-len 10> <input fastq file> <output fastq file>>\n", true, true},
         {"patchfold", PATCHFOLD_BIN, {"-fastq", "-name", "-agp"}, LINK_USAGE, false, true},
-        // linkprune has always printed patchfold's usage line
-        {"linkprune", LINKPRUNE_BIN, {"-fastq", "-name"}, LINK_USAGE, false, false},
+        // linkprune prints its own usage line (it used to print patchfold's)
+        {"linkprune", LINKPRUNE_BIN, {"-fastq", "-name"}, " [-fastq N] [-name N] <merge_link_file>\n", false, false},
         {"hitsieve", HITSIEVE_BIN, hit_options, HIT_USAGE, true, false},
         {"hitsieve2", HITSIEVE2_BIN, hit_options, HIT_USAGE, true, false},
     };
@@ -151,6 +153,46 @@ TEST(CliConventions, NoArgumentsPrintsTheUsageLineAsBefore)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, std::string(p.diagnostic ? MARKER : "") + "Usage: " + p.bin + p.usage);
     }
+}
+
+// --no-listing leaves the diagnostic listing out wherever it stands on the
+// line, and changes nothing else: the options and files are found as
+// without it, and the same bytes come out.
+TEST(CliConventions, NoListingLeavesOutTheListingWhereverItStands)
+{
+    const std::string dir = tempDir();
+    writeFile(dir + "/reads.fq", "@a\nACGTACGTACGT\n+\nIIIIIIIIIIII\n@b\nACG\n+\nIII\n");
+    writeFile(dir + "/t.hits14", "q0 chr 0 10 7 1 50 1000 1049 F 50 98.00 72 9000\n"
+                                 "q0 chr 0 10 7 60 100 4799 4839 F 41 99.00 72 9000\n");
+    writeFile(dir + "/t.hits13", "hit 37 SRR059298.2.2_x7868 gi|71480055|ref|NC-004830.2|_0 0 72 7868 7940 R 72 "
+                                 "98.61 72 10140\n");
+    const std::string out = dir + "/reads.out";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {
+        {"tagwright", {"-len", "5", "-name", "s1", dir + "/reads.fq", out}},
+        {"hitsieve", {"-edge", "100", dir + "/t.hits14"}},
+        {"hitsieve2", {"-edge", "3", dir + "/t.hits13"}},
+    };
+    for (const Program &p : programs())
+        for (const auto &[name, line] : lines) {
+            if (name != p.name)
+                continue;
+            unlink(out.c_str());
+            RunResult plain = run(p, line);
+            const std::string written = fileExists(out) ? readFile(out) : "";
+            ASSERT_EQ(plain.out.rfind(MARKER, 0), 0u) << plain.out;
+            const std::string want = plain.out.substr(strlen(MARKER));
+            for (size_t at : {(size_t)0, (size_t)2, line.size() - 1, line.size()}) {
+                std::vector<std::string> args = line;
+                args.insert(args.begin() + (long)at, "--no-listing");
+                SCOPED_TRACE(commandLine(args));
+                unlink(out.c_str());
+                RunResult r = run(p, args);
+                EXPECT_EQ(r.status, plain.status);
+                EXPECT_EQ(r.out, want);
+                EXPECT_EQ(r.err, plain.err);
+                EXPECT_EQ(fileExists(out) ? readFile(out) : "", written);
+            }
+        }
 }
 
 // Only the word alone is a request for help or the version: next to anything

@@ -75,12 +75,12 @@ cd "$tmp/direct"
 reads_chain() {  # sample reference reads preset name min_len
   o=results/$1
   mkdir -p "$o"
-  "$b/tagwright/tagwright" -name "$5" -len "$6" "$3" "$o/reads.fastq" > "$o/tagwright.txt"
+  "$b/tagwright/tagwright" --no-listing -name "$5" -len "$6" "$3" "$o/reads.fastq" > "$o/tagwright.txt"
   minimap2 -c -x "$4" -t 2 "$2" "$o/reads.fastq" > "$o/reads.paf" 2> /dev/null
   "$b/paf2hits/paf2hits" hits14 "$o/reads.paf" > "$o/reads.hits14"
   "$b/paf2hits/paf2hits" hits13 "$o/reads.paf" > "$o/reads.hits13"
-  "$b/hitsieve/hitsieve" "$o/reads.hits14" > "$o/hitsieve.txt"
-  "$b/hitsieve2/hitsieve2" "$o/reads.hits13" > "$o/hitsieve2.txt"
+  "$b/hitsieve/hitsieve" --no-listing "$o/reads.hits14" > "$o/hitsieve.txt"
+  "$b/hitsieve2/hitsieve2" --no-listing "$o/reads.hits13" > "$o/hitsieve2.txt"
 }
 contigs_chain() {  # sample reference contigs preset
   o=results/$1

@@ -33,13 +33,14 @@ int scanHitOptions(const char *program, int argc, char **argv, HitOptions *o)
     return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]), program);
 }
 
-int hitCommandLine(const char *program, int argc, char **argv, HitOptions *o, OutBuf *out)
+int hitCommandLine(const char *program, int argc, char **argv, HitOptions *o, OutBuf *out, bool listing)
 {
     if (toolStart() != 0)
         return -1;
     // the listing goes straight to the descriptor: nothing may wait in out
     outFlush(out);
-    runDiagnostic("ps aux | grep widegap; date");
+    if (listing)
+        runDiagnostic("ps aux | grep widegap; date");
     if (argc < 2) {
         outStr(out, "Usage: ");
         outStr(out, argc > 0 && argv[0] ? argv[0] : "");
@@ -138,7 +139,8 @@ bool openHitTable(const char *program, const char *path, InFile *in, OutBuf *out
 int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run)
 {
     outAttach(&run->out, stdout);
-    run->path_pos = hitCommandLine(run->program, argc, argv, o, &run->out);
+    const bool listing = !takeNoListing(&argc, argv);
+    run->path_pos = hitCommandLine(run->program, argc, argv, o, &run->out, listing);
     run->path = nullptr;
     run->rows = 0;
     if (run->path_pos < 0)

@@ -42,14 +42,17 @@ constexpr int64_t HIT_ROWS_MAX = INT32_MAX - 16;
 // option has no value.
 int scanHitOptions(const char *program, int argc, char **argv, HitOptions *o);
 
-// Ignores SIGPIPE, runs "ps aux | grep widegap; date", prints the usage text
+// Ignores SIGPIPE, runs "ps aux | grep widegap; date" (unless listing is
+// false), prints the usage text
 // when there are no arguments, and scans the options.  Returns the position of
 // the path argument, or -1 when the run must end with status 1.
-int hitCommandLine(const char *program, int argc, char **argv, HitOptions *o, OutBuf *out);
+int hitCommandLine(const char *program, int argc, char **argv, HitOptions *o, OutBuf *out, bool listing);
 
 // The start both tools share (run->program set): attaches run->out to
-// standard output and takes the command line (hitCommandLine).  0 with path_pos and path set; -1 when
-// the run ends with status 1, its message printed.
+// standard output and takes the command line (hitCommandLine), --no-listing
+// (which leaves the diagnostic listing out) first, wherever it stands.  0 with
+// path_pos and path set; -1 when the run ends with status 1, its message
+// printed.
 int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run);
 
 // First pass: opens path and counts its rows: every line piece the 2000-byte

@@ -2,14 +2,14 @@
 #include "common/cmdline.h"
 
 const char TOOL_HELP[] = R"(Usage: hitsieve [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N]
-                [-file N] HITS
+                [-file N] [--no-listing] HITS
        hitsieve --help | -h | --version
 
 Reports the co-linear blocks and the indel candidate of every query of a
 14-column hit table, then writes the table back unchanged.
 
 Options come before the file; each takes the next argument as its value.
-They are recorded and do not change the output.
+The options with a number are recorded and do not change the output.
   -edge N       [2000]
   -mod N        [0]
   -type N       [0]
@@ -17,6 +17,9 @@ They are recorded and do not change the output.
   -map N        [2]
   -max N        [100000]
   -file N       [2]
+  --no-listing  leave out the diagnostic listing (see Output), so that the
+                output is the same on every run; it may stand anywhere on
+                the line and takes no value
   -h, --help    print this help and exit
   --version     print the program's version and exit
 

@@ -2,7 +2,7 @@
 #include "common/cmdline.h"
 
 const char TOOL_HELP[] = R"(Usage: hitsieve2 [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N]
-                 [-file N] HITS
+                 [-file N] [--no-listing] HITS
        hitsieve2 --help | -h | --version
 
 Relabels a 13-column hit table: every row is written as a 14-column line
@@ -10,7 +10,7 @@ with the read name and the locus split out of the combined query name and
 the reference name replaced by its trailing number.
 
 Options come before the file; each takes the next argument as its value.
-They are recorded and do not change the output.
+The options with a number are recorded and do not change the output.
   -edge N       [2]
   -mod N        [0]
   -type N       [0]
@@ -18,6 +18,9 @@ They are recorded and do not change the output.
   -map N        [2]
   -max N        [100000]
   -file N       [2]
+  --no-listing  leave out the diagnostic listing (see Output), so that the
+                output is the same on every run; it may stand anywhere on
+                the line and takes no value
   -h, --help    print this help and exit
   --version     print the program's version and exit
 

@@ -23,7 +23,7 @@ or - for standard input.
 
 Output: standard output gets the kept links, one row per line, each field
 normalised (numbers printed from their values).  Started without arguments,
-linkprune prints patchfold's usage line.
+linkprune prints its usage line.
 
 Exit status: 0 when the whole table was written; 1 on any error.  A
 link_name of 100 or more characters, or a number beyond 32 bits (every

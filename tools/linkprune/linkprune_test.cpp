@@ -96,8 +96,8 @@ TEST_F(LinkpruneRun, EmptyTableWritesNothing)
 
 TEST_F(LinkpruneRun, FailuresWriteOneMessageAndNoRows)
 {
-    std::string usage = "Usage: " + EXE +
-                        " <merge_link_file> <input_ref_fastq_file> <input_merge_fastq_file> <output_fastq_file\n";
+    // its own usage line, no longer patchfold's
+    std::string usage = "Usage: " + EXE + " [-fastq N] [-name N] <merge_link_file>\n";
     writeFile(table, "a 0 0 0 1 2 0 10 5 6\n" + std::string(100, 'n') + " 0 0 0 1 2 0 10 5 6\n");
     struct {
         std::vector<std::string> args;
@@ -214,6 +214,35 @@ TEST_F(LinkpruneRun, FullOrClosedStandardOutputIsAFailure)
     // the reader leaves after one byte of rows far larger than a pipe holds
     r = runProgram("/bin/sh", {"-c", "('" + EXE + "' '" + table + "'; echo status $? >&2) | head -c 1 > /dev/null"});
     EXPECT_EQ(r.err, "ERROR main:: cannot write standard output\nstatus 1\n");
+}
+
+// A temporary copy (of a compressed table, or of standard input) that runs
+// into the file-size limit is a failed write, refused with its reason, not
+// a silent kill by SIGXFSZ (status 153, no message).
+TEST_F(LinkpruneRun, CopyBeyondTheFileSizeLimitIsRefused)
+{
+    std::string rows;
+    for (int i = 0; i < 20000; i++)
+        rows += "link" + std::to_string(i) + " 0 " + std::to_string(i) + " 0 1 2 0 10 5 6\n";
+    writeFile(table, rows);
+    ASSERT_EQ(shell("gzip -c '" + table + "' > '" + table + ".gz'"), 0);
+    const std::string copies = tempDir();
+    struct Case {
+        const char *what;
+        std::string command;   // after the limit is set
+        std::string shown;     // the path in the refusal
+    };
+    const Case cases[] = {
+        {"a compressed table", "exec '" + EXE + "' '" + table + ".gz'", table + ".gz"},
+        {"standard input", "exec '" + EXE + "' - < '" + table + ".gz'", "-"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult r = runProgram("/bin/sh", {"-c", "ulimit -c 0; ulimit -f 64; TMPDIR='" + copies + "' " + c.command});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "ERROR main:: reads group file \n");
+        EXPECT_EQ(r.err, "linkprune: " + c.shown + ": cannot write a temporary copy in " + copies + ": File too large\n");
+    }
 }
 
 // The table is streamed, never held: a table far larger than the memory the

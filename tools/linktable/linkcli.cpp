@@ -21,8 +21,14 @@ int scanLinkOptions(const char *program, int argc, char **argv, LinkSettings *s,
     return p;
 }
 
-void printLinkUsage(const char *program)
+// patchfold's usage line, or linkprune's own for a program that takes the
+// table alone.
+void printLinkUsage(const char *program, int needed)
 {
+    if (needed == 1) {
+        printf("Usage: %s [-fastq N] [-name N] <merge_link_file>\n", program);
+        return;
+    }
     printf("Usage: %s <merge_link_file> <input_ref_fastq_file> <input_merge_fastq_file> "
            "<output_fastq_file\n",
            program);
@@ -33,7 +39,7 @@ int startLinkTool(const char *program, int argc, char **argv, int needed, const 
     if (toolStart() != 0)
         return -1;
     if (argc < 2) {
-        printLinkUsage(argv[0]);
+        printLinkUsage(argv[0], needed);
         return -1;
     }
     LinkSettings settings;
@@ -43,7 +49,7 @@ int startLinkTool(const char *program, int argc, char **argv, int needed, const 
     if (agp != nullptr)
         *agp = settings.agp;
     if (argumentAt(argc, argv, p + needed - 1) == nullptr) {
-        printLinkUsage(argv[0]);
+        printLinkUsage(argv[0], needed);
         return -1;
     }
     return p;

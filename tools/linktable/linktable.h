@@ -162,7 +162,8 @@ struct LinkSettings {
 int scanLinkOptions(const char *program, int argc, char **argv, LinkSettings *s,
                     bool with_agp = false);
 
-void printLinkUsage(const char *program);
+// The usage line: patchfold's, or linkprune's when needed is 1.
+void printLinkUsage(const char *program, int needed);
 
 // Start of both programs: closed pipes become write errors, and the usage
 // text is printed when there is no argument or fewer than `needed`

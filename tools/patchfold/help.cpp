@@ -33,11 +33,16 @@ Each input is plain or compressed with gzip, BGZF or zstd (told from the
 content, not the name); a file, a pipe, or - for standard input.
 
 Output: OUT gets the merged sequences as FASTA, BGZF-compressed when its
-name ends in .gz; so is PATH of -agp.  Both files appear whole or not at
-all.  Standard output gets "prob:" lines (a link that starts
-before the previous link's merge_end), then "list:" and "reads:" lines.
+name ends in .gz or .bgz, zstd-compressed when it ends in .zst; OUT -
+writes them to standard output.  PATH of -agp is written the same way.
+A file takes the name OUT (or PATH) only when the whole run succeeds.
+Standard output gets "prob:" lines (a link that starts before the previous
+link's merge_end), then "list:" and "reads:" lines; with OUT - these go to
+standard error.
 
-Exit status: 0 when every sequence was written; 1 on any error.  A link
+Exit status: 0 when every sequence was written; 1 on any error, standard
+output that cannot be written included; an earlier OUT then stays as it
+was.  A link
 outside its records is refused before the output is opened, with one line
 "ERROR link N: ..." (links numbered from 0), and no output file is written;
 so is a number too large for its column, before the report lines.  A number

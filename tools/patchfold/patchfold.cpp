@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/cmdline.h"
 #include "common/outbuf.h"
 #include "tools/linktable/linktable.h"
 #include "tools/patchfold/agp.h"
@@ -31,68 +32,82 @@ static void message(OutBuf *diag, const char *line)
     outChar(diag, '\n');
 }
 
+// The output file, opened before any input is read (see openOutput), and
+// the AGP file of -agp, opened once the checks have passed.
+struct Output {
+    OutBuf buf;
+    int opened;
+    char why[512];  // what the failed open said
+    OutBuf agp;
+    int agp_opened;
+};
+
 static void refuseWrite(OutBuf *diag, const char *path, int err)
 {
     outPrintf(diag, "ERROR main:: cannot write output file %s\n", path);
     refusal(PROGRAM, path, "%s", err != 0 ? strerror(err) : "write error");
 }
 
+// The output is opened first, so that a file that could only be written in
+// place (no temporary file can be made beside it, and it may be an input) is
+// refused before anything is read.  Any other refusal is reported where it
+// always was, once the table has been checked.  Returns -1 after the refusal
+// of the first kind.
+static int openOutput(OutBuf *diag, const Inputs *in, Output *out)
+{
+    out->opened = outOpenFile(&out->buf, in->output) == 0;
+    if (out->opened)
+        return 0;
+    snprintf(out->why, sizeof out->why, "%s", outOpenError());
+    if (!out->buf.file.no_temp)
+        return 0;
+    outPrintf(diag, "ERROR main:: reads group file: %s \n", in->output);
+    refusal(PROGRAM, in->output, "%s", out->why);
+    return -1;
+}
+
 // Writes every merged record, spliced or as loaded, to the output file, and
 // its AGP lines to the AGP file when one is asked for; the spliced records
-// go out piece by piece, so no record is assembled first.  Each file takes
-// its name only when every write to both succeeded (outClose): a failed one
-// leaves the files of those names as they were.
-static int writeMerged(OutBuf *diag, const Inputs *in, const LinkTable *t, const LinkIndex *idx,
+// go out piece by piece, so no record is assembled first.  Both files are
+// written out and closed here, and take their names only once the report on
+// standard output is written too (patchfoldRun).
+static int writeMerged(OutBuf *diag, const Inputs *in, Output *out, const LinkTable *t, const LinkIndex *idx,
                        const SeqSet *refs, const SeqSet *merged)
 {
-    OutBuf out;
-    if (outOpenFile(&out, in->output) != 0) {
-        int err = errno;
+    if (!out->opened) {
         outPrintf(diag, "ERROR main:: reads group file: %s \n", in->output);
-        refusal(PROGRAM, in->output, "%s", strerror(err));
+        refusal(PROGRAM, in->output, "%s", out->why);
         return 1;
     }
-    OutBuf agp_out;
     AgpOut agp;
     AgpOut *agp_sink = nullptr;
     if (in->agp != nullptr) {
-        if (outOpenFile(&agp_out, in->agp) != 0) {
-            int err = errno;
-            outAbandon(&out);
+        if (outOpenFile(&out->agp, in->agp) != 0) {
             outPrintf(diag, "ERROR main:: cannot open AGP file %s\n", in->agp);
-            refusal(PROGRAM, in->agp, "%s", strerror(err));
+            refusal(PROGRAM, in->agp, "%s", outOpenError());
             return 1;
         }
-        agpHeader(&agp_out);
+        out->agp_opened = 1;
+        agpHeader(&out->agp);
         agp_sink = &agp;
     }
-    for (int m = 0; m < merged->count && !out.failed && !(agp_sink && agp_out.failed); m++) {
+    for (int m = 0; m < merged->count && !out->buf.failed && !(agp_sink && out->agp.failed); m++) {
         const SeqRecord *rec = &merged->records[m];
         FastaOut f;
-        fastaStart(&f, &out, rec->name);
+        fastaStart(&f, &out->buf, rec->name);
         if (agp_sink != nullptr)
-            agpStart(agp_sink, &agp_out, rec->name);
+            agpStart(agp_sink, &out->agp, rec->name);
         spliceRecord(rec, t, idx->ctg_head[m], idx->ctg_list[m], refs->records, &f, agp_sink);
         fastaEnd(&f);
     }
-    // Both files are flushed before either takes its name, so that a write
-    // failure of one leaves neither in place.
-    if (agp_sink != nullptr && outFlush(&agp_out) != 0) {
-        int err = errno;
-        outAbandon(&agp_out);
-        outAbandon(&out);
-        refuseWrite(diag, in->agp, err);
+    if (outSeal(&out->buf) != 0) {
+        out->opened = 0;
+        refuseWrite(diag, in->output, out->buf.err);
         return 1;
     }
-    if (outClose(&out) != 0) {
-        int err = errno;
-        if (agp_sink != nullptr)
-            outAbandon(&agp_out);
-        refuseWrite(diag, in->output, err);
-        return 1;
-    }
-    if (agp_sink != nullptr && outClose(&agp_out) != 0) {
-        refuseWrite(diag, in->agp, errno);
+    if (agp_sink != nullptr && outSeal(&out->agp) != 0) {
+        out->agp_opened = 0;
+        refuseWrite(diag, in->agp, out->agp.err);
         return 1;
     }
     return 0;
@@ -112,7 +127,7 @@ static void refuseLink(const char *table, int64_t row, const char *msg)
 
 // The report lines, the checks and the output, with every line through diag
 // so that it stays in order with the report lines.
-static int reportAndSplice(OutBuf *diag, const Inputs *in, const LinkTable *t, const LinkIndex *idx,
+static int reportAndSplice(OutBuf *diag, const Inputs *in, Output *out, const LinkTable *t, const LinkIndex *idx,
                            const SeqSet *refs, const SeqSet *merged)
 {
     int n = merged->count;
@@ -128,7 +143,35 @@ static int reportAndSplice(OutBuf *diag, const Inputs *in, const LinkTable *t, c
         refuseLink(in->table, bad_row, msg);
         return 1;
     }
-    return writeMerged(diag, in, t, idx, refs, merged);
+    return writeMerged(diag, in, out, t, idx, refs, merged);
+}
+
+// Loads the inputs, reports, checks and writes; 1 after any refusal.
+static int run(OutBuf *diag, const Inputs *in, Output *out)
+{
+    SeqSet refs, merged;
+    if (loadSequenceSet(PROGRAM, in->ref, 1, &refs) != 0 ||
+        loadSequenceSet(PROGRAM, in->merged, 2, &merged) != 0)
+        return 1;
+    LinkTable t;
+    if (loadLinkTable(PROGRAM, in->table, &t, MERGE_INDEX_64) != 0)
+        return 1;
+    LinkIndex idx;
+    if (buildLinkIndex(&t, merged.count, &idx) != 0) {
+        refusal(PROGRAM, in->merged, "no memory to index the links of its %d records", merged.count);
+        return 1;
+    }
+    return reportAndSplice(diag, in, out, &t, &idx, &refs, &merged);
+}
+
+// A file that was sealed or opened but is not to be kept.
+static void dropOutputs(Output *out)
+{
+    if (out->opened)
+        outAbandon(&out->buf);
+    if (out->agp_opened)
+        outAbandon(&out->agp);
+    out->opened = out->agp_opened = 0;
 }
 
 int patchfoldRun(int argc, char **argv)
@@ -138,20 +181,36 @@ int patchfoldRun(int argc, char **argv)
     if (p < 0)
         return 1;
     Inputs in = {argv[p], argv[p + 1], argv[p + 2], argv[p + 3], agp};
-    SeqSet refs, merged;
-    if (loadSequenceSet(PROGRAM, in.ref, 1, &refs) != 0 ||
-        loadSequenceSet(PROGRAM, in.merged, 2, &merged) != 0)
-        return 1;
-    LinkTable t;
-    if (loadLinkTable(PROGRAM, in.table, &t, MERGE_INDEX_64) != 0)
-        return 1;
-    LinkIndex idx;
-    if (buildLinkIndex(&t, merged.count, &idx) != 0) {
-        refusal(PROGRAM, in.merged, "no memory to index the links of its %d records", merged.count);
+    // "-": the sequences go to standard output, the report lines to standard error
+    if (strcmp(in.output, "-") == 0 && outStdoutForData() != 0) {
+        refusal(PROGRAM, "-", "%s", strerror(errno));
         return 1;
     }
     OutBuf diag;
     outAttach(&diag, stdout);
-    int status = reportAndSplice(&diag, &in, &t, &idx, &refs, &merged);
-    return outFinishStdout(&diag, status);
+    Output out = {};
+    if (openOutput(&diag, &in, &out) != 0)
+        return outFinishStdout(&diag, 1);
+    // the loaders print through stdio: what diag holds goes first
+    outFlush(&diag);
+    int status = run(&diag, &in, &out);
+    // the files wait, written and closed, until standard output is
+    status = outFinishStdout(&diag, status);
+    if (status != 0) {
+        dropOutputs(&out);
+        return status;
+    }
+    if (outPublish(&out.buf) != 0) {
+        out.opened = 0;
+        dropOutputs(&out);
+        fprintf(stdout, "ERROR main:: cannot write output file %s\n", in.output);
+        refusal(PROGRAM, in.output, "%s", strerror(out.buf.err));
+        return finishStdout(1);
+    }
+    if (in.agp != nullptr && outPublish(&out.agp) != 0) {
+        fprintf(stdout, "ERROR main:: cannot write output file %s\n", in.agp);
+        refusal(PROGRAM, in.agp, "%s", strerror(out.agp.err));
+        return finishStdout(1);
+    }
+    return 0;
 }

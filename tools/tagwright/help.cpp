@@ -1,7 +1,8 @@
 // What `tagwright --help` prints.
 #include "common/cmdline.h"
 
-const char TOOL_HELP[] = R"(Usage: tagwright [-name PREFIX] [-len MIN] [-num STYLE] [-mod N] IN OUT
+const char TOOL_HELP[] = R"(Usage: tagwright [--no-listing] [-name PREFIX] [-len MIN] [-num STYLE]
+                 [-mod N] IN OUT
        tagwright --help | -h | --version
 
 Renames the reads of a FASTQ or FASTA file to PREFIX and a running number
@@ -22,6 +23,9 @@ one beyond a 32-bit integer is refused, never cut down to fit.
                   3  @PREFIX_0 original-name
                   any other value: no header line
   -mod N        accepted, no effect [0]
+  --no-listing  leave out the diagnostic listing (see Output), so that the
+                output is the same on every run; it may stand anywhere on
+                the line and takes no value
   -h, --help    print this help and exit
   --version     print the program's version and exit
 
@@ -30,12 +34,15 @@ Input: IN is FASTQ or FASTA, plain or compressed with gzip, BGZF or zstd
 input.
 
 Output: OUT gets the renamed reads as FASTQ, BGZF-compressed when its name
-ends in .gz.  Standard output gets the output of a diagnostic command (a
+ends in .gz or .bgz, zstd-compressed when it ends in .zst; OUT - writes
+them to standard output.  A file takes the name OUT only when the whole
+run succeeds.  Standard output gets the output of a diagnostic command (a
 process listing and the date), then the lines "name:  PREFIX", "Number of
 shotgun reads  N " and "Job finished for N contigs!", or one line saying
-why the run stopped.
+why the run stopped; with OUT - these go to standard error.
 
 Exit status: 0 when every read was written; 1 on any error (unreadable
-input, bad or oversized records, an output that cannot be written), with
-no output file left behind.
+input, bad or oversized records, an output that cannot be written, or
+standard output that cannot be), with no output file left behind and an
+earlier OUT as it was.
 )";

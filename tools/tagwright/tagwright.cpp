@@ -19,15 +19,33 @@ void tagDefaults(TagSettings *s)
     strcpy(s->prefix, "Contig");
 }
 
+enum { TAG_OPTIONS = 4 };
+
+static void tagOptionDefs(TagSettings *s, OptionDef *defs)
+{
+    defs[0] = {"-mod", &s->IMOD, nullptr, 0, nullptr};
+    defs[1] = {"-num", &s->header_style, nullptr, 0, nullptr};
+    defs[2] = {"-len", &s->min_length, nullptr, 0, nullptr};
+    defs[3] = {"-name", nullptr, s->prefix, PREFIX_CAP, nullptr};
+}
+
 int tagScanOptions(int argc, char **argv, TagSettings *s)
 {
-    const OptionDef defs[] = {
-        {"-mod", &s->IMOD, nullptr, 0, nullptr},
-        {"-num", &s->header_style, nullptr, 0, nullptr},
-        {"-len", &s->min_length, nullptr, 0, nullptr},
-        {"-name", nullptr, s->prefix, PREFIX_CAP, nullptr},
-    };
-    return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]), "tagwright");
+    OptionDef defs[TAG_OPTIONS];
+    tagOptionDefs(s, defs);
+    return scanOptions(argc, argv, defs, TAG_OPTIONS, "tagwright");
+}
+
+// Whether the output path is "-": the reads then go to standard output, and
+// every line of the program's own, the listing included, to standard error.
+static bool readsOnStdout(int argc, char **argv)
+{
+    TagSettings unused;
+    OptionDef defs[TAG_OPTIONS];
+    tagOptionDefs(&unused, defs);
+    const int pos = optionPosition(argc, argv, defs, TAG_OPTIONS);
+    const char *out = pos > 0 ? argumentAt(argc, argv, pos + 1) : nullptr;
+    return out != nullptr && strcmp(out, "-") == 0;
 }
 
 static const char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -202,28 +220,29 @@ static void refuse(const char *path, const char *reason)
     fprintf(stderr, "tagwright: %s: %s\n", path, reason);
 }
 
-// The output file, opened when the first record is to be written, so that
-// an input that cannot be read at all is reported before an output that
-// cannot be opened.  It is written beside its name and takes it only when
-// the run succeeds (common/outfile.h), so a failed run leaves the file of
-// that name as it was, and an output that names the input replaces it only
-// once every byte is read.
+// The output file, opened before the input is read, so that an output that
+// could only be written in place (no temporary file can be made beside it)
+// is refused before anything is read: it may be the input itself.  Any other
+// refusal is reported where it always was, after the input, so that an input
+// that cannot be read at all is reported first.  The file is written beside
+// its name and takes it only when the whole run succeeds, standard output
+// included (common/outfile.h).
 struct Output {
     const char *path;
     OutBuf buf;
-    int state; // not yet opened, open, could not be opened
-    int err;   // errno of the failed open or of the first failed write
+    int state; // open, could not be opened
+    char why[512]; // what the failed open said
 };
-enum { OUT_NOT_OPEN, OUT_OPEN, OUT_UNOPENABLE };
+enum { OUT_OPEN, OUT_UNOPENABLE };
 
 static void openOutput(Output *out)
 {
     out->state = OUT_UNOPENABLE;
-    out->err = ENOENT;
+    snprintf(out->why, sizeof out->why, "%s", strerror(ENOENT));
     if (out->path == nullptr)
         return;
     if (outOpenFile(&out->buf, out->path) != 0) {
-        out->err = errno;
+        snprintf(out->why, sizeof out->why, "%s", outOpenError());
         return;
     }
     out->state = OUT_OPEN;
@@ -235,6 +254,30 @@ static void discardOutput(Output *out)
         outAbandon(&out->buf);
 }
 
+static void refuseOutput(const Output *out)
+{
+    printf("ERROR main:: reads group file \n");
+    if (out->path == nullptr)
+        fprintf(stderr, "tagwright: no output file given\n");
+    else
+        refuse(out->path, out->why);
+}
+
+static void refuseWrite(const Output *out, int err)
+{
+    printf("ERROR main:: cannot write output file %s\n", out->path);
+    refuse(out->path, strerror(err != 0 ? err : EIO));
+}
+
+// Standard output (and standard error) written out: a run whose report
+// could not be written fails, and its file must not take its name.
+static bool reportWritten()
+{
+    const bool ok = fflush(stdout) == 0 && !ferror(stdout);
+    fflush(stderr);
+    return ok;
+}
+
 // Window the input is read through; a record larger than it makes it grow.
 constexpr int64_t INPUT_WINDOW = 1 << 20;
 
@@ -242,7 +285,13 @@ static int run(int argc, char **argv)
 {
     if (toolStart() != 0)
         return 1;
-    runDiagnostic("ps aux | grep quillon; date");
+    const bool listing = !takeNoListing(&argc, argv);
+    if (readsOnStdout(argc, argv) && outStdoutForData() != 0) {
+        fprintf(stderr, "tagwright: -: %s\n", strerror(errno));
+        return 1;
+    }
+    if (listing)
+        runDiagnostic("ps aux | grep quillon; date");
     if (argc < 2) {
         printf("Usage: %s <-name contigs> <-len 10> <input fastq file> <output fastq file>>\n",
                argc > 0 && argv[0] != nullptr ? argv[0] : "tagwright");
@@ -260,6 +309,15 @@ static int run(int argc, char **argv)
     printf("name:  %s\n", s.prefix);
     const char *in_path = argumentAt(argc, argv, pos);
 
+    Output out = {};
+    out.path = argumentAt(argc, argv, pos + 1);
+    if (in_path != nullptr) {
+        openOutput(&out);
+        if (out.state == OUT_UNOPENABLE && out.buf.file.no_temp) {
+            refuseOutput(&out);
+            return 1;
+        }
+    }
     InFile in;
     if (in_path == nullptr || inOpenStream(&in, in_path) != 0) {
         printf("Cannot open file\n");
@@ -267,72 +325,60 @@ static int run(int argc, char **argv)
             fprintf(stderr, "tagwright: no input file given\n");
         else
             refuse(in_path, inOpenError());
+        discardOutput(&out);
         return 1;
     }
     FastStream st;
     if (fastStreamOpen(&st, &in, in_path, INPUT_WINDOW) != 0) {
         printf("calloc pdata\n");
         refuse(in_path, strerror(ENOMEM));
+        discardOutput(&out);
         inClose(&in);
         return 1;
     }
 
     // one pass: each record is written as it is read; what the loader and
     // the count lines say comes out at the end, as after a whole load
-    Output out = {};
-    out.path = argumentAt(argc, argv, pos + 1);
     uint64_t draw_state = DRAND48_START;
     int written = 0;
     SeqRecord rec;
     while (fastStreamNext(&st, &rec) == 1) {
-        if (rec.len < s.min_length)
-            continue;
-        if (out.state == OUT_NOT_OPEN)
-            openOutput(&out);
-        if (out.state != OUT_OPEN || out.buf.failed)
+        if (rec.len < s.min_length || out.state != OUT_OPEN || out.buf.failed)
             continue;
         writeRenamedRecord(&out.buf, &rec, written, &s, &draw_state);
         written++;
-        if (out.buf.failed)
-            out.err = errno;
     }
     int count = 0;
     int64_t total = 0;
     const int loaded = fastStreamReport(&st, &count, &total);
     char why[256];
     const char *reason = fastStreamWhy(&st, why, (int)sizeof why);
+    fastStreamClose(&st);
+    inClose(&in);
     if (loaded != 0) {
         printf(loaded == -2 ? "calloc pdata\n" : "no query data found.\n");
         refuse(in_path, reason);
         discardOutput(&out);
-        fastStreamClose(&st);
-        inClose(&in);
         return 1;
     }
     printf("Number of shotgun reads  %d \n", count);
-    if (out.state == OUT_NOT_OPEN)
-        openOutput(&out);
-    fastStreamClose(&st);
     if (out.state == OUT_UNOPENABLE) {
-        inClose(&in);
-        printf("ERROR main:: reads group file \n");
-        if (out.path == nullptr)
-            fprintf(stderr, "tagwright: no output file given\n");
-        else
-            refuse(out.path, strerror(out.err));
+        refuseOutput(&out);
         return 1;
     }
-    errno = 0;
-    const bool write_failed = out.buf.failed != 0;
-    if (outClose(&out.buf) != 0) {
-        const int err = write_failed ? out.err : errno;
-        inClose(&in);
-        printf("ERROR main:: cannot write output file %s\n", out.path);
-        refuse(out.path, strerror(err != 0 ? err : EIO));
+    if (outSeal(&out.buf) != 0) {
+        refuseWrite(&out, out.buf.err);
         return 1;
     }
-    inClose(&in);
     printf("Job finished for %d contigs!\n", count);
+    if (!reportWritten()) {
+        outAbandon(&out.buf);
+        return 1;
+    }
+    if (outPublish(&out.buf) != 0) {
+        refuseWrite(&out, out.buf.err);
+        return 1;
+    }
     return 0;
 }
 
