@@ -161,7 +161,14 @@ static int64_t lineFeedsIn(const char *p, int64_t n)
 
 void rangeReason(const RangeFault *f, char *buf, size_t cap)
 {
-    rangeReason(buf, cap, f->line, f->column, f->text, 32);
+    if (f->kind == HIT_FAULT_TOKEN)
+        fieldReason(buf, cap, f->line, f->column, f->expected != nullptr ? f->expected : "a number", f->text);
+    else if (f->kind == HIT_FAULT_TRUNCATED)
+        truncatedReason(buf, cap, f->fields, f->of);
+    else if (f->kind == HIT_FAULT_TOO_LONG)
+        snprintf(buf, cap, "line %lld: column %d: %s", (long long)f->line, f->column, f->text);
+    else
+        rangeReason(buf, cap, f->line, f->column, f->text, 32);
 }
 
 // The line (from 1) of the window's byte p: the line feeds read so far, less
@@ -175,6 +182,34 @@ void hitNoteRange(HitReader *r, const char *p, int64_t n)
 {
     shownNumber(p, n, r->range.text);
     r->range.line = lineOf(r, p);
+    r->range.kind = HIT_FAULT_RANGE;
+}
+
+// Notes a token that does not convert: the conversion consumed some of it
+// (consumed) and stopped at the window's next unread byte.
+static void noteToken(HitReader *r, bool consumed)
+{
+    // the last byte taken is on the token's line (a line feed that broke a
+    // word belongs to the line it ends)
+    const char *at = r->w.buf + r->w.pos;
+    r->range.line = lineOf(r, consumed && r->w.pos > 0 ? at - 1 : at);
+    r->range.kind = HIT_FAULT_TOKEN;
+}
+
+void hitNoteTooLong(HitReader *r, const char *why)
+{
+    r->range.line = lineOf(r, r->w.buf + r->w.pos - (r->w.pos > 0));
+    r->range.kind = HIT_FAULT_TOO_LONG;
+    snprintf(r->range.text, sizeof r->range.text, "%s", why);
+}
+
+void hitNoteTruncated(HitReader *r, int fields, int of)
+{
+    r->range.line = lineOf(r, r->w.buf + r->w.end);
+    r->range.kind = HIT_FAULT_TRUNCATED;
+    r->range.fields = fields;
+    r->range.of = of;
+    r->range.text[0] = 0;
 }
 
 int64_t hitText(HitReader *r, char *out, int64_t cap)
@@ -188,6 +223,10 @@ int hitInt32(HitReader *r, int32_t *value)
     bool neg;
     NumberDigits nd;
     const int k = tokenMagnitude(&r->w, &m, &neg, &nd, [r] { return refill(r); });
+    if (k == FIELD_NONE) {
+        tokenFoundText(&r->w, &nd.sign, nd.sign != 0, r->range.text);
+        noteToken(r, nd.sign != 0);
+    }
     if (k != FIELD_OK)
         return k;
     int64_t v = 0;
@@ -199,12 +238,19 @@ int hitInt32(HitReader *r, int32_t *value)
     const int64_t n = tokenNumberText(&r->w, &nd, text, sizeof text);
     shownNumber(text, n, r->range.text);
     r->range.line = lineOf(r, r->w.buf + r->w.pos);
+    r->range.kind = HIT_FAULT_RANGE;
     return FIELD_RANGE;
 }
 
 int hitFloat(HitReader *r, float *value)
 {
-    return tokenFloat(&r->w, value, [r] { return refill(r); });
+    if (tokenSkipSpace(&r->w, [r] { return refill(r); }) < 0)
+        return FIELD_END;
+    const int64_t from = r->w.pos;
+    const int k = tokenFloat(&r->w, value, [r] { return refill(r); }, r->range.text);
+    if (k == FIELD_NONE)
+        noteToken(r, r->w.pos != from);
+    return k;
 }
 
 bool hitLineMore(HitReader *r, const char **p, const char **nl)

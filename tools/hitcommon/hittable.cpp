@@ -120,7 +120,14 @@ void refuseRange(const char *program, const char *path, const RangeFault *f, Out
 {
     outStr(out, "ERROR main:: ");
     outStr(out, path);
-    outStr(out, " has an integer that does not fit 32 bits\n");
+    if (f->kind == HIT_FAULT_TOKEN)
+        outStr(out, " has a field that does not convert\n");
+    else if (f->kind == HIT_FAULT_TRUNCATED)
+        outStr(out, " ends inside a record\n");
+    else if (f->kind == HIT_FAULT_TOO_LONG)
+        outStr(out, " has a query name too long to split\n");
+    else
+        outStr(out, " has an integer that does not fit 32 bits\n");
     char reason[160];
     rangeReason(f, reason, sizeof reason);
     hitRefusal(program, path, reason);

@@ -71,10 +71,12 @@ int scanHitRows(const char *program, const char *path, InFile *in, int64_t *rows
 // message, else 0.
 int checkHitRows(const char *program, const char *path, int64_t rows, OutBuf *out);
 
-// The refusal of a table with an integer that does not fit its 32-bit column:
-// "ERROR main:: PATH has an integer that does not fit 32 bits" and the
-// refusal line saying where ("line L: column C: \"TEXT\" does not fit a
-// 32-bit integer").
+// The refusal of a table with a field that does not convert: "ERROR main::
+// PATH has an integer that does not fit 32 bits" (or "... has a field that
+// does not convert", "... ends inside a record") and the refusal line saying
+// where ("line L: column C: \"TEXT\" does not fit a 32-bit integer", "line
+// L: column C: expected NAME, found \"TEXT\"", "truncated: the last record
+// has K of its N fields").
 void refuseRange(const char *program, const char *path, const RangeFault *f, OutBuf *out);
 
 // Opens path; false after message (to out) and the refusal line when it

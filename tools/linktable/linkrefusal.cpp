@@ -227,6 +227,11 @@ void refuseRange(const char *program, const char *path, const LinkRange *g)
 {
     const int64_t line = g->offset >= 0 ? lineAtOffset(path, g->offset) : -1;
     char reason[256];
-    rangeReason(reason, sizeof reason, line, g->column, g->text, g->bits);
+    if (g->kind == LINK_FAULT_TOKEN)
+        fieldReason(reason, sizeof reason, line, g->column, linkColumnName(g->column), g->text);
+    else if (g->kind == LINK_FAULT_TRUNCATED)
+        truncatedReason(reason, sizeof reason, g->fields, 10);
+    else
+        rangeReason(reason, sizeof reason, line, g->column, g->text, g->bits);
     refusal(program, path, "%s", reason);
 }
