@@ -140,15 +140,22 @@ inline int64_t tokenNumberText(const InWindow *w, const NumberDigits *nd, char *
 
 // A token that did not convert as messages quote it, into out (FIELD_SHOWN
 // + 4 bytes): the taken_len bytes the conversion took (taken holds the first
-// of them), then what of the token the window still holds, its first
-// FIELD_SHOWN bytes and "..." when it has more.
+// of them) up to any white space among them, then, unless there was such,
+// what of the token the window still holds; its first FIELD_SHOWN bytes and
+// "..." when it has more.
 inline void tokenFoundText(const InWindow *w, const char *taken, int64_t taken_len, char *out)
 {
     int64_t n = 0;
-    for (; n < taken_len && n < FIELD_SHOWN; n++)
-        out[n] = taken[n];
+    bool ended = false;   // the conversion took the white space after the token
+    for (; n < taken_len && n < FIELD_SHOWN && !ended; n++)
+        ended = fieldIsSpace((unsigned char)taken[n]);
+    if (ended) {
+        n--;
+        taken_len = n;
+    }
+    memcpy(out, taken, (size_t)n);
     bool more = taken_len > FIELD_SHOWN;
-    for (int64_t i = w->pos; i < w->end && !fieldIsSpace((unsigned char)w->buf[i]); i++) {
+    for (int64_t i = w->pos; !ended && i < w->end && !fieldIsSpace((unsigned char)w->buf[i]); i++) {
         if (n == FIELD_SHOWN) {
             more = true;
             break;

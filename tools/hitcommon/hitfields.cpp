@@ -20,9 +20,7 @@ void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad
     r->line_start = 0;
     r->line_feeds = 0;
     r->range = RangeFault{};
-    r->scan_digits = false;
-    r->long_digits = false;
-    r->digit_run = 0;
+    r->shape = nullptr;
 }
 
 #if defined(__SSE2__)
@@ -56,10 +54,10 @@ static inline uint64_t lineFeeds64(const char *q, int *count)
 }
 #endif
 
-// Counts the rows that end in bytes [from, to) of the window; with DIGITS,
-// also looks for a long run of digits in the same sweep (the counting pass,
+// Counts the rows that end in bytes [from, to) of the window; with SHAPE,
+// also looks at the table's shape in the same sweep (the counting pass,
 // hitScanTable), so that the bytes are brought in once.
-template <bool DIGITS>
+template <bool SHAPE>
 static void tally(HitReader *r, int64_t from, int64_t to)
 {
     const char *p = r->w.buf + from, *end = r->w.buf + to;
@@ -67,11 +65,10 @@ static void tally(HitReader *r, int64_t from, int64_t to)
     // 64 bytes at a time: only the first line that ends in a block can be
     // longer than a piece; the others are rows of their own
     const int64_t base = r->w.base;
-    bool long_digits = r->long_digits;
-    int64_t run = r->digit_run;
+    TableShape *shape = r->shape;
     for (; end - p >= 64; p += 64) {
-        if (DIGITS)
-            long_digits |= longDigits64(digitMask64(p), &run);
+        if (SHAPE)
+            shapeBlock(shape, p);
         int count;
         const uint64_t nl = lineFeeds64(p, &count);
         if (nl == 0)
@@ -82,11 +79,8 @@ static void tally(HitReader *r, int64_t from, int64_t to)
         rows += (first - start + PIECE - 1) / PIECE + count - 1;
         start = at + 64 - __builtin_clzll(nl);
     }
-    if (DIGITS) {
-        long_digits |= longDigitsTail(p, end - p, &run);
-        r->long_digits = long_digits;
-        r->digit_run = run;
-    }
+    if (SHAPE)
+        shapeBytes(shape, p, end - p);
     while (p < end) {
         const char *nl = (const char *)memchr(p, '\n', (size_t)(end - p));
         if (nl == nullptr)
@@ -122,25 +116,24 @@ static int64_t more(HitReader *r)
             r->err = errno != 0 ? errno : EIO;
         return 0;
     }
-    if (got > 0 && r->scan_digits)
+    if (got > 0 && r->shape != nullptr)
         tally<true>(r, r->w.end - got, r->w.end);
     else if (got > 0)
         tally<false>(r, r->w.end - got, r->w.end);
     return r->w.end - r->w.pos;
 }
 
-void hitScanTable(HitReader *r, bool *long_digits)
+void hitScanTable(HitReader *r, TableShape *shape)
 {
     InWindow *w = &r->w;
-    r->scan_digits = true;
+    r->shape = shape;
     for (;;) {
         w->pos = w->end;
         winRestart(w);
         if (more(r) == 0)
             break;
     }
-    r->scan_digits = false;
-    *long_digits = r->long_digits;
+    r->shape = nullptr;
 }
 
 // More bytes once every byte of the window has been taken: the window reads

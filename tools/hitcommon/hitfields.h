@@ -17,6 +17,7 @@
 
 #include "common/fields.h"   // FIELD_END, FIELD_NONE, FIELD_OK
 #include "common/infile.h"
+#include "common/tableshape.h"
 #include "common/window.h"
 
 #if defined(__SSE2__)
@@ -69,9 +70,8 @@ struct HitReader {
     int64_t line_start;   // input offset where the current line began
     int64_t line_feeds;   // line feeds in the bytes read so far
     RangeFault range;     // the last integer that did not fit (hitInt32, hitNoteRange)
-    // hitScanTable: the tally also looks for a run of ten digits or more
-    bool scan_digits, long_digits;
-    int64_t digit_run;    // digits that end the bytes tallied so far
+    // hitScanTable: the tally also looks at the table's shape
+    TableShape *shape;
 };
 
 // buf holds cap bytes (at least 4096); a line longer than cap only ever takes
@@ -94,10 +94,10 @@ int64_t hitRows(const HitReader *r);
 // first min(n, 65) bytes at least), as one that does not fit.
 void hitNoteRange(HitReader *r, const char *p, int64_t n);
 
-// Reads the whole input, tallying its rows (hitRows); *long_digits when it
-// holds a run of ten or more digits anywhere: only an integer of that many
-// digits can fail to fit 32 bits.  A failed read shows in the reader.
-void hitScanTable(HitReader *r, bool *long_digits);
+// Reads the whole input, tallying its rows (hitRows) and looking at its
+// shape (common/tableshape.h, started by the caller): a table it leaves no
+// doubt about converts whole.  A failed read shows in the reader.
+void hitScanTable(HitReader *r, TableShape *shape);
 
 // Nonzero when a read failed.
 inline int hitFailed(const HitReader *r)

@@ -88,13 +88,13 @@ int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *o
     return checkHitRows(program, path, *rows, out);
 }
 
-int scanHitRows(const char *program, const char *path, InFile *in, int64_t *rows, bool *long_digits,
+int scanHitRows(const char *program, const char *path, InFile *in, int64_t *rows, TableShape *shape,
                 OutBuf *out)
 {
     std::unique_ptr<char[]> buf(new char[SCAN_WINDOW]);
     HitReader r;
     hitReaderInit(&r, in, buf.get(), SCAN_WINDOW);
-    hitScanTable(&r, long_digits);
+    hitScanTable(&r, shape);
     inClose(in);
     if (hitFailed(&r)) {
         reportReadError(out, program, path, in);

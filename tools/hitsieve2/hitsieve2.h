@@ -79,6 +79,12 @@ int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records,
 // integer that does not fit (r->range.column nonzero), shows in the reader.
 int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_records);
 
+// The shape of a 13-column table (common/tableshape.h) that leaves no doubt
+// that every record converts whole: columns 1, 3, 4, 9 and 11 take any
+// token, and no token has as many as 61 bytes (a column 3 of up to 60 is
+// never cut).
+void startShape(TableShape *shape);
+
 // Converts the records as relabelHits does, printing and storing nothing,
 // up to the first that does not convert whole (*range; range->line 0 when
 // there is none).  The number of records before it, -1 when the input could

@@ -516,6 +516,13 @@ static bool plainFits(HitReader *r)
     return true;
 }
 
+void startShape(TableShape *shape)
+{
+    // columns 1, 3, 4, 9 and 11, from 0
+    const uint32_t text = 1u << 0 | 1u << 2 | 1u << 3 | 1u << 8 | 1u << 10;
+    shapeStart(shape, 13, text, NAME_CAP);
+}
+
 int64_t checkRanges(InFile *in, RangeFault *range, int64_t *table_rows)
 {
     std::unique_ptr<char[]> buf(new char[LOAD_WINDOW + HIT_PAD]);

@@ -8,22 +8,29 @@
 namespace hitsieve2 {
 
 // A record that does not convert whole refuses the table before a line is
-// printed: the table is converted once, printing nothing, counting its rows
-// on the way, to find the first.  0, or 1 with the refusal printed.
+// printed: the counting pass looks at the table's shape, and only a table it
+// leaves a doubt about is converted once more, printing nothing, to find the
+// first.  0, or 1 with the refusal printed.
 static int checkTable(HitRun *run)
 {
     InFile in;
     if (!openHitTable(run->program, run->path, &in, &run->out, "ERROR main:: args \n"))
         return 1;
+    TableShape shape;
+    startShape(&shape);
+    if (scanHitRows(run->program, run->path, &in, &run->rows, &shape, &run->out) != 0)
+        return 1;
+    if (!shapeDoubts(&shape))
+        return 0;
+    if (!openHitTable(run->program, run->path, &in, &run->out, "ERROR main:: reads group file \n"))
+        return 1;
     RangeFault range;
-    const int64_t checked = checkRanges(&in, &range, &run->rows);
+    const int64_t checked = checkRanges(&in, &range);
     inClose(&in);
     if (checked < 0) {
         reportReadError(&run->out, run->program, run->path, &in);
         return 1;
     }
-    if (range.line == 0 && checkHitRows(run->program, run->path, run->rows, &run->out) != 0)
-        return 1;
     if (range.line != 0) {
         refuseRange(run->program, run->path, &range, &run->out);
         return 1;

@@ -19,6 +19,7 @@
 
 #include "common/fields.h"
 #include "common/infile.h"
+#include "common/tableshape.h"
 
 // A link_name of this many characters or more is outside the format.
 constexpr int LINK_NAME_CAP = 100;
@@ -136,12 +137,16 @@ void rangeMessage(int64_t row, const LinkRange *g, char *msg, size_t cap);
 // convert ("ref_end", "col9").
 const char *linkColumnName(int column);
 
-// Nonzero when some whitespace-separated token of the input is one that only
-// reading the links can settle: LINK_NAME_CAP bytes or longer (a table
-// without one holds no over-long name), or holding LONG_DIGITS digits in a
-// row (common/digitruns.h) (a table without one holds no number that does not fit).  -1 when the
-// input could not be read.
-int hasLongToken(InFile *in);
+// Looks at the whole input's shape (common/tableshape.h, started by the
+// caller): 1 when it leaves a doubt that only reading the records can
+// settle, 0 when every record converts whole, -1 when the input could not be
+// read.
+int tableLeavesDoubt(InFile *in, TableShape *shape);
+
+// The shape of a merge-link table that leaves no doubt: ten fields per
+// link, the first (link_name) any token; no token of LINK_NAME_CAP bytes or
+// more (a table without one holds no over-long name).
+void startLinkShape(TableShape *shape);
 
 // The line (from 1) of the link numbered row of the table at path: where its
 // name begins.  -1 when the table cannot be read again or has no such link.
