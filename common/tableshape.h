@@ -24,10 +24,19 @@ struct TableShape {
     uint32_t text_columns;  // bit c: column c (from 0) takes any token
     int64_t token_cap;
     int64_t tokens;         // tokens begun in the bytes looked at
+    int column;             // tokens % columns
     int64_t token_len;      // bytes of the token those bytes end in
     int64_t digit_run;      // digits they end in
     bool after_sign;        // they end in a sign that begins a number column's token
     bool doubt;
+    // for c from -1 to columns + 63: the column of c tokens on (c + 1 in
+    // wrap, c as a column taking any token in text), so that a block's
+    // tokens are placed without a division
+    uint8_t wrap[128];
+    bool text[128];
+    // shifts that leave bit i of a block's mask set only where token_cap
+    // bytes from i on are all of tokens (all 0 when token_cap is over 64)
+    uint8_t run_shift[6];
 };
 
 inline void shapeStart(TableShape *s, int columns, uint32_t text_columns, int64_t token_cap)
@@ -36,22 +45,33 @@ inline void shapeStart(TableShape *s, int columns, uint32_t text_columns, int64_
     s->text_columns = text_columns;
     s->token_cap = token_cap;
     s->tokens = 0;
+    s->column = 0;
     s->token_len = 0;
     s->digit_run = 0;
     s->after_sign = false;
     s->doubt = false;
+    // 1, 2, 4, ... then the rest: bit i comes to stand for bytes i to
+    // i + token_cap - 1
+    int64_t have = 1;
+    int k = 0;
+    for (; have * 2 <= token_cap && k < 6; have *= 2)
+        s->run_shift[k++] = (uint8_t)have;
+    if (have < token_cap && k < 6 && token_cap <= 64)
+        s->run_shift[k++] = (uint8_t)(token_cap - have);
+    if (token_cap > 64)
+        k = 0;
+    for (; k < 6; k++)
+        s->run_shift[k] = 0;
+    for (int c = -1; c < 127; c++) {
+        const int column = (c + columns) % columns;
+        s->wrap[c + 1] = (uint8_t)column;
+        s->text[c + 1] = ((text_columns >> column) & 1) != 0;
+    }
 }
 
 inline bool shapeIsBlank(unsigned char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Whether the token numbered index (from 0) stands in a column that takes
-// any token.
-inline bool shapeTextToken(const TableShape *s, int64_t index)
-{
-    return ((s->text_columns >> (index % s->columns)) & 1) != 0;
 }
 
 #if defined(__SSE2__)
@@ -85,9 +105,26 @@ inline uint64_t shapeMasks64(const char *q, uint64_t *sign)
 }
 #endif
 
+// Bits set in x, counted in registers (a population count is a library call
+// on plain x86-64).
 inline int shapeCount(uint64_t x)
 {
-    return __builtin_popcountll(x);
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (int)((x * 0x0101010101010101ull) >> 56);
+}
+
+// c (at least -1, below columns + 64) as a column.
+inline int shapeColumn(const TableShape *s, int c)
+{
+    return s->wrap[c + 1];
+}
+
+// Whether column c (as shapeColumn takes it) takes any token.
+inline bool shapeText(const TableShape *s, int c)
+{
+    return s->text[c + 1];
 }
 
 // The 64 bytes at p, after those looked at so far.
@@ -116,11 +153,8 @@ inline void shapeBlock(TableShape *s, const char *p)
     }
     if (s->token_cap <= 64) {
         uint64_t r = word;
-        int64_t have = 1;
-        for (; have * 2 <= s->token_cap; have *= 2)
-            r &= r >> have;
-        if (have < s->token_cap)
-            r &= r >> (s->token_cap - have);
+        for (int k = 0; k < 6; k++)
+            r &= r >> s->run_shift[k];
         s->doubt |= r != 0;
     }
     s->doubt |= s->token_len >= s->token_cap || longDigits64(digit, &s->digit_run);
@@ -129,15 +163,15 @@ inline void shapeBlock(TableShape *s, const char *p)
     // ends the block, the next block's first byte tells)
     const uint64_t last = 1ull << 63;
     const uint64_t bad = (word & ~digit & ~sign) | (sign & ~starts) | (sign & ~(digit >> 1) & ~last);
-    if ((sign & starts & last) != 0 && !shapeTextToken(s, s->tokens + shapeCount(starts) - 1))
+    const int begun = shapeCount(starts);
+    if ((sign & starts & last) != 0 && !shapeText(s, s->column + begun - 1))
         s->after_sign = true;
     uint64_t rest = bad;
     while (rest != 0 && !s->doubt) {
         const int at = __builtin_ctzll(rest);
         const uint64_t upto = at == 63 ? ~0ull : (2ull << at) - 1;
         // the token holding it began here, or is the last that began before
-        const int64_t index = s->tokens + shapeCount(starts & upto) - 1;
-        if (index < 0 || !shapeTextToken(s, index)) {
+        if ((s->tokens == 0 && (starts & upto) == 0) || !shapeText(s, s->column + shapeCount(starts & upto) - 1)) {
             s->doubt = true;
             break;
         }
@@ -146,7 +180,8 @@ inline void shapeBlock(TableShape *s, const char *p)
             break;   // the token runs to the block's end
         rest &= ~((after & (0 - after)) - 1);
     }
-    s->tokens += shapeCount(starts);
+    s->tokens += begun;
+    s->column = shapeColumn(s, s->column + begun);
 }
 
 // Any n bytes at p, after those looked at so far, one at a time.
@@ -165,14 +200,16 @@ inline void shapeBytes(TableShape *s, const char *p, int64_t n)
             s->digit_run = 0;
             continue;
         }
-        if (s->token_len++ == 0)
+        if (s->token_len++ == 0) {
             s->tokens++;
+            s->column = shapeColumn(s, s->column + 1);
+        }
         s->digit_run = digit ? s->digit_run + 1 : 0;
         if (s->token_len >= s->token_cap || s->digit_run >= LONG_DIGITS) {
             s->doubt = true;
             break;
         }
-        if (digit || shapeTextToken(s, s->tokens - 1))
+        if (digit || shapeText(s, s->column - 1))
             continue;
         if ((c == '+' || c == '-') && s->token_len == 1)
             s->after_sign = true;
@@ -184,5 +221,5 @@ inline void shapeBytes(TableShape *s, const char *p, int64_t n)
 // Whether the table looked at whole leaves a doubt.
 inline bool shapeDoubts(const TableShape *s)
 {
-    return s->doubt || s->after_sign || s->tokens % s->columns != 0;
+    return s->doubt || s->after_sign || s->column != 0;
 }
