@@ -127,7 +127,7 @@ static StreamFault expectedFault(const std::string &text)
             got = scanNumber(fp, text, 32, &w, &fits);
         }
         if (got == 1 && fits)
-            return 0;
+            return -1;
         return got == EOF ? (int)HIT_FAULT_TRUNCATED : got == 0 ? (int)HIT_FAULT_TOKEN : (int)HIT_FAULT_RANGE;
     });
 }

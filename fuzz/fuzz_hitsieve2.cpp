@@ -8,7 +8,8 @@
 // inside it; a column 3 whose read name or locus would be cut) ends every
 // pass at the same record, with the same line, column and text, and it is
 // the record, column and kind that the stream conversion, column by column,
-// finds.
+// finds; the counting pass's look at the table's shape must leave a doubt
+// about such a table.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -116,13 +117,13 @@ static StreamFault expectedFault(const std::string &text)
                         return (int)HIT_FAULT_RANGE;
                 }
             }
-            return 0;
+            return -1;
         }
         long w;
         bool fits = true;
         const int got = scanNumber(fp, text, 32, &w, &fits);
         if (got == 1 && fits)
-            return 0;
+            return -1;
         return got == EOF ? (int)HIT_FAULT_TRUNCATED : got == 0 ? (int)HIT_FAULT_TOKEN : (int)HIT_FAULT_RANGE;
     });
 }

@@ -78,8 +78,8 @@ inline int scanWord(FILE *fp, char *buf)
 // Where the stream conversion of a table of `columns` columns, taken column
 // by column, first fails: the records before it, the column (0 when every
 // record converts) and the kind the caller's column(fp, col) gave.  Column 1
-// is a word; column(fp, col) converts column col (2 and on) and returns 0
-// when it converts, else the fault's kind.
+// is a word; column(fp, col) converts column col (2 and on) and returns -1
+// when it converts, else the fault's kind (0 or more).
 struct StreamFault {
     int64_t records = 0;
     int column = 0, kind = 0;
@@ -99,7 +99,7 @@ StreamFault firstFault(const std::string &text, int columns, Column column)
             break;
         for (int col = 2; col <= columns && f.column == 0; col++) {
             const int kind = column(fp, col);
-            if (kind != 0) {
+            if (kind >= 0) {
                 f.column = col;
                 f.kind = kind;
             }

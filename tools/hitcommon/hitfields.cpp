@@ -1,6 +1,5 @@
 #include "tools/hitcommon/hitfields.h"
 
-#include "common/digitruns.h"
 #include "common/tokenloops.h"
 
 #include <cerrno>

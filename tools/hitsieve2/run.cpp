@@ -60,9 +60,8 @@ int runHitsieve2(int argc, char **argv)
         reportReadError(&run.out, run.program, run.path, &in);
         return outFinishStdout(&run.out, 1);
     }
-    if (range.line != 0 || short_records > 0) {
-        // the table changed since it was checked (every short record is
-        // refused there)
+    if (range.line != 0) {
+        // the table changed since it was checked
         refuseRange(run.program, run.path, &range, &run.out);
         return outFinishStdout(&run.out, 1);
     }
