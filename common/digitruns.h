@@ -1,7 +1,8 @@
 // Runs of digits long enough that the number they spell may not fit 32 bits.
 // The table readers refuse such a number before anything is written, so a
-// whole-table scan first looks for any run of LONG_DIGITS digits, 64 bytes at
-// a time, and only a table that has one is converted to find where.
+// whole-table look at the table's shape (common/tableshape.h) counts a run of
+// LONG_DIGITS digits, found 64 bytes at a time, as a doubt that only
+// converting the table settles.
 #pragma once
 #include <cstdint>
 
@@ -57,15 +58,4 @@ inline bool longDigits64(uint64_t d, int64_t *run)
     r &= r >> 4;                 // i to i + 7
     *run = __builtin_clzll(~d);
     return (r & (d >> 8) & (d >> 9)) != 0;
-}
-
-// As longDigits64 for the n (fewer than 64) bytes at p.
-inline bool longDigitsTail(const char *p, int64_t n, int64_t *run)
-{
-    bool found = false;
-    for (int64_t k = 0; k < n; k++) {
-        *run = (unsigned)(p[k] - '0') <= 9 ? *run + 1 : 0;
-        found |= *run >= LONG_DIGITS;
-    }
-    return found;
 }

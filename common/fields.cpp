@@ -11,6 +11,8 @@ void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap)
     winInit(&r->w, in, buf, cap);
     r->range_offset = -1;
     r->range_len = 0;
+    r->none_offset = -1;
+    r->none_text[0] = 0;
 }
 
 // Reads once more behind the unread bytes, unless the input has ended or
@@ -36,6 +38,11 @@ static int readNumber(FieldReader *r, int64_t lo, int64_t hi, int64_t *value)
     bool neg;
     NumberDigits nd;
     int k = tokenMagnitude(&r->w, &m, &neg, &nd, [r] { return fill(r); });
+    if (k == FIELD_NONE) {
+        tokenFoundText(&r->w, &nd.sign, nd.sign != 0, r->none_text);
+        const int64_t at = winOffset(&r->w);
+        r->none_offset = at < 0 ? -1 : at - (nd.sign != 0);
+    }
     if (k == FIELD_OK)
         k = fieldValue(m, neg, lo, hi, value);
     if (k == FIELD_RANGE) {
@@ -83,6 +90,19 @@ void rangeReason(char *buf, size_t cap, int64_t line, int column, const char *sh
     snprintf(buf, cap, "%s\"%s\" does not fit a %d-bit integer", where, shown, bits);
 }
 
+void fieldReason(char *buf, size_t cap, int64_t line, int column, const char *expected, const char *found)
+{
+    char where[32] = "";
+    if (line > 0)
+        snprintf(where, sizeof where, "line %lld: ", (long long)line);
+    snprintf(buf, cap, "%scolumn %d: expected %s, found \"%s\"", where, column, expected, found);
+}
+
+void truncatedReason(char *buf, size_t cap, int fields, int of)
+{
+    snprintf(buf, cap, "truncated: the last record has %d of its %d fields", fields, of);
+}
+
 void rangeText(const FieldReader *r, char *out)
 {
     shownNumber(r->range_text, r->range_len, out);
@@ -90,7 +110,13 @@ void rangeText(const FieldReader *r, char *out)
 
 int readFloat(FieldReader *r, float *value)
 {
-    return tokenFloat(&r->w, value, [r] { return fill(r); });
+    if (tokenSkipSpace(&r->w, [r] { return fill(r); }) < 0)
+        return FIELD_END;
+    const int64_t at = winOffset(&r->w);
+    const int k = tokenFloat(&r->w, value, [r] { return fill(r); }, r->none_text);
+    if (k == FIELD_NONE)
+        r->none_offset = at;
+    return k;
 }
 
 enum {

@@ -32,6 +32,10 @@ struct FieldReader {
     int64_t range_offset;
     int64_t range_len;
     char range_text[FIELD_SHOWN];
+    // The last field that did not convert at all (FIELD_NONE): the input
+    // offset of its token and the token as messages quote it.
+    int64_t none_offset;
+    char none_text[FIELD_SHOWN + 4];
 };
 
 // FIELD_RANGE: an integer whose digits do not fit the field's type; the
@@ -46,8 +50,8 @@ void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap);
 // full length (which may exceed cap - 1).
 int64_t readText(FieldReader *r, char *out, int64_t cap);
 
-// FIELD_OK, FIELD_NONE (not a number; nothing stored), FIELD_RANGE or
-// FIELD_END.
+// FIELD_OK, FIELD_NONE (not a number; nothing stored, the token kept in
+// none_offset and none_text), FIELD_RANGE or FIELD_END.
 int readInt64(FieldReader *r, int64_t *value);
 int readInt32(FieldReader *r, int32_t *value);
 int readFloat(FieldReader *r, float *value);
@@ -65,6 +69,15 @@ void shownNumber(const char *text, int64_t len, char *out);
 // integer", without "line L: " when line is not positive and without
 // "column C: " when column is not.
 void rangeReason(char *buf, size_t cap, int64_t line, int column, const char *shown, int bits);
+
+// The reason every refusal of a field that does not convert gives, one
+// wording for all tables: "line L: column C: expected NAME, found "TEXT"",
+// without "line L: " when line is not positive.
+void fieldReason(char *buf, size_t cap, int64_t line, int column, const char *expected, const char *found);
+
+// The reason of a table whose input ends inside a record: "truncated: the
+// last record has K of its N fields".
+void truncatedReason(char *buf, size_t cap, int fields, int of);
 
 // The real-number conversion as a machine fed one piece of the input at a
 // time, so that both table readers take a number the same way whatever their

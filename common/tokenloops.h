@@ -138,9 +138,39 @@ inline int64_t tokenNumberText(const InWindow *w, const NumberDigits *nd, char *
     return nd->digits + (nd->sign != 0);
 }
 
-// readFloat over the window (FloatScan).
+// A token that did not convert as messages quote it, into out (FIELD_SHOWN
+// + 4 bytes): the taken_len bytes the conversion took (taken holds the first
+// of them) up to any white space among them, then, unless there was such,
+// what of the token the window still holds; its first FIELD_SHOWN bytes and
+// "..." when it has more.
+inline void tokenFoundText(const InWindow *w, const char *taken, int64_t taken_len, char *out)
+{
+    int64_t n = 0;
+    bool ended = false;   // the conversion took the white space after the token
+    for (; n < taken_len && n < FIELD_SHOWN && !ended; n++)
+        ended = fieldIsSpace((unsigned char)taken[n]);
+    if (ended) {
+        n--;
+        taken_len = n;
+    }
+    memcpy(out, taken, (size_t)n);
+    bool more = taken_len > FIELD_SHOWN;
+    for (int64_t i = w->pos; !ended && i < w->end && !fieldIsSpace((unsigned char)w->buf[i]); i++) {
+        if (n == FIELD_SHOWN) {
+            more = true;
+            break;
+        }
+        out[n++] = w->buf[i];
+    }
+    if (more)
+        memcpy(out + n, "...", 3), n += 3;
+    out[n] = 0;
+}
+
+// readFloat over the window (FloatScan); a real number that does not
+// convert is quoted into found (FIELD_SHOWN + 4 bytes) when it is not null.
 template <class Refill>
-inline int tokenFloat(InWindow *w, float *value, Refill refill)
+inline int tokenFloat(InWindow *w, float *value, Refill refill, char *found = nullptr)
 {
     if (tokenSkipSpace(w, refill) < 0)
         return FIELD_END;
@@ -152,5 +182,11 @@ inline int tokenFloat(InWindow *w, float *value, Refill refill)
         if (done || refill() == 0)
             break;
     }
-    return floatScanFinish(&s, value);
+    const int64_t taken = s.len;
+    char head[FIELD_SHOWN];
+    memcpy(head, s.text, (size_t)(taken < FIELD_SHOWN ? taken : FIELD_SHOWN));
+    const int k = floatScanFinish(&s, value);
+    if (k == FIELD_NONE && found != nullptr)
+        tokenFoundText(w, head, taken, found);
+    return k;
 }

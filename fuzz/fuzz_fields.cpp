@@ -3,7 +3,9 @@
 // bytes): both must convert the same fields to the same values and stop at the
 // same place; a text field is cut to its destination, never overrun.  "%f"
 // too: the same value and the same bytes consumed, also on a failure ("1e" of
-// "1ex", "i" of "iw").
+// "1ex", "i" of "iw").  A number field that does not convert is quoted from
+// its token's first byte (sign included), as much of it as the window holds,
+// its first 64 bytes and "..." when longer.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +106,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const int64_t n = r.range_len < FIELD_SHOWN ? r.range_len : FIELD_SHOWN;
             FUZZ_CHECK(r.range_offset >= 0 && r.range_offset + r.range_len <= (int64_t)size);
             FUZZ_CHECK(memcmp(shown, data + r.range_offset, (size_t)n) == 0);
+        }
+        if (ours == FIELD_NONE && conv != CONV_TEXT) {
+            FUZZ_CHECK(r.none_offset >= 0 && r.none_offset < (int64_t)size);
+            size_t end = (size_t)r.none_offset;
+            while (end < size && data[end] != ' ' && (data[end] < '\t' || data[end] > '\r'))
+                end++;
+            const size_t token = end - (size_t)r.none_offset;
+            size_t shown = strnlen(r.none_text, sizeof r.none_text);
+            const bool cut = shown >= 3 && memcmp(r.none_text + shown - 3, "...", 3) == 0 && token > FIELD_SHOWN;
+            if (cut)
+                shown -= 3;
+            // zero bytes of the token end the quoted text early
+            FUZZ_CHECK(shown >= 1 || memchr(data + r.none_offset, 0, token) != nullptr);
+            FUZZ_CHECK(shown <= token && shown <= FIELD_SHOWN);
+            FUZZ_CHECK(memcmp(r.none_text, data + r.none_offset, shown) == 0);
         }
         if (ref == EOF || ours == FIELD_END)
             break;

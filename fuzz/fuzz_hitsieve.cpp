@@ -6,13 +6,17 @@
 // added after a last line without one), the report lines must be those of
 // the block rule, recomputed here from the loaded rows, and the sieving pass
 // must give the same records and, unless its report was dropped, the same
-// report.  An integer that does not fit ends both conversions at the same
-// record, with the same line, column and text.
+// report.  A record that does not convert whole (an integer that does not
+// fit, a field that is no number, the input ending inside it) ends both
+// conversions at the same record, with the same line, column and text, and
+// it is the record, column and kind that the stream conversion "%s %s %d %d
+// %d %d %d %d %d %s %d %f %d %d" finds.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "common/infile.h"
 #include "common/outbuf.h"
@@ -106,6 +110,28 @@ static bool expectedReport(const HitRows &T, int N, std::string *out)
     return true;
 }
 
+// Where the stream conversion of the 14 columns first fails.
+static StreamFault expectedFault(const std::string &text)
+{
+    std::vector<char> word(text.size() + 1);
+    return firstFault(text, 14, [&](FILE *fp, int col) {
+        int got;
+        bool fits = true;
+        if (col == 2 || col == 10) {
+            got = scanWord(fp, word.data());
+        } else if (col == 12) {
+            float x;
+            got = scanReal(fp, text, &x);
+        } else {
+            long w;
+            got = scanNumber(fp, text, 32, &w, &fits);
+        }
+        if (got == 1 && fits)
+            return -1;
+        return got == EOF ? (int)HIT_FAULT_TRUNCATED : got == 0 ? (int)HIT_FAULT_TOKEN : (int)HIT_FAULT_RANGE;
+    });
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     MemFile table;
@@ -124,9 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RangeFault range;
     const int64_t records = loadHits(&T, &in, nullptr, &range);
     FUZZ_CHECK(records >= 0);
-    if (range.line != 0)
-        FUZZ_CHECK(range.line >= 1 && range.column >= 3 && range.column <= 14 && range.column != 10 &&
-                   range.column != 12 && range.text[0] != 0);
+    const StreamFault fault = expectedFault(std::string((const char *)data, size));
+    FUZZ_CHECK((range.line != 0) == (fault.column != 0));
+    if (fault.column != 0) {
+        FUZZ_CHECK(records == fault.records && range.column == fault.column && range.kind == fault.kind);
+        FUZZ_CHECK(range.line >= 1 && (range.kind != HIT_FAULT_RANGE || range.text[0] != 0));
+    } else {
+        FUZZ_CHECK(records == fault.records);
+    }
     const int N = (int)(records < rows ? records : rows);
     Indel_Process(&T, &report.out, nullptr, 0, N);
     std::string said = outputEnd(&report);
@@ -152,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(sieveHits(&s, &in, &messages.out) == (range.line != 0 ? -1 : 0));
     FUZZ_CHECK(outputEnd(&messages).empty());
     FUZZ_CHECK(s.records == records);
-    FUZZ_CHECK(s.range.line == range.line && s.range.column == range.column &&
+    FUZZ_CHECK(s.range.line == range.line && s.range.column == range.column && s.range.kind == range.kind &&
                strcmp(s.range.text, range.text) == 0);
     if (range.line == 0)
         FUZZ_CHECK(s.table_rows == rows);

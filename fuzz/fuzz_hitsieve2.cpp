@@ -2,10 +2,14 @@
 // line per record, whatever the input.  For records that convert all 13
 // columns within their limits and have a defined split, the line must be
 // exactly the one the stream conversion
-// "%s %d %s %s %d %d %d %d %s %d %s %d %d" and the splitting rules give.  An
-// integer that does not fit 32 bits (column 4's number included) ends every
-// pass at the same record, with the same line, column and text, and the
-// counting pass's digit scan must have seen digits enough for it.
+// "%s %d %s %s %d %d %d %d %s %d %s %d %d" and the splitting rules give.  A
+// record that does not convert whole (an integer that does not fit 32 bits,
+// column 4's number included; a field that is no number; the input ending
+// inside it; a column 3 whose read name or locus would be cut) ends every
+// pass at the same record, with the same line, column and text, and it is
+// the record, column and kind that the stream conversion, column by column,
+// finds; the counting pass's look at the table's shape must leave a doubt
+// about such a table.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +77,57 @@ static std::vector<Expected> expectedLines(const std::string &text)
     return out;
 }
 
+// Where the column-by-column conversion first fails (a column 3 that would
+// be cut counts).
+static StreamFault expectedFault(const std::string &text)
+{
+    std::vector<char> word(text.size() + 1);
+    return firstFault(text, 13, [&](FILE *fp, int col) {
+        if (col == 3 || col == 4 || col == 9 || col == 11) {
+            const long at = ftell(fp);
+            int from = 0, to = 0;
+            if (fscanf(fp, " %n%s%n", &from, word.data(), &to) == EOF)
+                return (int)HIT_FAULT_TRUNCATED;
+            const char *tok = text.data() + at + from;
+            const size_t len = (size_t)(to - from);
+            if (col == 3) {
+                // bytes, zero bytes included: the read name before the last
+                // "_", the locus after the marker that follows it
+                const char *us = nullptr;
+                for (size_t i = 0; i < len; i++)
+                    if (tok[i] == '_')
+                        us = tok + i;
+                const size_t read = us != nullptr ? (size_t)(us - tok) : len;
+                const size_t locus = us != nullptr && us + 2 <= tok + len ? (size_t)(tok + len - (us + 2)) : 0;
+                if (len > 71 || read > 60 || locus > 60)
+                    return (int)HIT_FAULT_TOO_LONG;
+            } else if (col == 4) {
+                // the number after the last "_" of the name as kept: 60
+                // bytes, up to a zero byte
+                const std::string kept(tok, strnlen(tok, len < 60 ? len : 60));
+                const size_t us = kept.rfind('_');
+                if (us != std::string::npos) {
+                    size_t d = us + 1;
+                    if (d < kept.size() && (kept[d] == '+' || kept[d] == '-'))
+                        d++;
+                    size_t e = d;
+                    while (e < kept.size() && kept[e] >= '0' && kept[e] <= '9')
+                        e++;
+                    if (e > d && !fitsBits(kept.data() + us + 1, e - us - 1, 32))
+                        return (int)HIT_FAULT_RANGE;
+                }
+            }
+            return -1;
+        }
+        long w;
+        bool fits = true;
+        const int got = scanNumber(fp, text, 32, &w, &fits);
+        if (got == 1 && fits)
+            return -1;
+        return got == EOF ? (int)HIT_FAULT_TRUNCATED : got == 0 ? (int)HIT_FAULT_TOKEN : (int)HIT_FAULT_RANGE;
+    });
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     MemFile table;
@@ -94,24 +149,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(records >= 0 && short_records <= records + 1);
     std::string said = outputEnd(&lines);
     auto sameFault = [&range](const RangeFault &f) {
-        return f.line == range.line && f.column == range.column && strcmp(f.text, range.text) == 0;
+        return f.line == range.line && f.column == range.column && f.kind == range.kind &&
+               strcmp(f.text, range.text) == 0;
     };
+    const StreamFault fault = expectedFault(std::string((const char *)data, size));
+    FUZZ_CHECK((range.line != 0) == (fault.column != 0));
+    FUZZ_CHECK(records == fault.records);
+    if (fault.column != 0)
+        FUZZ_CHECK(range.column == fault.column && range.kind == fault.kind);
 
     // the check the driver runs before printing finds the same
     RangeFault checked;
     inOpenMemory(&in, (const char *)data, (int64_t)size);
-    FUZZ_CHECK(checkRanges(&in, &checked) == records);
+    int64_t checked_rows = -1;
+    FUZZ_CHECK(checkRanges(&in, &checked, &checked_rows) == records);
     FUZZ_CHECK(sameFault(checked));
+    if (checked.line == 0)
+        FUZZ_CHECK(checked_rows == rows);
     {
         std::vector<char> window(1 << 16);
         HitReader scan;
         inOpenMemory(&in, (const char *)data, (int64_t)size);
         hitReaderInit(&scan, &in, window.data(), (int64_t)window.size());
-        bool long_digits = false;
-        hitScanTable(&scan, &long_digits);
+        TableShape shape;
+        startShape(&shape);
+        hitScanTable(&scan, &shape);
         FUZZ_CHECK(hitRows(&scan) == rows);
+        // a table the shape vouches for converts whole
         if (range.line != 0)
-            FUZZ_CHECK(long_digits);
+            FUZZ_CHECK(shapeDoubts(&shape));
     }
 
     // the driver stores no row: its lines must be the same
@@ -137,11 +203,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(short_unmapped == short_records);
     FUZZ_CHECK(reader.range.column == range.column);
     if (range.column != 0)
-        FUZZ_CHECK(reader.range.line == range.line && strcmp(reader.range.text, range.text) == 0);
+        FUZZ_CHECK(reader.range.line == range.line && reader.range.kind == range.kind &&
+                   strcmp(reader.range.text, range.text) == 0);
     FUZZ_CHECK(outputEnd(&lines) == said);
 
     std::vector<Expected> expected = expectedLines(std::string((const char *)data, size));
-    // past a number that does not fit nothing is printed
+    // from a record that does not convert on nothing is printed
     FUZZ_CHECK(range.line != 0 ? (int64_t)expected.size() > records : (int64_t)expected.size() == records);
     expected.resize((size_t)records);
     size_t at = 0;

@@ -1,5 +1,6 @@
 // linkprune end to end on an in-memory table.  The run must either refuse an
-// over-long link name or a number beyond 32 bits (status 1, one message line
+// over-long link name, a number beyond 32 bits, a field that is no number or
+// a link cut short by the end of the table (status 1, one message line
 // naming the first such link, no rows) or write exactly
 // the links that survive the overlap rule, normalised, as the stream
 // conversion "%s %d %d %d %d %d %d %d %d %d" reads them.  The link reader
@@ -19,14 +20,15 @@
 struct Expected {
     int64_t name_len;
     int32_t v[9];
-    int column;   // the number (2 to 10) that did not fit 32 bits; 0 when all did
+    int column;   // the field (2 to 10) that did not convert; 0 when all did
+    int kind;     // LINK_FAULT_*: why it did not
 };
 
 // The expected standard output, or false when the table is refused (an
 // over-long name, a number beyond 32 bits), with the first refused link in
 // *refused_row; every link as the conversion reads it in *links.  A link is
-// read field after field and stops at the first field that is no number, or
-// that is one too large for 32 bits.
+// read field after field and stops at the first field that is no number,
+// that is one too large for 32 bits, or that the input ends before.
 static bool expectedRows(const std::string &text, std::string *out, std::vector<Expected> *links,
                          int64_t *refused_row)
 {
@@ -47,10 +49,10 @@ static bool expectedRows(const std::string &text, std::string *out, std::vector<
         for (int i = 0; i < 9; i++) {
             long w;
             bool fits;
-            if (scanNumber(fp, text, 32, &w, &fits) != 1)
-                break;
-            if (!fits) {
+            const int got = scanNumber(fp, text, 32, &w, &fits);
+            if (got != 1 || !fits) {
                 e.column = i + 2;
+                e.kind = got == EOF ? LINK_FAULT_TRUNCATED : got == 0 ? LINK_FAULT_TOKEN : LINK_FAULT_RANGE;
                 break;
             }
             e.v[i] = (int32_t)w;
@@ -112,8 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < 9; i++)
             FUZZ_CHECK(got[i] == e.v[i]);
         FUZZ_CHECK(l.range.column == e.column);
+        if (e.column != 0)
+            FUZZ_CHECK(l.range.kind == e.kind);
     }
     FUZZ_CHECK(n == links.size());
+
+    // a table the quick look at its shape vouches for converts whole
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    TableShape shape;
+    startLinkShape(&shape);
+    const int doubt = tableLeavesDoubt(&in, &shape);
+    FUZZ_CHECK(doubt >= 0);
+    if (doubt == 0)
+        for (const Expected &e : links)
+            FUZZ_CHECK(e.column == 0 && e.name_len < LINK_NAME_CAP);
 
     if (valid) {
         FUZZ_CHECK(status == 0);

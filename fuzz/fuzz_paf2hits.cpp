@@ -25,16 +25,21 @@ struct Row {
     char strand;
 };
 
-// Lines as the reading loop sees them: a last line without a line feed counts.
-std::vector<std::string> lines(const std::string &text)
+// Lines as the reading loop sees them: a last line without a line feed
+// counts; with crlf, a carriage return before a line feed is no part of its
+// line (a PAF's Windows line ends).
+std::vector<std::string> lines(const std::string &text, bool crlf = false)
 {
     std::vector<std::string> out;
     size_t from = 0;
     while (from < text.size()) {
         size_t nl = text.find('\n', from);
+        size_t end = nl;
         if (nl == std::string::npos)
-            nl = text.size();
-        out.push_back(text.substr(from, nl - from));
+            end = nl = text.size();
+        else if (crlf && end > from && text[end - 1] == '\r')
+            end--;
+        out.push_back(text.substr(from, end - from));
         from = nl + 1;
     }
     return out;
@@ -56,14 +61,16 @@ bool number(const std::string &s, int64_t *v)
     return true;
 }
 
+// Without white space that would split a table, nor a zero byte that would
+// end the name for every reader of the tables.
 bool name(const std::string &s)
 {
-    return !s.empty() && s.find_first_of(" \r\v\f") == std::string::npos;
+    return !s.empty() && s.find_first_of(std::string(" \r\v\f\0", 5)) == std::string::npos;
 }
 
 bool readRows(const std::string &text, std::vector<Row> *rows)
 {
-    for (const std::string &line : lines(text)) {
+    for (const std::string &line : lines(text, true)) {
         std::vector<std::string> f;
         size_t from = 0;
         for (;;) {

@@ -3,7 +3,11 @@
 // must either refuse the table cleanly (status 1, a message, an empty output
 // file) or write exactly the splice that the table describes; it refuses
 // exactly when a link lies outside the loaded records, runs backwards
-// (merge_start beyond merge_end) or holds a number beyond its column's type.  Spliced records are
+// (merge_start beyond merge_end), stands among the links of another merged
+// record (the table not grouped by merge_index), resumes before the link
+// before it in its record, or does not convert whole (a number beyond its
+// column's type, a field that is no number, the table ending inside the
+// link).  Spliced records are
 // written piece by piece; the expected text is built whole, the slow way.
 #include <cstdint>
 #include <cstdio>
@@ -43,7 +47,8 @@ struct Links {
     std::vector<int32_t> ref_index, strand, ref_start, ref_end, merge_start, merge_end;
     int64_t rows = 0;
     bool long_name = false;
-    bool too_big = false;   // a number beyond its column's type
+    bool too_big = false;   // a field that does not convert: a number beyond its
+                            // column's type, no number, or the input's end
 };
 
 static Links scanLinks(const std::string &text)
@@ -55,8 +60,9 @@ static Links scanLinks(const std::string &text)
     FUZZ_CHECK(fp != nullptr);
     std::vector<char> name(text.size() + 1);
     for (;;) {
-        // field after field: a field that is no number, or one too large
-        // for its column (merge_index 64 bits, the others 32), ends the link
+        // field after field: a field that is no number, one too large for
+        // its column (merge_index 64 bits, the others 32), or the input's
+        // end ends the link, and refuses the table
         int64_t v[9] = {0};
         int from = 0, to = 0;
         if (fscanf(fp, " %n%s%n", &from, name.data(), &to) == EOF)
@@ -64,9 +70,7 @@ static Links scanLinks(const std::string &text)
         for (int i = 0; i < 9; i++) {
             long w;
             bool fits;
-            if (scanNumber(fp, text, i == 1 ? 64 : 32, &w, &fits) != 1)
-                break;
-            if (!fits) {
+            if (scanNumber(fp, text, i == 1 ? 64 : 32, &w, &fits) != 1 || !fits) {
                 t.too_big = true;
                 break;
             }
@@ -132,8 +136,12 @@ static bool expectedOutput(const Links &t, const std::vector<SeqRecord> &refs,
             const int64_t k = head[(size_t)m] + j;
             FUZZ_CHECK(k < t.rows);
             const int64_t ms = t.merge_start[k], me = t.merge_end[k];
+            if (t.merge_index[k] != m)
+                return false;   // not grouped by merge_index
             if (ms < 0 || ms > L || me < 0 || me > L || ms > me)
                 return false;
+            if (j > 0 && me < resume)
+                return false;   // resumes before the link before it
             if (ms > resume)
                 seq.append(M.bases + resume, (size_t)(ms - resume));
             const SeqRecord &R = refs[(size_t)t.ref_index[k]];

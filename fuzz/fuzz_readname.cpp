@@ -4,8 +4,13 @@
 // group file's line count, nudged by the input's first byte so that files
 // with more and with fewer entries than expected both occur.  The two counts
 // must be those of names that occur more than once (names compared on their
-// first 59 characters, as the sort moves them), and a hit row matched by a
-// reads-group entry must be tagged with an entry of that name.
+// first 59 characters, as the sort moves them), a hit row matched by a
+// reads-group entry must be tagged with an entry of that name, and every
+// entry's insert size must be the number its third field starts with.  A
+// group file that is refused (an insert size that is no number, or a last
+// line without a line end cut before its fourth field) ends the process, as
+// the unit tests see; such inputs are told here by the file's own rules and
+// left out.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +18,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "common/infile.h"
 #include "common/outbuf.h"
@@ -34,6 +40,59 @@ static bool longDigitRun(const std::string &s)
     return false;
 }
 
+// The group file read as the tool reads it: pieces of at most 499 bytes up
+// to a line feed, each a C string, fields split on blanks.  Returns false
+// when the file is refused; else the insert sizes of the first M entries.
+static bool groupSizes(const std::string &file, int M, std::vector<long> *sizes)
+{
+    size_t pos = 0;
+    int entry = 0, fields = 0;
+    bool open = false;
+    while (pos < file.size()) {
+        size_t n = std::min<size_t>(499, file.size() - pos);
+        const size_t nl = file.find('\n', pos);
+        if (nl != std::string::npos && nl - pos < n)
+            n = nl - pos + 1;
+        std::string piece = file.substr(pos, n);
+        pos += n;
+        open = piece.back() != '\n';
+        piece.resize(strlen(piece.c_str()));
+        fields = 0;
+        size_t p = 0;
+        for (int field = 1; field <= 4; field++) {
+            while (p < piece.size() && piece[p] == ' ')
+                p++;
+            if (p == piece.size())
+                break;
+            fields = field;
+            const size_t start = p;
+            while (p < piece.size() && piece[p] != ' ')
+                p++;
+            if (entry >= M)
+                continue;
+            if (field == 3) {
+                const std::string text = piece.substr(start, std::min<size_t>(p - start, 99));
+                long v = 0;
+                int at = 0, end = 0;
+                if (sscanf(text.c_str(), " %n%ld%n", &at, &v, &end) != 1) {
+                    if (text.find_first_not_of(" \t\n\v\f\r") != std::string::npos)
+                        return false;   // no number where the size stands
+                    v = 0;
+                } else if (!fitsBits(text.c_str() + at, (size_t)(end - at), 32)) {
+                    return false;
+                }
+                sizes->push_back(v);
+            } else if (field == 4) {
+                entry++;
+            }
+        }
+        if (entry > (int)sizes->size())
+            return false;   // not reached: field 4 comes after field 3
+        sizes->resize((size_t)entry);
+    }
+    return !(open && fields > 0 && fields < 4);
+}
+
 static std::string key(const char *name)
 {
     return std::string(name, strnlen(name, 59));
@@ -47,6 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // an insert size that may not fit 32 bits ends the process (the unit
     // tests see to that): only a run of ten digits can be one
     if (longDigitRun(parts[1]))
+        return 0;
+    int M = (int)std::count(parts[1].begin(), parts[1].end(), '\n') + (size > 0 ? data[0] % 5 : 0) - 2;
+    if (M < 0)
+        M = 0;
+    std::vector<long> sizes;
+    if (!groupSizes(parts[1], M, &sizes))
         return 0;
     MemFile table, group;
     memFileOpen(&table, parts[0].data(), parts[0].size());
@@ -65,9 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(records >= 0);
     outputEnd(&sink);
     const int N = (int)std::min(records, rows);
-    int M = (int)std::count(parts[1].begin(), parts[1].end(), '\n') + (size > 0 ? data[0] % 5 : 0) - 2;
-    if (M < 0)
-        M = 0;
 
     char prog[] = "hitsieve2";
     char *argv[] = {prog, table.path, group.path, nullptr};
@@ -109,6 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            std::to_string(M) + "\ncontigs found: " + std::to_string(N) + " " +
                            std::to_string(shares) + " 0\n";
     FUZZ_CHECK(said == expected);
+    for (size_t t = 0; t < sizes.size(); t++)
+        FUZZ_CHECK(g.insert_size[t] == sizes[t]);
 
     releaseReadGroups(&g);
     hitsieve2::releaseRows(&T);

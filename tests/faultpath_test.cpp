@@ -455,8 +455,9 @@ std::vector<Hostile> hostileCases()
          echoes(hits14_spaced + hits14_spaced)},
         {"hitsieve2", "zero bytes in a row", &Inputs::hits13,
          nul("h\0t 37 SRR1.2_x7868 gi|7|_0 0 72 7868 7940 R 72 98.61 72 10140\n"), lines(1)},
+        // its read name would be cut
         {"hitsieve2", "a combined query name of 5000 characters", &Inputs::hits13,
-         "hit 37 " + long_token + "_x7868 gi|7|_0 0 72 7868 7940 R 72 98.61 72 10140\n", lines(1)},
+         "hit 37 " + long_token + "_x7868 gi|7|_0 0 72 7868 7940 R 72 98.61 72 10140\n", refused("ERROR main:: ")},
         {"hitsieve2", "a line of 2500 characters", &Inputs::hits13,
          "hit 37 SRR1.2_x7868 gi|7|_0 0" + pad + "72 7868 7940 R 72 98.61 72 10140\n", lines(1)},
     };

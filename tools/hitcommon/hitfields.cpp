@@ -1,6 +1,5 @@
 #include "tools/hitcommon/hitfields.h"
 
-#include "common/digitruns.h"
 #include "common/tokenloops.h"
 
 #include <cerrno>
@@ -20,9 +19,7 @@ void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad
     r->line_start = 0;
     r->line_feeds = 0;
     r->range = RangeFault{};
-    r->scan_digits = false;
-    r->long_digits = false;
-    r->digit_run = 0;
+    r->shape = nullptr;
 }
 
 #if defined(__SSE2__)
@@ -56,10 +53,10 @@ static inline uint64_t lineFeeds64(const char *q, int *count)
 }
 #endif
 
-// Counts the rows that end in bytes [from, to) of the window; with DIGITS,
-// also looks for a long run of digits in the same sweep (the counting pass,
+// Counts the rows that end in bytes [from, to) of the window; with SHAPE,
+// also looks at the table's shape in the same sweep (the counting pass,
 // hitScanTable), so that the bytes are brought in once.
-template <bool DIGITS>
+template <bool SHAPE>
 static void tally(HitReader *r, int64_t from, int64_t to)
 {
     const char *p = r->w.buf + from, *end = r->w.buf + to;
@@ -67,11 +64,10 @@ static void tally(HitReader *r, int64_t from, int64_t to)
     // 64 bytes at a time: only the first line that ends in a block can be
     // longer than a piece; the others are rows of their own
     const int64_t base = r->w.base;
-    bool long_digits = r->long_digits;
-    int64_t run = r->digit_run;
+    TableShape *shape = r->shape;
     for (; end - p >= 64; p += 64) {
-        if (DIGITS)
-            long_digits |= longDigits64(digitMask64(p), &run);
+        if (SHAPE)
+            shapeBlock(shape, p);
         int count;
         const uint64_t nl = lineFeeds64(p, &count);
         if (nl == 0)
@@ -82,11 +78,8 @@ static void tally(HitReader *r, int64_t from, int64_t to)
         rows += (first - start + PIECE - 1) / PIECE + count - 1;
         start = at + 64 - __builtin_clzll(nl);
     }
-    if (DIGITS) {
-        long_digits |= longDigitsTail(p, end - p, &run);
-        r->long_digits = long_digits;
-        r->digit_run = run;
-    }
+    if (SHAPE)
+        shapeBytes(shape, p, end - p);
     while (p < end) {
         const char *nl = (const char *)memchr(p, '\n', (size_t)(end - p));
         if (nl == nullptr)
@@ -122,25 +115,24 @@ static int64_t more(HitReader *r)
             r->err = errno != 0 ? errno : EIO;
         return 0;
     }
-    if (got > 0 && r->scan_digits)
+    if (got > 0 && r->shape != nullptr)
         tally<true>(r, r->w.end - got, r->w.end);
     else if (got > 0)
         tally<false>(r, r->w.end - got, r->w.end);
     return r->w.end - r->w.pos;
 }
 
-void hitScanTable(HitReader *r, bool *long_digits)
+void hitScanTable(HitReader *r, TableShape *shape)
 {
     InWindow *w = &r->w;
-    r->scan_digits = true;
+    r->shape = shape;
     for (;;) {
         w->pos = w->end;
         winRestart(w);
         if (more(r) == 0)
             break;
     }
-    r->scan_digits = false;
-    *long_digits = r->long_digits;
+    r->shape = nullptr;
 }
 
 // More bytes once every byte of the window has been taken: the window reads
@@ -161,7 +153,14 @@ static int64_t lineFeedsIn(const char *p, int64_t n)
 
 void rangeReason(const RangeFault *f, char *buf, size_t cap)
 {
-    rangeReason(buf, cap, f->line, f->column, f->text, 32);
+    if (f->kind == HIT_FAULT_TOKEN)
+        fieldReason(buf, cap, f->line, f->column, f->expected != nullptr ? f->expected : "a number", f->text);
+    else if (f->kind == HIT_FAULT_TRUNCATED)
+        truncatedReason(buf, cap, f->fields, f->of);
+    else if (f->kind == HIT_FAULT_TOO_LONG)
+        snprintf(buf, cap, "line %lld: column %d: %s", (long long)f->line, f->column, f->text);
+    else
+        rangeReason(buf, cap, f->line, f->column, f->text, 32);
 }
 
 // The line (from 1) of the window's byte p: the line feeds read so far, less
@@ -175,6 +174,34 @@ void hitNoteRange(HitReader *r, const char *p, int64_t n)
 {
     shownNumber(p, n, r->range.text);
     r->range.line = lineOf(r, p);
+    r->range.kind = HIT_FAULT_RANGE;
+}
+
+// Notes a token that does not convert: the conversion consumed some of it
+// (consumed) and stopped at the window's next unread byte.
+static void noteToken(HitReader *r, bool consumed)
+{
+    // the last byte taken is on the token's line (a line feed that broke a
+    // word belongs to the line it ends)
+    const char *at = r->w.buf + r->w.pos;
+    r->range.line = lineOf(r, consumed && r->w.pos > 0 ? at - 1 : at);
+    r->range.kind = HIT_FAULT_TOKEN;
+}
+
+void hitNoteTooLong(HitReader *r, const char *why)
+{
+    r->range.line = lineOf(r, r->w.buf + r->w.pos - (r->w.pos > 0));
+    r->range.kind = HIT_FAULT_TOO_LONG;
+    snprintf(r->range.text, sizeof r->range.text, "%s", why);
+}
+
+void hitNoteTruncated(HitReader *r, int fields, int of)
+{
+    r->range.line = lineOf(r, r->w.buf + r->w.end);
+    r->range.kind = HIT_FAULT_TRUNCATED;
+    r->range.fields = fields;
+    r->range.of = of;
+    r->range.text[0] = 0;
 }
 
 int64_t hitText(HitReader *r, char *out, int64_t cap)
@@ -188,6 +215,10 @@ int hitInt32(HitReader *r, int32_t *value)
     bool neg;
     NumberDigits nd;
     const int k = tokenMagnitude(&r->w, &m, &neg, &nd, [r] { return refill(r); });
+    if (k == FIELD_NONE) {
+        tokenFoundText(&r->w, &nd.sign, nd.sign != 0, r->range.text);
+        noteToken(r, nd.sign != 0);
+    }
     if (k != FIELD_OK)
         return k;
     int64_t v = 0;
@@ -199,12 +230,19 @@ int hitInt32(HitReader *r, int32_t *value)
     const int64_t n = tokenNumberText(&r->w, &nd, text, sizeof text);
     shownNumber(text, n, r->range.text);
     r->range.line = lineOf(r, r->w.buf + r->w.pos);
+    r->range.kind = HIT_FAULT_RANGE;
     return FIELD_RANGE;
 }
 
 int hitFloat(HitReader *r, float *value)
 {
-    return tokenFloat(&r->w, value, [r] { return refill(r); });
+    if (tokenSkipSpace(&r->w, [r] { return refill(r); }) < 0)
+        return FIELD_END;
+    const int64_t from = r->w.pos;
+    const int k = tokenFloat(&r->w, value, [r] { return refill(r); }, r->range.text);
+    if (k == FIELD_NONE)
+        noteToken(r, r->w.pos != from);
+    return k;
 }
 
 bool hitLineMore(HitReader *r, const char **p, const char **nl)

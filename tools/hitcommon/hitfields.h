@@ -17,22 +17,46 @@
 
 #include "common/fields.h"   // FIELD_END, FIELD_NONE, FIELD_OK
 #include "common/infile.h"
+#include "common/tableshape.h"
 #include "common/window.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-// An integer of the table whose digits do not fit a 32-bit field: the first
-// one met ends the run before anything of the table is printed.
-struct RangeFault {
-    int64_t line = 0;   // 1-based line of the number; 0: none met
-    int column = 0;     // column of the record being converted
-    char text[FIELD_SHOWN + 4] = {}; // the number as shownNumber quotes it
+// What ended a record before its last column.
+enum {
+    HIT_FAULT_RANGE = 0,      // an integer whose digits do not fit 32 bits
+    HIT_FAULT_TOKEN = 1,      // a token the number conversion does not take at all
+    HIT_FAULT_TRUNCATED = 2,  // the input ended inside the record
+    HIT_FAULT_TOO_LONG = 3,   // a text longer than what the row keeps of it (text says how)
 };
 
-// The reason of the refusal line (common's rangeReason for this fault).
+// A field of the table that does not convert: the first one met ends the run
+// before anything of the table is printed.
+struct RangeFault {
+    int64_t line = 0;   // 1-based line of the field (or of the input's end); 0: none met
+    int column = 0;     // column of the record being converted
+    int kind = HIT_FAULT_RANGE;
+    int fields = 0;     // HIT_FAULT_TRUNCATED: columns the last record has
+    int of = 0;         // HIT_FAULT_TRUNCATED: columns a record has
+    const char *expected = nullptr;  // HIT_FAULT_TOKEN: the column's name
+    char text[FIELD_SHOWN + 4] = {}; // the number or token as messages quote it
+};
+
+// The reason of the refusal line (common's rangeReason, fieldReason or
+// truncatedReason for this fault).
 void rangeReason(const RangeFault *f, char *buf, size_t cap);
+
+// Records the input's end inside a record of `of` columns that has `fields`
+// of them, as r->range.
+struct HitReader;
+void hitNoteTruncated(HitReader *r, int fields, int of);
+
+// Records a text that ends at the window's next unread byte and is longer
+// than what a row keeps of it, as r->range; why: "read name of 65
+// characters, the limit is 60".
+void hitNoteTooLong(HitReader *r, const char *why);
 
 struct HitReader {
     InWindow w;
@@ -46,9 +70,8 @@ struct HitReader {
     int64_t line_start;   // input offset where the current line began
     int64_t line_feeds;   // line feeds in the bytes read so far
     RangeFault range;     // the last integer that did not fit (hitInt32, hitNoteRange)
-    // hitScanTable: the tally also looks for a run of ten digits or more
-    bool scan_digits, long_digits;
-    int64_t digit_run;    // digits that end the bytes tallied so far
+    // hitScanTable: the tally also looks at the table's shape
+    TableShape *shape;
 };
 
 // buf holds cap bytes (at least 4096); a line longer than cap only ever takes
@@ -58,7 +81,8 @@ constexpr int64_t HIT_PAD = 64;
 void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad = 0);
 
 // As readText, readInt32 and readFloat of common/fields.h; an integer that
-// does not fit also leaves its text and line in r->range.
+// does not fit, or a token that does not convert (FIELD_NONE), also leaves
+// its text and line in r->range (the caller names the column).
 int64_t hitText(HitReader *r, char *out, int64_t cap);
 int hitInt32(HitReader *r, int32_t *value);
 int hitFloat(HitReader *r, float *value);
@@ -70,10 +94,10 @@ int64_t hitRows(const HitReader *r);
 // first min(n, 65) bytes at least), as one that does not fit.
 void hitNoteRange(HitReader *r, const char *p, int64_t n);
 
-// Reads the whole input, tallying its rows (hitRows); *long_digits when it
-// holds a run of ten or more digits anywhere: only an integer of that many
-// digits can fail to fit 32 bits.  A failed read shows in the reader.
-void hitScanTable(HitReader *r, bool *long_digits);
+// Reads the whole input, tallying its rows (hitRows) and looking at its
+// shape (common/tableshape.h, started by the caller): a table it leaves no
+// doubt about converts whole.  A failed read shows in the reader.
+void hitScanTable(HitReader *r, TableShape *shape);
 
 // Nonzero when a read failed.
 inline int hitFailed(const HitReader *r)

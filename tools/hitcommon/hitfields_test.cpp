@@ -317,9 +317,11 @@ TEST(HitReader, ScanFlagsRunsOfTenDigits)
             std::vector<char> buf(4096);
             HitReader r;
             hitReaderInit(&r, &in, buf.data(), 4096);
-            bool long_digits = false;
-            hitScanTable(&r, &long_digits);
-            EXPECT_EQ(long_digits, len >= 10) << at << " " << len;
+            // every column takes any token: only the digits can leave a doubt
+            TableShape shape;
+            shapeStart(&shape, 1, 1u, 1 << 20);
+            hitScanTable(&r, &shape);
+            EXPECT_EQ(shapeDoubts(&shape), len >= 10) << at << " " << len;
             inOpenMemory(&in, t.data(), (int64_t)t.size());
             LineCount count;
             ASSERT_EQ(countLines(&in, &count), 0);

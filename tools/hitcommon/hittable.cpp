@@ -89,13 +89,13 @@ int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *o
     return checkHitRows(program, path, *rows, out);
 }
 
-int scanHitRows(const char *program, const char *path, InFile *in, int64_t *rows, bool *long_digits,
+int scanHitRows(const char *program, const char *path, InFile *in, int64_t *rows, TableShape *shape,
                 OutBuf *out)
 {
     std::unique_ptr<char[]> buf(new char[SCAN_WINDOW]);
     HitReader r;
     hitReaderInit(&r, in, buf.get(), SCAN_WINDOW);
-    hitScanTable(&r, long_digits);
+    hitScanTable(&r, shape);
     inClose(in);
     if (hitFailed(&r)) {
         reportReadError(out, program, path, in);
@@ -121,7 +121,14 @@ void refuseRange(const char *program, const char *path, const RangeFault *f, Out
 {
     outStr(out, "ERROR main:: ");
     outStr(out, path);
-    outStr(out, " has an integer that does not fit 32 bits\n");
+    if (f->kind == HIT_FAULT_TOKEN)
+        outStr(out, " has a field that does not convert\n");
+    else if (f->kind == HIT_FAULT_TRUNCATED)
+        outStr(out, " ends inside a record\n");
+    else if (f->kind == HIT_FAULT_TOO_LONG)
+        outStr(out, " has a query name too long to split\n");
+    else
+        outStr(out, " has an integer that does not fit 32 bits\n");
     char reason[160];
     rangeReason(f, reason, sizeof reason);
     hitRefusal(program, path, reason);

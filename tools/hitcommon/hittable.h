@@ -63,21 +63,23 @@ int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run);
 int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *out);
 
 // First pass of a tool that converts as it prints: counts the rows of the
-// open table in as countHitRows does, and tells whether it holds a run of ten
-// or more digits anywhere (hitScanTable), which only a table with an integer
-// that may not fit does; closes in.  -1 after the message when the table
-// cannot be read or has too many rows.
-int scanHitRows(const char *program, const char *path, InFile *in, int64_t *rows, bool *long_digits,
+// open table in as countHitRows does, and looks at its shape (hitScanTable):
+// only a table the shape leaves a doubt about can hold a record that does
+// not convert whole; closes in.  -1 after the message when the table cannot
+// be read or has too many rows.
+int scanHitRows(const char *program, const char *path, InFile *in, int64_t *rows, TableShape *shape,
                 OutBuf *out);
 
 // The refusal of a table with more rows than HIT_ROWS_MAX: -1 after the
 // message, else 0.
 int checkHitRows(const char *program, const char *path, int64_t rows, OutBuf *out);
 
-// The refusal of a table with an integer that does not fit its 32-bit column:
-// "ERROR main:: PATH has an integer that does not fit 32 bits" and the
-// refusal line saying where ("line L: column C: \"TEXT\" does not fit a
-// 32-bit integer").
+// The refusal of a table with a field that does not convert: "ERROR main::
+// PATH has an integer that does not fit 32 bits" (or "... has a field that
+// does not convert", "... ends inside a record") and the refusal line saying
+// where ("line L: column C: \"TEXT\" does not fit a 32-bit integer", "line
+// L: column C: expected NAME, found \"TEXT\"", "truncated: the last record
+// has K of its N fields").
 void refuseRange(const char *program, const char *path, const RangeFault *f, OutBuf *out);
 
 // Opens path; false after message (to out) and the refusal line when it

@@ -10,6 +10,7 @@
 #include "arrayutil/arrayutil.h"
 #include "common/endrun.h"
 #include "common/fields.h"
+#include "common/tokenloops.h"
 #include "common/infile.h"
 #include "common/outbuf.h"
 #include "common/window.h"
@@ -82,6 +83,32 @@ int64_t nextPiece(InWindow *w, char *piece)
     stop(run, "ERROR Memory_Allocate:: reads group file ", run->path, reason);
 }
 
+// An insert size the conversion does not take at all (a field that is more
+// than the line end) ends the run too: its entry would get a size of 0.
+[[noreturn]] void refuseSizeText(const MatchRun *run, const char *field, int64_t line)
+{
+    const char *p = field;
+    while (*p != 0 && fieldIsSpace((unsigned char)*p))
+        p++;
+    int64_t n = 0;
+    while (p[n] != 0 && !fieldIsSpace((unsigned char)p[n]))
+        n++;
+    char found[FIELD_SHOWN + 4];
+    shownNumber(p, n, found);
+    char reason[200];
+    fieldReason(reason, sizeof reason, line, 3, "insert_size", found);
+    stop(run, "ERROR Memory_Allocate:: reads group file ", run->path, reason);
+}
+
+// A last line without a line end that stops before its fourth field: the
+// file was cut inside an entry.
+[[noreturn]] void refuseTruncated(const MatchRun *run, int fields)
+{
+    char reason[96];
+    truncatedReason(reason, sizeof reason, fields, 4);
+    stop(run, "ERROR Memory_Allocate:: reads group file ", run->path, reason);
+}
+
 int *allocInts(const MatchRun *run, int64_t n, const char *message)
 {
     int *p = (int *)calloc((size_t)(n > 0 ? n : 1), sizeof(int));
@@ -104,6 +131,15 @@ char **allocNames(const MatchRun *run, int64_t last_row)
     return m;
 }
 
+// Whether text holds more than white space.
+bool hasText(const char *text)
+{
+    for (; *text != 0; text++)
+        if (!fieldIsSpace((unsigned char)*text))
+            return true;
+    return false;
+}
+
 // Fields are split on blanks only; the line feed stays on the last field.
 // Field 4 completes the entry.  Returns the number of complete entries found
 // beyond the M that the tables hold; those are not stored.
@@ -123,13 +159,18 @@ int64_t readGroupFile(const MatchRun *run, ReadGroups *g, const char *path, int 
     int64_t beyond = 0;
     int64_t line = 1;
     int64_t n;
+    int fields = 0;       // of the last piece
+    bool open = false;    // the last piece has no line feed
     for (; (n = nextPiece(&w, piece)) > 0; line += piece[n - 1] == '\n') {
         char *p = piece;
+        open = piece[n - 1] != '\n';
+        fields = 0;
         for (int field = 1; field <= 4; field++) {
             while (*p == ' ')
                 p++;
             if (*p == '\0')
                 break;
+            fields = field;
             const char *start = p;
             while (*p != '\0' && *p != ' ')
                 p++;
@@ -144,8 +185,11 @@ int64_t readGroupFile(const MatchRun *run, ReadGroups *g, const char *path, int 
             } else if (field == 3) {
                 copyCut(size_field, start, len, SIZE_FIELD_CAP);
                 int32_t value = 0;
-                if (parseInt32(size_field, &value) == FIELD_RANGE)
+                const int k = parseInt32(size_field, &value);
+                if (k == FIELD_RANGE)
                     refuseSize(run, size_field, line);
+                if (k == FIELD_NONE && hasText(size_field))
+                    refuseSizeText(run, size_field, line);
                 g->insert_size[entry] = value;
             } else if (field == 4) {
                 const char *dot = (const char *)memchr(start, '.', len);
@@ -158,6 +202,8 @@ int64_t readGroupFile(const MatchRun *run, ReadGroups *g, const char *path, int 
     free(buf);
     if (n < 0)
         stop(run, "ERROR Memory_Allocate:: reads group file ", path, inReadError(&in));
+    if (open && fields > 0 && fields < 4)
+        refuseTruncated(run, fields);
     return beyond;
 }
 

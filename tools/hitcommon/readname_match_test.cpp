@@ -95,9 +95,8 @@ TEST_F(ReadnameMatch, GroupFileFieldsSplitOnBlanksOnly)
     run("r1 x 350 cellA.fq\n"
         "r2  x   7 cellB\n"        // no ".": the line end stays on the cell name
         "r3\tx y 5 c.d.e extra\n"  // a tab is part of the first field
-        "r4 x 12abc a\n"           // the size is its leading digits
-        "r5 x none b\n",
-        1, 5);
+        "r4 x 12abc a\n",          // the size is its leading digits
+        1, 4);
     EXPECT_STREQ(g.R_Name2[0], "r1");
     EXPECT_EQ(g.insert_size[0], 350);
     EXPECT_STREQ(g.cellname[0], "cellA");
@@ -108,8 +107,7 @@ TEST_F(ReadnameMatch, GroupFileFieldsSplitOnBlanksOnly)
     EXPECT_EQ(g.insert_size[2], 5);
     EXPECT_STREQ(g.cellname[2], "c");
     EXPECT_EQ(g.insert_size[3], 12);
-    EXPECT_EQ(g.insert_size[4], 0);
-    EXPECT_EQ(out, "reads found: 1 1 5\ncontigs found: 1 0 0\n");
+    EXPECT_EQ(out, "reads found: 1 1 4\ncontigs found: 1 0 0\n");
 }
 
 // An insert size that does not fit 32 bits ends the run before the summary
@@ -149,6 +147,38 @@ TEST_F(ReadnameMatch, AnInsertSizeThatDoesNotFitEndsTheRun)
     run("r1 x 00000000350 cellA.fq\nr2 x -0002147483648 cellB.fq\n", 1, 2);
     EXPECT_EQ(g.insert_size[0], 350);
     EXPECT_EQ(g.insert_size[1], INT32_MIN);
+    EXPECT_EQ(out, "reads found: 1 1 2\ncontigs found: 1 0 0\n");
+    EXPECT_EQ(err, "");
+}
+
+// An insert size the conversion does not take at all, and a file cut inside
+// its last entry (a last line without a line end that stops before its
+// fourth field), end the run the same way: no entry gets a size of 0.
+TEST_F(ReadnameMatch, AnEntryThatDoesNotConvertEndsTheRun)
+{
+    setRows({{"r1", "c"}});
+    const struct Case {
+        std::string file, err;   // after "hitsieve2: GROUP: "
+    } cases[] = {
+        {"r1 x 350 cellA.fq\nr5 x none b\n", "line 2: column 3: expected insert_size, found \"none\""},
+        {"r1 x -x cellA.fq\n", "line 1: column 3: expected insert_size, found \"-x\""},
+        {"r1 x 350 cellA.fq\n\nr5 x\tq n/a\n", "line 3: column 3: expected insert_size, found \"n/a\""},
+        {"r1 x 350 cellA.fq\nr2 x 7", "truncated: the last record has 3 of its 4 fields"},
+        {"r1 x 350 cellA.fq\nr2", "truncated: the last record has 1 of its 4 fields"},
+    };
+    for (const Case &c : cases) {
+        writeFile(dir + "/group", c.file);
+        std::string group = dir + "/group";
+        RunResult r = runInChild([&] {
+            char *argv[] = {(char *)"hitsieve2", (char *)"hits", group.data(), nullptr};
+            match(argv, 1, 4);
+        });
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_EQ(r.out, "ERROR Memory_Allocate:: reads group file \n") << c.file;
+        EXPECT_EQ(r.err, "hitsieve2: " + group + ": " + c.err + "\n");
+    }
+    // a three-field line with its line end is a line without an entry, as ever
+    run("r1 x 350 cellA.fq\nr2 x 7\n", 1, 2);
     EXPECT_EQ(out, "reads found: 1 1 2\ncontigs found: 1 0 0\n");
     EXPECT_EQ(err, "");
 }

@@ -130,16 +130,41 @@ TEST(HitsieveCli, AnIntegerThatDoesNotFitRefusesTheTable)
     EXPECT_EQ(r.err, "");
 }
 
-// A record cut short before its direction column keeps the direction every
-// column it did not reach keeps (0: forward); it does not vote reverse.
-TEST(HitsieveCli, ARecordWithoutDirectionVotesForward)
+// A record whose columns do not all convert (a token the number conversion
+// does not take at all, the table ending inside the record) ends the run
+// before the count lines, any report line or the echo, as a number that does
+// not fit does.  Partial numbers keep their reading ("99.0e" is 99), and
+// records that span lines or share one stay valid.
+TEST(HitsieveCli, ARecordThatDoesNotConvertRefusesTheTable)
 {
-    const std::string table = "q r 5 0 7 1 50 1000 1049 F 50 98.00 72 9000\n"
-                              "q r 5 0 7 60 100 1100 1149\n";
-    std::string path = tableFile(table);
+    const std::string good = "q r 5 0 7 1 50 1000 1049 F 50 98.00 72 9000\n";
+    const struct Case {
+        std::string table, out, err;   // after "ERROR main:: PATH" and "hitsieve: PATH: "
+    } cases[] = {
+        {good + "q r 5 0 7 60 100 1100 1149\n", " ends inside a record\n",
+         "truncated: the last record has 9 of its 14 fields\n"},
+        {good + "q r 5 0 7 60 100 1100 1149 F 41 99.0 72", " ends inside a record\n",
+         "truncated: the last record has 13 of its 14 fields\n"},
+        {good + "q r x 0 7 60 100 1100 1149 F 41 99.0 72 9000\n", " has a field that does not convert\n",
+         "line 2: column 3: expected hit_index, found \"x\"\n"},
+        {good + "q r 5 0 7 60 100\n1100 1149 F 41 n/a 72 9000\n", " has a field that does not convert\n",
+         "line 3: column 12: expected hit_identy, found \"n/a\"\n"},
+        {good + "q r 5 0 7 60 100 1100 1149 F 41 99.0 72 +\n", " has a field that does not convert\n",
+         "line 2: column 14: expected superlength, found \"+\"\n"},
+    };
+    for (const Case &c : cases) {
+        std::string path = tableFile(c.table);
+        RunResult r = runProgram(BIN, {path});
+        EXPECT_EQ(r.status, 1) << c.table;
+        EXPECT_EQ(r.out, "ERROR main:: " + path + c.out) << c.table;
+        EXPECT_EQ(r.err, "hitsieve: " + path + ": " + c.err);
+    }
+
+    const std::string valid = "q r 5 0 7 1 50 1000 1049 F 50 99.0e 72 9000 q r 5\n0 7 60 100 1100 1149 F 41 99 72 9000\n";
+    std::string path = tableFile(valid);
     RunResult r = runProgram(BIN, {path});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, completeOutput(path, 2, 2, "hit:-1 5 7 0 1 100 1000 1149 2100 9000\n", table));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, completeOutput(path, 2, 2, "hit:-1 5 7 0 1 100 1000 1149 2100 9000\n", valid));
 }
 
 TEST(HitsieveCli, OptionsComeBeforeThePath)

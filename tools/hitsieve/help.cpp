@@ -36,5 +36,8 @@ process listing and the date); "name:" and "reads:" lines; per query a
 candidate line, "hit:-1" (mostly forward) or "hit:-2"; the table echoed
 byte for byte; "Job finished for N reads!".
 
-Exit status: 0 after a complete run; 1 on any error.
+Exit status: 0 after a complete run; 1 on any error.  A number too large
+for its column, a field that is no number where a number stands, and a
+record cut short by the end of the table are refused before anything of the
+table is printed.
 )";

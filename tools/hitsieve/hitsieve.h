@@ -60,13 +60,16 @@ struct HitRecord {
     float identy;
     char direction[9];   // column 10: at most 8 characters
     bool has_direction;  // column 10 was reached
-    int range_column;    // nonzero: the integer of this column did not fit (r->range)
+    int range_column;    // nonzero: this column did not convert (r->range says why)
 };
 
-// The next record: 1 with *h filled, 0 at the end of the input.  A record
-// stops at the first column that does not convert; the next one begins where
-// that conversion stopped, whatever the line boundaries.  A record with an
-// integer that does not fit stops there too, with h->range_column set.
+enum { HIT_COLUMNS = 14 };
+
+// The next record: 1 with *h filled, 0 at the end of the input.  Records
+// follow one another whatever the line boundaries.  A record stops at the
+// first column that does not convert (an integer that does not fit, a token
+// the conversion does not take, the end of the input), with h->range_column
+// set and the fault in r->range.
 int readHit(HitReader *r, HitRecord *h);
 
 // Row i of t takes record h.
@@ -75,7 +78,7 @@ void storeHit(HitRows *t, int64_t i, const HitRecord *h);
 // Converts records until the end of the input, storing the first t->n_rows of
 // them.  Returns the number of records converted (which may exceed
 // t->n_rows), or -1 when the input could not be read (*err: its errno).  A
-// record with an integer that does not fit ends the conversion before it
+// record with a column that does not convert ends the conversion before it
 // (*range tells where).
 int64_t loadHits(HitRows *t, InFile *in, int *err = nullptr, RangeFault *range = nullptr);
 
@@ -113,11 +116,12 @@ struct SievePass {
     int64_t records = 0;         // records converted
     int64_t table_rows = 0;      // rows of the table, as the counting pass counts them
     int err = 0;                 // errno of a failed read
-    RangeFault range;            // the integer that did not fit, when one ended the pass
+    RangeFault range;            // the field that did not convert, when one ended the pass
 };
 
-// 0; -1 when the input could not be read (s->err set), an integer did not fit
-// (s->range set: the pass stops at its record, nothing of which is sieved), or
+// 0; -1 when the input could not be read (s->err set), a field did not
+// convert (s->range set: the pass stops at its record, nothing of which is
+// sieved), or
 // the block could not grow (its message printed to out).  s->block is left
 // allocated.
 int sieveHits(SievePass *s, InFile *in, OutBuf *out);

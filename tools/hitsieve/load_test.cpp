@@ -172,24 +172,47 @@ TEST(LoadHits, RecordsFollowOneAnotherAcrossLineBoundaries)
     releaseRows(&T);
 }
 
-TEST(LoadHits, ARecordEndsAtAColumnThatDoesNotConvert)
+// A record whose columns do not all convert ends the conversion before it,
+// saying where and why; nothing of it is stored.
+TEST(LoadHits, ARecordThatDoesNotConvertEndsTheConversion)
 {
-    // "x" stops the first record after its fourth column; the next record
-    // starts at "x" and takes the second line as the rest of its columns
-    Loaded l = load("q r 1 2 x\ny 5 6 7 8 9 10 11 F 12 13.5 14 15\n");
-    ASSERT_EQ(l.rows, 2);
-    EXPECT_EQ(l.records, 2);
-    EXPECT_EQ(T.hit_index[0], 1);
-    EXPECT_EQ(T.hit_quelen[0], 2);
-    EXPECT_EQ(T.hit_refdex[0], 0);
-    EXPECT_EQ(T.hit_rcdex[0], 0);   // column 10 never reached: 0, as every column not reached
-    EXPECT_EQ(T.superlength[0], 0);
-    EXPECT_EQ(T.hit_index[1], 5);
-    EXPECT_EQ(T.hit_locus2[1], 11);
-    EXPECT_EQ(T.hit_rcdex[1], 0);
-    EXPECT_FLOAT_EQ(T.hit_identy[1], 13.5f);
-    EXPECT_EQ(T.superlength[1], 15);
-    releaseRows(&T);
+    const std::string good = "q r 1 0 7 1 50 1000 1049 F 50 98 72 9000\n";
+    const struct Case {
+        std::string table;
+        int64_t records, line;
+        int column, kind, fields;
+        std::string text, expected;
+    } cases[] = {
+        {good + "q r 1 2 x\ny 5 6 7 8 9 10 11 F 12 13.5 14 15\n", 1, 2, 5, HIT_FAULT_TOKEN, 0, "x", "hit_refdex"},
+        {good + "q r 1 2 3 4 5 6 7 F 8 nax 10 11\n", 1, 2, 12, HIT_FAULT_TOKEN, 0, "nax", "hit_identy"},
+        {good + "q r 1 2 3 4 5 6 7 F 8 9.5 10 -z\n", 1, 2, 14, HIT_FAULT_TOKEN, 0, "-z", "superlength"},
+        {good + "q r 5 0 7 60 100 1100 1149\n", 1, 3, 10, HIT_FAULT_TRUNCATED, 9, "", ""},
+        {good + "q", 1, 2, 2, HIT_FAULT_TRUNCATED, 1, "", ""},
+    };
+    for (const Case &c : cases) {
+        std::string path = tempDir() + "/t.hits";
+        writeFile(path, c.table);
+        OutCapture cap;
+        ASSERT_EQ(allocateRows(&T, 3, captureStart(&cap)), 0);
+        EXPECT_EQ(captureEnd(&cap), "");
+        InFile in;
+        ASSERT_EQ(inOpen(&in, path.c_str()), 0);
+        RangeFault range;
+        EXPECT_EQ(loadHits(&T, &in, nullptr, &range), c.records) << c.table;
+        inClose(&in);
+        EXPECT_EQ(range.line, c.line) << c.table;
+        EXPECT_EQ(range.column, c.column) << c.table;
+        EXPECT_EQ(range.kind, c.kind) << c.table;
+        if (c.kind == HIT_FAULT_TOKEN) {
+            EXPECT_STREQ(range.text, c.text.c_str());
+            EXPECT_STREQ(range.expected, c.expected.c_str());
+        } else {
+            EXPECT_EQ(range.fields, c.fields);
+            EXPECT_EQ(range.of, 14);
+        }
+        EXPECT_EQ(T.hit_index[1], 0);   // nothing of it is stored
+        releaseRows(&T);
+    }
 }
 
 TEST(LoadHits, ExtraRecordsAreCountedNotStored)

@@ -89,14 +89,37 @@ static bool fastRecord(HitReader *r, HitRecord *h)
     return true;
 }
 
-// Column column into *v; false when it does not convert (h->range_column set
-// when it does not fit).
+// The columns of the 14-column table as refusals name them.
+static const char *const COLUMN_NAME[HIT_COLUMNS] = {
+    "query name", "reference name", "hit_index",  "hit_quelen", "hit_refdex", "hit_read1",  "hit_read2",
+    "hit_locus1", "hit_locus2",     "direction",  "hit_length", "hit_identy", "readlength", "superlength"};
+
+// The record stops at column col, which did not convert (k): h->range_column
+// says where, r->range why.
+static void stopAt(HitReader *r, HitRecord *h, int col, int k)
+{
+    h->range_column = col;
+    if (k == FIELD_END)
+        hitNoteTruncated(r, col - 1, HIT_COLUMNS);
+    else if (k == FIELD_NONE)
+        r->range.expected = COLUMN_NAME[col - 1];
+}
+
+// Column col into *v; false when it does not convert.
 static bool column(HitReader *r, HitRecord *h, int col, int32_t *v)
 {
     const int k = hitInt32(r, v);
-    if (k == FIELD_RANGE)
-        h->range_column = col;
+    if (k != FIELD_OK)
+        stopAt(r, h, col, k);
     return k == FIELD_OK;
+}
+
+static bool textColumn(HitReader *r, HitRecord *h, int col, char *out, int64_t cap)
+{
+    if (hitText(r, out, cap) != FIELD_END)
+        return true;
+    stopAt(r, h, col, FIELD_END);
+    return false;
 }
 
 // Converts the columns after the first, stopping at the first that does not
@@ -104,18 +127,24 @@ static bool column(HitReader *r, HitRecord *h, int col, int32_t *v)
 static void slowRecord(HitReader *r, HitRecord *h)
 {
     char name[64];   // column 2, discarded: at most 63 characters
-    if (hitText(r, name, sizeof name) == FIELD_END)
+    if (!textColumn(r, h, 2, name, sizeof name))
         return;
     int32_t *before[] = {&h->index, &h->quelen, &h->refdex, &h->read1, &h->read2, &h->locus1, &h->locus2};
     for (int c = 0; c < 7; c++)
         if (!column(r, h, 3 + c, before[c]))
             return;
-    if (hitText(r, h->direction, sizeof h->direction) == FIELD_END)
+    if (!textColumn(r, h, 10, h->direction, sizeof h->direction))
         return;
     h->has_direction = true;
-    if (!column(r, h, 11, &h->length) || hitFloat(r, &h->identy) != FIELD_OK || !column(r, h, 13, &h->readlen))
+    if (!column(r, h, 11, &h->length))
         return;
-    column(r, h, 14, &h->superlen);
+    const int k = hitFloat(r, &h->identy);
+    if (k != FIELD_OK) {
+        stopAt(r, h, 12, k);
+        return;
+    }
+    if (column(r, h, 13, &h->readlen))
+        column(r, h, 14, &h->superlen);
 }
 
 int readHit(HitReader *r, HitRecord *h)
@@ -157,6 +186,8 @@ int64_t loadHits(HitRows *t, InFile *in, int *err, RangeFault *range)
     HitRecord h;
     while (readHit(&r, &h)) {
         if (h.range_column != 0) {
+            if (hitFailed(&r))
+                break;
             if (range != nullptr) {
                 *range = r.range;
                 range->column = h.range_column;

@@ -101,7 +101,7 @@ int sieveHits(SievePass *s, InFile *in, OutBuf *out)
     HitRecord h;
     const bool tallying = s->rows < 0;
     while (readHit(&r, &h)) {
-        if (h.range_column != 0) {
+        if (h.range_column != 0 && !hitFailed(&r)) {
             s->range = r.range;
             s->range.column = h.range_column;
             s->table_rows = hitRows(&r);

@@ -36,9 +36,11 @@ Output, all on standard output: the output of a diagnostic command (a
 process listing and the date), then one line per row: tag, score, read
 name, locus, reference number, the four coordinates, direction, length,
 identity, read length, reference length.  Integers are printed from their
-values; direction and identity are copied as written.  Rows with missing
-columns are printed with 0 or empty text and counted in a warning on
-standard error.
+values; direction and identity are copied as written.
 
-Exit status: 0 after a complete run; 1 on any error.
+Exit status: 0 after a complete run; 1 on any error.  A number too large
+for its column, a field that is no number where a number stands, a record
+cut short by the end of the table, and a combined query name whose read
+name or locus would be cut (more than 60 characters each, 71 in all) are
+refused before any line is printed.
 )";

@@ -65,8 +65,10 @@ void releaseRows(HitRows *t);
 // Returns the number of records, or -1 when the input could not be read
 // (*err: its errno); *short_records counts those that ended before their 13th
 // column, *table_rows the table's rows as the counting pass counts them (when
-// the input was read to its end).  A record with an integer that does not fit
-// (column 4's number included) ends the pass before it: *range tells where
+// the input was read to its end).  A record that does not convert whole (an
+// integer that does not fit, column 4's number included; a token the
+// conversion does not take; the end of the input inside it; a column 3 too
+// long to split whole) ends the pass before it: *range tells where
 // (range->line 0 when none did).
 int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err = nullptr,
                     int64_t *table_rows = nullptr, RangeFault *range = nullptr);
@@ -77,11 +79,18 @@ int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records,
 // integer that does not fit (r->range.column nonzero), shows in the reader.
 int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_records);
 
+// The shape of a 13-column table (common/tableshape.h) that leaves no doubt
+// that every record converts whole: columns 1, 3, 4, 9 and 11 take any
+// token, and no token has as many as 61 bytes (a column 3 of up to 60 is
+// never cut).
+void startShape(TableShape *shape);
+
 // Converts the records as relabelHits does, printing and storing nothing,
-// up to the first with an integer that does not fit (*range; range->line 0
-// when there is none).  The number of records before it, -1 when the input
-// could not be read.
-int64_t checkRanges(InFile *in, RangeFault *range);
+// up to the first that does not convert whole (*range; range->line 0 when
+// there is none).  The number of records before it, -1 when the input could
+// not be read; *table_rows (when not null) the rows of what was read, as the
+// counting pass counts them: of the whole table when none was refused.
+int64_t checkRanges(InFile *in, RangeFault *range, int64_t *table_rows = nullptr);
 
 // Column 3 split at its last "_": the read name before it, the locus name
 // after the "_" and one marker character.  Both are cut to cap - 1 bytes.

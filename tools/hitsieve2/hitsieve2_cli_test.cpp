@@ -118,6 +118,35 @@ TEST(Hitsieve2Cli, AnIntegerThatDoesNotFitRefusesTheTable)
     EXPECT_EQ(r.err, "");
 }
 
+// A record whose columns do not all convert, or whose column 3 holds more
+// than the read name and locus a row keeps, ends the run before any line is
+// printed, as a number that does not fit does.
+TEST(Hitsieve2Cli, ARecordThatDoesNotConvertRefusesTheTable)
+{
+    const std::string good = "hit 3 a_b_c9 ctg_x 1 42 5475 5517 F 42 100.00 72 10112\n";
+    const struct Case {
+        std::string table, out, err;   // after "ERROR main:: PATH" and "hitsieve2: PATH: "
+    } cases[] = {
+        {good + "hit 3 a_b_c9 ctg_x 1 42 5475", " ends inside a record\n",
+         "truncated: the last record has 7 of its 13 fields\n"},
+        {good + "hit 3 a_b_c9 ctg_x 1 42 5475 5517 F 42 100.00 72\n", " ends inside a record\n",
+         "truncated: the last record has 12 of its 13 fields\n"},
+        {good + "hit 3 a_b_c9 ctg_x 1 42 5475 5517 F 4x2 100.00 72 10112\n", " has a field that does not convert\n",
+         "line 2: column 13: expected superlength, found \".00\"\n"},
+        {good + "hit 3 a_b_c9 ctg_x one 42 5475 5517 F 42 100.00 72 10112\n", " has a field that does not convert\n",
+         "line 2: column 5: expected hit_read1, found \"one\"\n"},
+        {good + "hit 3 " + std::string(64, 'r') + "_x1234567 ctg_x 1 42 5475 5517 F 42 100.00 72 10112\n",
+         " has a query name too long to split\n", "line 2: column 3: query name of 73 characters, the limit is 71\n"},
+    };
+    for (const Case &c : cases) {
+        std::string path = tableFile(c.table);
+        RunResult r = runProgram(BIN, {path});
+        EXPECT_EQ(r.status, 1) << c.table;
+        EXPECT_EQ(r.out, "ERROR main:: " + path + c.out) << c.table;
+        EXPECT_EQ(r.err, "hitsieve2: " + path + ": " + c.err);
+    }
+}
+
 TEST(Hitsieve2Cli, OptionsAndPaths)
 {
     std::string path = tableFile(TABLE);
@@ -172,14 +201,14 @@ TEST(Hitsieve2Cli, ReadErrorEndsWithStatusOne)
     EXPECT_EQ(r.out, "ERROR main:: cannot read /proc/self/mem\n");
 }
 
-TEST(Hitsieve2Cli, ShortAndExtraRecordsArePrintedAndReported)
+// (A short record is refused: ARecordThatDoesNotConvertRefusesTheTable.)
+TEST(Hitsieve2Cli, ExtraRecordsArePrintedAndReported)
 {
-    std::string path = tableFile("t1 1 a_x1 c_1 1 2 3 4 F 5 99 6 7 t2 2 b_x2 c_2 1 2 3 4 R 5 98 6 7\nt3 3 q_x1 chr_3 1 2\n");
+    std::string path = tableFile("t1 1 a_x1 c_1 1 2 3 4 F 5 99 6 7 t2 2 b_x2 c_2 1 2 3 4 R 5 98 6 7\n");
     RunResult r = runProgram(BIN, {path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "t1 1 a 1 1 1 2 3 4 F 5 99 6 7\nt2 2 b 2 2 1 2 3 4 R 5 98 6 7\nt3 3 q 1 3 1 2 0 0  0  0 0\n");
-    EXPECT_EQ(r.err, "WARNING main:: 1 records of " + path + " have fewer than 13 columns\n" +
-                         "WARNING main:: 1 records beyond the 2 rows of " + path + " were printed but not stored\n");
+    EXPECT_EQ(r.out, "t1 1 a 1 1 1 2 3 4 F 5 99 6 7\nt2 2 b 2 2 1 2 3 4 R 5 98 6 7\n");
+    EXPECT_EQ(r.err, "WARNING main:: 1 records beyond the 1 rows of " + path + " were printed but not stored\n");
 }
 
 TEST(Hitsieve2Cli, WriteFailuresEndWithStatusOne)

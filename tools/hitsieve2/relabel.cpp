@@ -1,5 +1,6 @@
 // The relabelling pass: each 13-column record printed as a 14-column line
 // with the read name, the locus name and the reference number split out.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -48,6 +49,25 @@ static void splitQuery(Text query, Text *read_name, Text *locus, const char *lo)
     const char *end = query.p + query.n;
     // a token that ends at the "_" has no marker and no locus
     *locus = p + 1 < end ? cut(p + 2, (size_t)(end - (p + 2)), NAME_CAP) : Text{end, 0};
+}
+
+// Whether splitQuery keeps all of a column-3 token of query.n bytes (its
+// first bytes at query.p, at least those up to its last "_"): a cut locus
+// would be a wrong locus.  When not, why says so.
+static bool queryFits(Text query, const char *lo, char *why, size_t cap)
+{
+    const char *p = hitLastByte(query.p, query.n < QUERY_CAP ? query.n : 0, '_', lo);
+    const size_t read_len = p != nullptr ? (size_t)(p - query.p) : query.n;
+    const size_t locus_len = p != nullptr && p + 2 <= query.p + query.n ? (size_t)(query.p + query.n - (p + 2)) : 0;
+    if (query.n >= QUERY_CAP)
+        snprintf(why, cap, "query name of %zu characters, the limit is %d", query.n, QUERY_CAP - 1);
+    else if (read_len >= NAME_CAP)
+        snprintf(why, cap, "read name of %zu characters, the limit is %d", read_len, NAME_CAP - 1);
+    else if (locus_len >= NAME_CAP)
+        snprintf(why, cap, "locus name of %zu characters, the limit is %d", locus_len, NAME_CAP - 1);
+    else
+        return true;
+    return false;
 }
 
 void splitQueryName(const char *text, char *read_name, char *locus_name, int cap)
@@ -140,6 +160,9 @@ static bool fastRecord(HitReader *r, Record *h)
     h->head = Text{tok, plain_head && len < NAME_CAP ? (size_t)(p - tok) : 0};
     if (!fastToken(&p, nl + 1, &tok, &len))
         return false;
+    char why[FIELD_SHOWN + 4];
+    if (!queryFits(Text{tok, (size_t)len}, r->w.buf, why, sizeof why))
+        return false;
     h->query = cut(tok, (size_t)len, QUERY_CAP);
     if (!fastToken(&p, nl + 1, &tok, &len))
         return false;
@@ -201,6 +224,8 @@ static bool plainLine(HitReader *r, const char **p, HitMap *m, int32_t *referenc
     for (int k : {1, 4, 5, 6, 7, 9, 11, 12})
         ok &= hitPlainInt(m, k);
     const int32_t *e = m->end;
+    char why[FIELD_SHOWN + 4];
+    ok = ok && queryFits(Text{*p + e[1] + 1, (size_t)(e[2] - e[1] - 1)}, r->w.buf, why, sizeof why);
     Text num;
     // a number that does not fit is told by the field-by-field path
     return ok && referenceNumberOf(cut(*p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP), r->w.buf, reference,
@@ -247,14 +272,42 @@ static bool plainRecord(HitReader *r, OutBuf *o)
     return true;
 }
 
-// Column col into *v; false when it does not convert (h->range_column set
-// when it does not fit).
+// The columns of the 13-column table as refusals name them.
+static const char *const COLUMN_NAME[] = {
+    "tagname",    "hit_score", "query name", "reference name", "hit_read1",  "hit_read2",  "hit_locus1",
+    "hit_locus2", "direction", "hit_length", "identity",       "readlength", "superlength"};
+enum { COLUMNS = 13 };
+
+// The record stops at column col, which did not convert (k): h->range_column
+// says where, r->range why.
+static void stopAt(HitReader *r, Record *h, int col, int k)
+{
+    h->range_column = col;
+    if (k == FIELD_END)
+        hitNoteTruncated(r, col - 1, COLUMNS);
+    else if (k == FIELD_NONE)
+        r->range.expected = COLUMN_NAME[col - 1];
+}
+
+// Column col into *v; false when it does not convert.
 static bool column(HitReader *r, Record *h, int col, int32_t *v)
 {
     const int k = hitInt32(r, v);
-    if (k == FIELD_RANGE)
-        h->range_column = col;
+    if (k != FIELD_OK)
+        stopAt(r, h, col, k);
     return k == FIELD_OK;
+}
+
+// Text column col into out (cap bytes); its whole length in *len.
+static bool textColumn(HitReader *r, Record *h, int col, char *out, int64_t cap, int64_t *len = nullptr)
+{
+    const int64_t n = hitText(r, out, cap);
+    if (len != nullptr)
+        *len = n;
+    if (n != FIELD_END)
+        return true;
+    stopAt(r, h, col, FIELD_END);
+    return false;
 }
 
 // Whether the reference number of text (in the window when in_window) fits;
@@ -276,15 +329,23 @@ static bool referenceFits(HitReader *r, Record *h, Text ref, const char *lo, boo
     return false;
 }
 
-// Columns 2 to 13, stopping at the first that does not convert.  Returns the
-// number of columns converted, counting column 1.
+// Columns 2 to 13, stopping at the first that does not convert (or a column
+// 3 too long to split).  Returns the number of columns converted, counting
+// column 1.
 static int slowColumns(HitReader *r, Record *h, RecordText *x)
 {
     if (!column(r, h, 2, &h->score))
         return 1;
-    if (hitText(r, x->query, QUERY_CAP) == FIELD_END)
+    int64_t query_len = 0;
+    if (!textColumn(r, h, 3, x->query, QUERY_CAP, &query_len))
         return 2;
-    if (hitText(r, x->ref, NAME_CAP) == FIELD_END)
+    char why[FIELD_SHOWN + 4];
+    if (!queryFits(Text{x->query, (size_t)query_len}, x->query, why, sizeof why)) {
+        h->range_column = 3;
+        hitNoteTooLong(r, why);
+        return 2;
+    }
+    if (!textColumn(r, h, 4, x->ref, NAME_CAP))
         return 3;
     if (!referenceFits(r, h, textOf(x->ref), x->ref, false))
         return 4;
@@ -292,11 +353,11 @@ static int slowColumns(HitReader *r, Record *h, RecordText *x)
     for (int c = 0; c < 4; c++)
         if (!column(r, h, 5 + c, coords[c]))
             return 4 + c;
-    if (hitText(r, x->direction, DIRECTION_CAP) == FIELD_END)
+    if (!textColumn(r, h, 9, x->direction, DIRECTION_CAP))
         return 8;
     if (!column(r, h, 10, &h->length))
         return 9;
-    if (hitText(r, x->identity, TEXT_CAP) == FIELD_END)
+    if (!textColumn(r, h, 11, x->identity, TEXT_CAP))
         return 10;
     if (!column(r, h, 12, &h->readlen))
         return 11;
@@ -442,7 +503,7 @@ int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_rec
     return records;
 }
 
-// A record that plainLine takes: nothing in it can fail to fit.  Consumed
+// A record that plainLine takes: nothing in it can fail to convert.  Consumed
 // as plainRecord consumes it; false (nothing consumed) for any other record.
 static bool plainFits(HitReader *r)
 {
@@ -455,7 +516,14 @@ static bool plainFits(HitReader *r)
     return true;
 }
 
-int64_t checkRanges(InFile *in, RangeFault *range)
+void startShape(TableShape *shape)
+{
+    // columns 1, 3, 4, 9 and 11, from 0
+    const uint32_t text = 1u << 0 | 1u << 2 | 1u << 3 | 1u << 8 | 1u << 10;
+    shapeStart(shape, 13, text, NAME_CAP);
+}
+
+int64_t checkRanges(InFile *in, RangeFault *range, int64_t *table_rows)
 {
     std::unique_ptr<char[]> buf(new char[LOAD_WINDOW + HIT_PAD]);
     HitReader r;
@@ -475,6 +543,8 @@ int64_t checkRanges(InFile *in, RangeFault *range)
             break;
         }
     }
+    if (table_rows != nullptr)
+        *table_rows = hitRows(&r);
     return hitFailed(&r) ? -1 : records;
 }
 

@@ -148,21 +148,61 @@ TEST(RelabelHits, RecordsFollowOneAnotherAcrossLineBoundaries)
     EXPECT_EQ(T.superlength[1], 14);
 }
 
-TEST(RelabelHits, ShortRecordsShowNoTextTheyDidNotRead)
+// A record whose columns do not all convert ends the pass: nothing of it is
+// printed or stored, never an earlier record's text or zeros.
+TEST(RelabelHits, RecordsThatDoNotConvertEndThePass)
 {
-    // a record cut off by the end of the file after six columns
-    Relabelled r = relabel("t1 5 r1_x10 c_1 1 2 3 4 F 5 99 6 7\nt2 6 q_x1 chr_3 1 2\n");
-    EXPECT_EQ(r.out, "t1 5 r1 10 1 1 2 3 4 F 5 99 6 7\nt2 6 q 1 3 1 2 0 0  0  0 0\n");
-    EXPECT_EQ(r.records, 2);
-    EXPECT_EQ(r.short_records, 1);
-    // a column that does not convert ends the record; the next starts there
-    r = relabel("t1 x r1_x10 c_1 1 2 3 4 F 5 99 6 7\n");
-    EXPECT_EQ(r.out, "t1 0   0 0 0 0 0  0  0 0\n"
-                     "x 0   0 0 0 0 0  0  0 0\n"
-                     "r1_x10 0   0 0 0 0 0  0  0 0\n"
-                     "c_1 1 2  0 4 0 0 0  0  0 0\n"
-                     "F 5 99  0 7 0 0 0  0  0 0\n");
-    EXPECT_EQ(r.short_records, 5);
+    const std::string good = "t1 5 r1_x10 c_1 1 2 3 4 F 5 99 6 7\n";
+    const struct Case {
+        std::string table;
+        int64_t line;
+        int column, kind, fields;
+        std::string text;
+    } cases[] = {
+        // a truncated record's line is that of the input's end
+        {good + "t2 6 q_x1 chr_3 1 2\n", 3, 7, HIT_FAULT_TRUNCATED, 6, ""},
+        {good + "t1 x r1_x10 c_1 1 2 3 4 F 5 99 6 7\n", 2, 2, HIT_FAULT_TOKEN, 0, "x"},
+        {good + "t1 1 r1_x10 c_1 1 2 3 4 F 5 99 6 -\n", 2, 13, HIT_FAULT_TOKEN, 0, "-"},
+        {good + "t1 1 " + std::string(61, 'r') + "_x1 c_1 1 2 3 4 F 5 99 6 7\n", 2, 3, HIT_FAULT_TOO_LONG, 0,
+         "read name of 61 characters, the limit is 60"},
+        {good + "t1 1 r_x" + std::string(61, '7') + " c_1 1 2 3 4 F 5 99 6 7\n", 2, 3, HIT_FAULT_TOO_LONG, 0,
+         "locus name of 61 characters, the limit is 60"},
+        {good + "t1 1 " + std::string(60, 'r') + "_x12345678901 c_1 1 2 3 4 F 5 99 6 7\n", 2, 3, HIT_FAULT_TOO_LONG,
+         0, "query name of 73 characters, the limit is 71"},
+    };
+    for (const Case &c : cases) {
+        std::string path = tempDir() + "/t.hits";
+        writeFile(path, c.table);
+        OutCapture cap;
+        OutBuf *out = captureStart(&cap);
+        ASSERT_EQ(allocateRows(&T, 2, out), 0);
+        InFile in;
+        ASSERT_EQ(inOpen(&in, path.c_str()), 0);
+        int64_t short_records = 0;
+        RangeFault range;
+        EXPECT_EQ(relabelHits(&T, &in, out, &short_records, nullptr, nullptr, &range), 1) << c.table;
+        inClose(&in);
+        EXPECT_EQ(captureEnd(&cap), "t1 5 r1 10 1 1 2 3 4 F 5 99 6 7\n");
+        EXPECT_EQ(range.line, c.line) << c.table;
+        EXPECT_EQ(range.column, c.column) << c.table;
+        EXPECT_EQ(range.kind, c.kind) << c.table;
+        if (c.kind == HIT_FAULT_TRUNCATED) {
+            EXPECT_EQ(range.fields, c.fields);
+            EXPECT_EQ(range.of, 13);
+        } else {
+            EXPECT_STREQ(range.text, c.text.c_str());
+        }
+        EXPECT_STREQ(T.names.R_Name[1], "");   // nothing of it is stored
+        // the check pass finds the same
+        ASSERT_EQ(inOpen(&in, path.c_str()), 0);
+        RangeFault checked;
+        EXPECT_EQ(checkRanges(&in, &checked), 1);
+        inClose(&in);
+        EXPECT_EQ(checked.line, c.line);
+        EXPECT_EQ(checked.column, c.column);
+        EXPECT_STREQ(checked.text, range.text);
+        releaseRows(&T);
+    }
 }
 
 TEST(RelabelHits, RecordsBeyondTheRowsArePrintedNotStored)
@@ -179,9 +219,9 @@ TEST(RelabelHits, LongTokensAreCutToTheirColumns)
 {
     const std::string tag(100, 't'), query = std::string(60, 'q') + "_x" + std::string(9, '5'),
                       ref = std::string(80, 'c') + "_4", dir(70, 'd'), ident(70, '9');
-    Relabelled r = relabel(tag + " 1 " + query + "9999 " + ref + " 1 2 3 4 " + dir + " 5 " + ident + " 6 7\n");
-    // column 3 keeps 71 characters, columns 1 and 4 60, column 11 63;
-    // column 9 has no limit of its own
+    Relabelled r = relabel(tag + " 1 " + query + " " + ref + " 1 2 3 4 " + dir + " 5 " + ident + " 6 7\n");
+    // columns 1 and 4 keep 60 characters, column 11 63; column 9 has no
+    // limit of its own; column 3 (71 characters here) is never cut
     EXPECT_EQ(r.out, std::string(60, 't') + " 1 " + std::string(60, 'q') + " " + std::string(9, '5') + " 0 1 2 3 4 " +
                          dir + " 5 " + std::string(63, '9') + " 6 7\n");
     EXPECT_EQ(r.short_records, 0);

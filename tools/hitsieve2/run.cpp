@@ -7,19 +7,20 @@
 
 namespace hitsieve2 {
 
-// An integer that does not fit refuses the table before a line is printed:
-// the counting pass looks for digits enough to make one, and only a table
-// that has them is converted once more to find where.  0, or 1 with the
-// refusal printed.
+// A record that does not convert whole refuses the table before a line is
+// printed: the counting pass looks at the table's shape, and only a table it
+// leaves a doubt about is converted once more, printing nothing, to find the
+// first.  0, or 1 with the refusal printed.
 static int checkTable(HitRun *run)
 {
     InFile in;
     if (!openHitTable(run->program, run->path, &in, &run->out, "ERROR main:: args \n"))
         return 1;
-    bool long_digits = false;
-    if (scanHitRows(run->program, run->path, &in, &run->rows, &long_digits, &run->out) != 0)
+    TableShape shape;
+    startShape(&shape);
+    if (scanHitRows(run->program, run->path, &in, &run->rows, &shape, &run->out) != 0)
         return 1;
-    if (!long_digits)
+    if (!shapeDoubts(&shape))
         return 0;
     if (!openHitTable(run->program, run->path, &in, &run->out, "ERROR main:: reads group file \n"))
         return 1;
@@ -64,9 +65,6 @@ int runHitsieve2(int argc, char **argv)
         refuseRange(run.program, run.path, &range, &run.out);
         return outFinishStdout(&run.out, 1);
     }
-    if (short_records > 0)
-        fprintf(stderr, "WARNING main:: %lld records of %s have fewer than 13 columns\n",
-                (long long)short_records, run.path);
     if (records > run.rows)
         fprintf(stderr, "WARNING main:: %lld records beyond the %lld rows of %s were printed but not stored\n",
                 (long long)(records - run.rows), (long long)run.rows, run.path);

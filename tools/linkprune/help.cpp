@@ -26,7 +26,8 @@ normalised (numbers printed from their values).  Started without arguments,
 linkprune prints its usage line.
 
 Exit status: 0 when the whole table was written; 1 on any error.  A
-link_name of 100 or more characters, or a number beyond 32 bits (every
-number column, merge_index included), is refused before any row is written;
-a number is never cut down to fit, nor is an option value.
+link_name of 100 or more characters, a number beyond 32 bits (every number
+column, merge_index included), a field that is no number where a number
+stands, or a link cut short by the end of the table, is refused before any
+row is written; a number is never cut down to fit, nor is an option value.
 )";

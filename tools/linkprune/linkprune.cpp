@@ -58,23 +58,26 @@ static int reopen(OutBuf *o, InFile *in, const char *path, const char *message)
 }
 
 // Every link is checked before the first row goes out, so a refused table
-// writes a message and no row.  A table whose tokens are all shorter than a
-// name may be, and shorter than a number that may not fit, is clear at
-// once; one that has a long token is read link by link to find out whether
-// that token is a name, or a number too large for its column.  Returns 0
-// when the table may be written, 1 after the refusal.
+// writes a message and no row.  A table whose shape leaves no doubt (ten
+// plain fields a link, no name too long, no number that may not fit) is
+// clear at once; any other is read link by link to find the first link that
+// cannot be written: an over-long name, a field that does not convert, a
+// number too large for its column, the input ending inside a link.  Returns
+// 0 when the table may be written, 1 after the refusal.
 static int checkTable(OutBuf *o, const char *path, char *buf)
 {
     InFile in;
     if (reopen(o, &in, path, "ERROR main:: reads group file ") != 0)
         return 1;
-    int long_token = hasLongToken(&in);
+    TableShape shape;
+    startLinkShape(&shape);
+    int doubt = tableLeavesDoubt(&in, &shape);
     inClose(&in);
-    if (long_token < 0) {
+    if (doubt < 0) {
         refuseUnreadable(o, path, &in);
         return 1;
     }
-    if (long_token == 0)
+    if (doubt == 0)
         return 0;
     if (reopen(o, &in, path, "ERROR Memory_Allocate:: reads group file ") != 0)
         return 1;

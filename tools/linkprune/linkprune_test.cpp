@@ -50,12 +50,32 @@ TEST(Prune, RowsAreNormalised)
     EXPECT_EQ(prune("  x\t+7 007\n-0 +0 1 2\r\n3 -4 0099\n"), "x 7 7 0 0 1 2 3 -4 99\n");
 }
 
-// A short link's unconverted numbers are 0, column 9 included: nothing of
-// the link before it is repeated.
-TEST(Prune, ShortLinksWriteZeros)
+// A link whose fields do not all convert is never written with zeros: the
+// writing pass stops at it, with the rows before it written.
+TEST(Prune, ShortLinksStopTheWriting)
 {
-    EXPECT_EQ(prune("a 1 2 3 4 5 6 7 88 99\nlonely"), "a 1 2 3 4 5 6 7 88 99\nlonely 0 0 0 0 0 0 0 0 0\n");
-    EXPECT_EQ(prune("a 1 2 3 4 5 6 7 88 99 b 1 x"), "a 1 2 3 4 5 6 7 88 99\nb 1 0 0 0 0 0 0 0 0\nx 0 0 0 0 0 0 0 0 0\n");
+    struct {
+        std::string table;
+        int64_t row;
+        int column, kind;
+    } cases[] = {
+        {"a 1 2 3 4 5 6 7 88 99\nlonely", 1, 2, LINK_FAULT_TRUNCATED},
+        {"a 1 2 3 4 5 6 7 88 99 b 1 x", 1, 3, LINK_FAULT_TOKEN},
+    };
+    for (const auto &c : cases) {
+        InFile in;
+        inOpenMemory(&in, c.table.data(), (int64_t)c.table.size());
+        char buf[4096];
+        LinkReader r;
+        linkReaderInit(&r, &in, buf, sizeof buf, MERGE_INDEX_32);
+        Link stop;
+        int64_t row = -1;
+        std::string out = captureOut([&](OutBuf *o) { EXPECT_EQ(writePrunedLinks(o, &r, &stop, &row), PRUNE_REFUSED); });
+        EXPECT_EQ(out, "a 1 2 3 4 5 6 7 88 99\n");
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(stop.range.column, c.column);
+        EXPECT_EQ(stop.range.kind, c.kind);
+    }
 }
 
 struct LinkpruneRun : testing::Test {
@@ -139,7 +159,7 @@ TEST_F(LinkpruneRun, OnlyOverLongNamesAreRefused)
     for (int i = 0; i < 50000; i++)
         rows += std::string("l") + std::to_string(i) + " 0 0 0 1 2 " + std::to_string(10 * i) + " " +
                 std::to_string(10 * i + 5) + " 5 6\n";
-    r = run(rows + "\n\n  x 1\n2 3 " + std::string(120, 'q') + " 4\n" + rows);
+    r = run(rows + "\n\n  x 1\n2 3 4 5 6 7 8 9 " + std::string(120, 'q') + "\n1 2 3 4 5 6 7 8 9\n" + rows);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "ERROR link 50001: link_name of 120 characters, the limit is 99\n");
     EXPECT_EQ(r.err, "linkprune: " + table + ": line 50004: link 50001: link_name of 120 characters, the limit is 99\n");
@@ -190,6 +210,52 @@ TEST_F(LinkpruneRun, NumbersTooLargeForTheirColumnAreRefusedBeforeAnyRow)
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "linkprune: " + table + ": " + c.err);
     }
+}
+
+// A link whose fields do not all convert (a token the number conversion
+// does not take at all, the table ending inside the link) refuses the table
+// before any row is written, wherever it stands.  Partial numbers keep their
+// reading, and links may span lines or share one.
+TEST_F(LinkpruneRun, LinksThatDoNotConvertAreRefusedBeforeAnyRow)
+{
+    std::string rows;
+    for (int i = 0; i < 50000; i++)
+        rows += std::string("l") + std::to_string(i) + " 0 0 0 1 2 " + std::to_string(10 * i) + " " +
+                std::to_string(10 * i + 5) + " 5 6\n";
+    struct {
+        std::string bad;   // the table's last lines, after 50000 good rows
+        std::string out;
+        std::string err;   // after "linkprune: TABLE: "
+    } cases[] = {
+        {"a x 0 0 1 2 0 10 5 6\n", "ERROR link 50000: expected ref_index, found \"x\"\n",
+         "line 50001: column 2: expected ref_index, found \"x\"\n"},
+        {"a 0 0 0 1 2 0 10 5 6 7\n", "ERROR link 50001: truncated: the last record has 1 of its 10 fields\n",
+         "truncated: the last record has 1 of its 10 fields\n"},
+        {"a 0 0 0 1 2 0\n10 -\n6\n", "ERROR link 50000: expected col9, found \"-\"\n",
+         "line 50002: column 9: expected col9, found \"-\"\n"},
+        {"a 0 0 0 1 2 0 10 5 abc\n", "ERROR link 50000: expected col10, found \"abc\"\n",
+         "line 50001: column 10: expected col10, found \"abc\"\n"},
+        {"a 0 0 +x 1 2 0 10 5 6\n", "ERROR link 50000: expected strand, found \"+x\"\n",
+         "line 50001: column 4: expected strand, found \"+x\"\n"},
+        {"a 0 0 0 1 2 0 10 5", "ERROR link 50000: truncated: the last record has 9 of its 10 fields\n",
+         "truncated: the last record has 9 of its 10 fields\n"},
+        {"a 0 0 0 1 2 " + std::string(70, 'y') + " 10 5 6\n",
+         "ERROR link 50000: expected merge_start, found \"" + std::string(64, 'y') + "...\"\n",
+         "line 50001: column 7: expected merge_start, found \"" + std::string(64, 'y') + "...\"\n"},
+        // a number with a tail converts; the tail is the next field
+        {"a 0 0 0 1 2 0 10 5 6x\n", "ERROR link 50001: truncated: the last record has 1 of its 10 fields\n",
+         "truncated: the last record has 1 of its 10 fields\n"},
+    };
+    for (const auto &c : cases) {
+        RunResult r = run(rows + c.bad);
+        EXPECT_EQ(r.status, 1) << c.bad;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "linkprune: " + table + ": " + c.err);
+    }
+    // every field converts: a link spanning lines, two links on a line
+    RunResult r = run("a 0 0 0 1\n2 0 10 5 6 b 0 1 0 1 2 0 10 5 6x 0 1 0 1 2 20 30 5 6\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a 0 0 0 1 2 0 10 5 6\nb 0 1 0 1 2 0 10 5 6\nx 0 1 0 1 2 20 30 5 6\n");
 }
 
 // Within 32 bits every number converts exactly and is written plain, signs

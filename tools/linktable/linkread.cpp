@@ -205,22 +205,32 @@ static int readPlainLine(LinkReader *r, Link *l)
     return 1;
 }
 
-// True when the field converted; a number too large for its column is kept
-// in l->range.
+// True when the field converted; else the fault is kept in l->range.
 static bool converted(LinkReader *r, Link *l, int k, int column, int bits)
 {
+    if (k == FIELD_OK)
+        return true;
+    LinkRange *g = &l->range;
+    g->column = column;
+    g->bits = bits;
+    g->fields = column - 1;
+    g->offset = -1;
+    g->text[0] = 0;
     if (k == FIELD_RANGE) {
-        l->range.column = column;
-        l->range.bits = bits;
-        l->range.offset = r->fields.range_offset;
-        rangeText(&r->fields, l->range.text);
+        g->kind = LINK_FAULT_RANGE;
+        g->offset = r->fields.range_offset;
+        rangeText(&r->fields, g->text);
+    } else if (k == FIELD_NONE) {
+        g->kind = LINK_FAULT_TOKEN;
+        g->offset = r->fields.none_offset;
+        memcpy(g->text, r->fields.none_text, sizeof g->text);
+    } else {
+        g->kind = LINK_FAULT_TRUNCATED;
     }
-    return k == FIELD_OK;
+    return false;
 }
 
-// Stops at the first field that does not convert, as the stream conversion
-// does: that field is left for the next link's name.  A number that does not
-// fit stops the link too, consumed.
+// Stops at the first field that does not convert (l->range says why).
 static void readNumbers(LinkReader *r, Link *l)
 {
     FieldReader *f = &r->fields;

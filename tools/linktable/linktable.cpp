@@ -162,7 +162,7 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
         refusal(program, path, "no memory for the columns of more than %" PRId64 " links", t->rows);
     } else if (t->range_row >= 0) {
         // refused before any report line, which would show a number the
-        // table does not hold
+        // table does not hold, or a link it does not have
         char msg[200];
         rangeMessage(t->range_row, &t->range, msg, sizeof msg);
         printf("%s\n", msg);
@@ -181,9 +181,28 @@ void longNameMessage(int64_t row, int64_t len, char *msg, size_t cap)
 static const char *const LINK_COLUMN[] = {"link_name", "ref_index", "merge_index", "strand", "ref_start",
                                           "ref_end", "merge_start", "merge_end", "column 9", "column 10"};
 
+// The column a field that did not convert should have been: the carried
+// columns by the names the README gives them.
+const char *linkColumnName(int column)
+{
+    static const char *const CARRIED[] = {"col9", "col10"};
+    if (column == 9 || column == 10)
+        return CARRIED[column - 9];
+    return column >= 1 && column <= 10 ? LINK_COLUMN[column - 1] : "field";
+}
+
 void rangeMessage(int64_t row, const LinkRange *g, char *msg, size_t cap)
 {
-    const char *column = g->column >= 1 && g->column <= 10 ? LINK_COLUMN[g->column - 1] : "field";
-    snprintf(msg, cap, "ERROR link %" PRId64 ": %s \"%s\" does not fit a %d-bit integer", row, column,
-             g->text, g->bits);
+    if (g->kind == LINK_FAULT_TOKEN) {
+        snprintf(msg, cap, "ERROR link %" PRId64 ": expected %s, found \"%s\"", row, linkColumnName(g->column),
+                 g->text);
+    } else if (g->kind == LINK_FAULT_TRUNCATED) {
+        char reason[96];
+        truncatedReason(reason, sizeof reason, g->fields, 10);
+        snprintf(msg, cap, "ERROR link %" PRId64 ": %s", row, reason);
+    } else {
+        const char *column = g->column >= 1 && g->column <= 10 ? LINK_COLUMN[g->column - 1] : "field";
+        snprintf(msg, cap, "ERROR link %" PRId64 ": %s \"%s\" does not fit a %d-bit integer", row, column,
+                 g->text, g->bits);
+    }
 }

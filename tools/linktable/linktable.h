@@ -3,13 +3,13 @@
 // Columns: link_name, ref_index, merge_index, strand, ref_start, ref_end,
 // merge_start, merge_end, and two carried columns (9 and 10).
 //
-// A link that converts fewer than ten fields still counts, its unconverted
-// numbers 0; the field that did not convert is the next link's name.  A
-// number too large for its column's type is no number to wrap: the link
-// stops there too, the number is consumed whole and the link carries it in
-// Link::range for the tool to refuse the table.  A last line without a line
-// end, or a line with more than ten fields, yields links beyond the counted
-// lines.
+// A link whose fields do not all convert is no link to store with zeros:
+// the link stops at the first field that does not, and carries the fault in
+// Link::range for the tool to refuse the table.  The faults are a number too
+// large for its column's type (consumed whole, never wrapped), a token where
+// a number stands that the conversion does not take at all, and the input
+// ending inside the link.  A last line without a line end, or a line with
+// more than ten fields, yields links beyond the counted lines.
 //
 // readLink is the one place where links are read: linkprune streams them
 // through it, patchfold keeps their columns in a LinkTable.
@@ -19,6 +19,7 @@
 
 #include "common/fields.h"
 #include "common/infile.h"
+#include "common/tableshape.h"
 
 // A link_name of this many characters or more is outside the format.
 constexpr int LINK_NAME_CAP = 100;
@@ -27,12 +28,21 @@ constexpr int LINK_NAME_CAP = 100;
 // by linkprune; every other number is 32-bit.
 enum { MERGE_INDEX_32 = 0, MERGE_INDEX_64 = 1 };
 
-// A number of a link that does not fit its column's type.
+// What ended a link before its tenth field.
+enum {
+    LINK_FAULT_RANGE = 0,      // a number that does not fit its column's type
+    LINK_FAULT_TOKEN = 1,      // a token the number conversion does not take at all
+    LINK_FAULT_TRUNCATED = 2,  // the input ended inside the link
+};
+
+// The field of a link that did not convert.
 struct LinkRange {
-    int column;                   // 2 to 10 (link_name is column 1); 0 when every number fit
-    int bits;                     // 32 or 64
-    int64_t offset;               // input offset of its first byte
-    char text[FIELD_SHOWN + 4];   // as messages quote it
+    int column;                   // 2 to 10 (link_name is column 1); 0 when every field converted
+    int kind;                     // LINK_FAULT_*
+    int bits;                     // LINK_FAULT_RANGE: 32 or 64
+    int fields;                   // LINK_FAULT_TRUNCATED: fields the link has
+    int64_t offset;               // input offset of the number or token; -1 when the input ended
+    char text[FIELD_SHOWN + 4];   // the number or token as messages quote it
 };
 
 // One link as read.  The pointers are valid until the next readLink call.
@@ -115,18 +125,28 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
 // One line (no line end) that refuses an over-long link name.
 void longNameMessage(int64_t row, int64_t len, char *msg, size_t cap);
 
-// One line (no line end) that refuses link row for a number that does not
-// fit: "ERROR link 3: ref_end "4294967300" does not fit a 32-bit integer".
+// One line (no line end) that refuses link row for a field that does not
+// convert: "ERROR link 3: ref_end "4294967300" does not fit a 32-bit
+// integer", "ERROR link 3: expected ref_end, found "x"" or "ERROR link 3:
+// truncated: the last record has 6 of its 10 fields".
 void rangeMessage(int64_t row, const LinkRange *g, char *msg, size_t cap);
 
 // ---- refusals ----------------------------------------------------------
 
-// Nonzero when some whitespace-separated token of the input is one that only
-// reading the links can settle: LINK_NAME_CAP bytes or longer (a table
-// without one holds no over-long name), or holding LONG_DIGITS digits in a
-// row (common/digitruns.h) (a table without one holds no number that does not fit).  -1 when the
-// input could not be read.
-int hasLongToken(InFile *in);
+// The name of link column 1..10 in the refusal of a field that does not
+// convert ("ref_end", "col9").
+const char *linkColumnName(int column);
+
+// Looks at the whole input's shape (common/tableshape.h, started by the
+// caller): 1 when it leaves a doubt that only reading the records can
+// settle, 0 when every record converts whole, -1 when the input could not be
+// read.
+int tableLeavesDoubt(InFile *in, TableShape *shape);
+
+// The shape of a merge-link table that leaves no doubt: ten fields per
+// link, the first (link_name) any token; no token of LINK_NAME_CAP bytes or
+// more (a table without one holds no over-long name).
+void startLinkShape(TableShape *shape);
 
 // The line (from 1) of the link numbered row of the table at path: where its
 // name begins.  -1 when the table cannot be read again or has no such link.
@@ -140,9 +160,11 @@ int64_t lineAtOffset(const char *path, int64_t offset);
 void refusal(const char *program, const char *path, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
-// The standard-error line of a number that does not fit, with the line it
-// stands on: "program: path: line L: column C: "TEXT" does not fit a 32-bit
-// integer" ("line L: " left out when the table cannot be read again).
+// The standard-error line of a field that does not convert, with the line
+// it stands on: "program: path: line L: column C: "TEXT" does not fit a
+// 32-bit integer", "program: path: line L: column C: expected NAME, found
+// "TEXT"" ("line L: " left out when the table cannot be read again), or
+// "program: path: truncated: the last record has K of its 10 fields".
 void refuseRange(const char *program, const char *path, const LinkRange *g);
 
 // ---- command line ------------------------------------------------------

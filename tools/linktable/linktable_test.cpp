@@ -119,7 +119,10 @@ TEST(LinkRead, NumberTooLargeForItsColumnStopsTheLink)
         EXPECT_EQ(g.bits, c.bits) << c.text;
         EXPECT_EQ(g.offset, c.offset) << c.text;
         EXPECT_EQ(std::string(g.text), c.shown) << c.text;
-        EXPECT_EQ(links.size() < 2 || links[1].range.column == 0, true) << c.text;
+        // what follows is no number that does not fit (a tail of zeros is
+        // a link cut short by the end of the table)
+        EXPECT_EQ(links.size() < 2 || links[1].range.column == 0 || links[1].range.kind != LINK_FAULT_RANGE, true)
+            << c.text;
     }
     // the links after it read as usual
     auto links = rangesOf("a 1 4294967306 3\nb 1 2 3 4 5 6 7 8 9\n", MERGE_INDEX_32);
@@ -319,7 +322,52 @@ TEST(LinkRead, LongTokensAnywhereAreFound)
     for (const auto &c : cases) {
         InFile in;
         inOpenMemory(&in, c.text.data(), (int64_t)c.text.size());
-        EXPECT_EQ(hasLongToken(&in), c.found) << c.text.size();
+        // every column takes any token: only the lengths can leave a doubt
+        TableShape shape;
+        shapeStart(&shape, 1, 1u, LINK_NAME_CAP);
+        EXPECT_EQ(tableLeavesDoubt(&in, &shape), c.found) << c.text.size();
+    }
+}
+
+// A merge-link table's shape leaves no doubt only where every link converts
+// whole: ten tokens a link (spanning lines or sharing one), numbers of plain
+// digits with at most a sign in front, names of any bytes.
+TEST(LinkRead, ShapeLeavesADoubtWhereALinkMayNotConvert)
+{
+    const std::string row = "name_1.x 0 -1 +2 3 4 5 6 7 8\n";
+    std::string many;
+    for (int i = 0; i < 300; i++)
+        many += row;
+    struct {
+        std::string text;
+        int doubt;
+    } cases[] = {
+        {"", 0},
+        {many, 0},
+        {"a 0 0 0 1\n2 0 10 5 6 b 0 1 0 1 2 0 10 5 6\n", 0},
+        {many + "a 0 0 0 1 2 0 10 5\n", 1},           // nine fields at the end
+        {many + "a 0 0 0 1 2 0 10 5 6 7\n", 1},       // eleven
+        {many + "a 0 0 x 1 2 0 10 5 6\n", 1},         // a letter in a number column
+        {many + "a 0 0 0 1 2 0 10 5 6x\n", 1},        // a number with a tail
+        {many + "a 0 0 - 1 2 0 10 5 6\n", 1},         // a lone sign
+        {many + "a 0 0 0 1 2 0 10 5 -", 1},          // a lone sign at the very end
+        {many + "a 0 0 0 1 2 0 10 5 4-2\n", 1},       // a sign inside a number
+        {many + "a 0 0 0 1 2 0 10 5 1.5\n", 1},
+        {many + std::string(99, 'n') + " 1 2 3 4 5 6 7 8 9\n", 0},
+        {many + std::string(100, 'n') + " 1 2 3 4 5 6 7 8 9\n", 1},
+        {many + "a 1 2 3 4 5 6 7 8 1234567890\n", 1},
+        {std::string(63, ' ') + "-1 0 0 0 1 2 0 10 5 6\n", 0},   // a sign-led name across blocks
+        {std::string(61, ' ') + "a -1 0 0 1 2 0 10 5 6\n", 0},   // a sign at a block's end
+        {std::string(61, ' ') + "a - 0 0 1 2 0 10 5 6\n", 1},
+        {std::string("a") + '\0' + "b 0 0 0 1 2 0 10 5 6\n", 0},   // any byte in a name
+        {std::string("a 0 0 0 1 2 0 1") + '\0' + " 5 6\n", 1},
+    };
+    for (const auto &c : cases) {
+        InFile in;
+        inOpenMemory(&in, c.text.data(), (int64_t)c.text.size());
+        TableShape shape;
+        startLinkShape(&shape);
+        EXPECT_EQ(tableLeavesDoubt(&in, &shape), c.doubt) << c.text.substr(c.text.size() > 60 ? c.text.size() - 60 : 0);
     }
 }
 
@@ -353,7 +401,7 @@ TEST(LinkTableLoad, ColumnsHoldTheCountedLines)
     for (int i = 0; i < 5000; i++)
         text += "link" + std::to_string(i) + " 0 1 0 2 3 4 5 6 7\n";
     std::string path = tempDir() + "/n.links";
-    writeFile(path, text + "last 1");
+    writeFile(path, text + "last 1 0 0 0 0 0 0 0 0");
     LinkTable t;
     ASSERT_EQ(loadLinkTable("test", path.c_str(), &t, MERGE_INDEX_32), 0);
     EXPECT_EQ(t.rows, 5001);

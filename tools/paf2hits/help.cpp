@@ -44,7 +44,10 @@ content, not the name); a file, a pipe, or - for standard input.
 Output: the table on standard output, written only once the whole input
 has been checked.  Started without arguments, paf2hits prints its usage on
 standard error.  A bad line is refused with "paf2hits: PATH:LINE: reason"
-on standard error, and nothing is written to standard output.
+on standard error, and nothing is written to standard output; a last line
+cut before its twelfth column with "paf2hits: PATH: truncated: the last
+record has K of its 12 fields".  A carriage return before a line feed is no
+part of the line.
 
 Exit status: 0 when the whole table was written; 1 on any error.
 )";

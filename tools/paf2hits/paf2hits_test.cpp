@@ -148,12 +148,43 @@ TEST_F(Paf2hitsRun, LinesAsMinimap2EndsThemOrNot)
         {row + twelve, expected + expected},
         {twelve + "\tcg:Z:" + std::string(5 << 20, 'M') + "\n" + row, expected + expected},
         {twelve + "\t" + std::string(5 << 20, 'M'), expected},
+        // Windows line ends: the carriage return before a line feed is no
+        // part of the line, with or without tags
+        {twelve + "\r\n" + twelve + "\ttp:A:P\r\n", expected + expected},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("input of " + std::to_string(c.text.size()) + " bytes: " + c.text.substr(0, 60));
         RunResult r = hits("hits14", c.text);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// A PAF cut inside its last line, and a name holding a zero byte (which
+// every reader of the tables would take as its end), are refused like any
+// malformed row: one line on standard error, nothing written, status 1.
+TEST_F(Paf2hitsRun, TruncatedLastLinesAndZeroBytesInNamesAreRefused)
+{
+    std::string good = paf("q", 10, 0, 10, "+", "t", 20, 0, 10, 10, 10, 0);
+    struct {
+        std::string tail, err;   // after "paf2hits: IN"
+    } cases[] = {
+        {"q\t10\t0\t10\t+\tt\t20", ": truncated: the last record has 7 of its 12 fields"},
+        {"q\t10\t0\t10\t+\tt\t20\t0\t10\t10\t10", ": truncated: the last record has 11 of its 12 fields"},
+        {"q", ": truncated: the last record has 1 of its 12 fields"},
+        {std::string("q") + '\0' + "x\t10\t0\t10\t+\tt\t20\t0\t10\t10\t10\t0\n",
+         ":3: query name 'q' contains a zero byte at byte 2"},
+        {std::string("q\t10\t0\t10\t+\tab") + '\0' + "\t20\t0\t10\t10\t10\t0\n",
+         ":3: target name 'ab' contains a zero byte at byte 3"},
+    };
+    for (const char *table : {"hits14", "hits13"}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(table) + ": " + c.err);
+            RunResult r = hits(table, good + good + c.tail);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "paf2hits: " + in + c.err + "\n");
+        }
     }
 }
 
@@ -205,7 +236,7 @@ TEST_F(Paf2hitsRun, MalformedRowsAreRefusedWithTheirLine)
         {"\n", "1 column; a PAF line has at least 12"},
         {"q\t10\t0\t10\t+\tt\t20\t0\t10\t10\t10\n", "11 columns; a PAF line has at least 12"},
         {twelve + "\n", "mapping quality '' is not a non-negative integer"},
-        {twelve + "60\r\n", "mapping quality '60\r' is not a non-negative integer"},
+        {twelve + "6\r0\r\n", "mapping quality '6\r0' is not a non-negative integer"},
         {"q\t1e3\t0\t10\t+\tt\t20\t0\t10\t10\t10\t0\n", "query length '1e3' is not a non-negative integer"},
         {"q\t10\t-1\t10\t+\tt\t20\t0\t10\t10\t10\t0\n", "query start '-1' is not a non-negative integer"},
         {"q\t10\t0\t10\t+\tt\t20\t0\t10\t10.5\t10\t0\n", "matches '10.5' is not a non-negative integer"},

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/fields.h"
 #include "common/window.h"
 
 void pafInit(PafRows *p)
@@ -32,8 +33,11 @@ struct Field {
 
 // Where one line's first columns lie in the window.
 struct LineSpan {
-    int64_t core;     // bytes of the first 12 columns (without the tab after them)
+    int64_t core;     // bytes of the first 12 columns (without the tab after them, or a
+                      // carriage return before the line feed)
     int64_t skip_from; // offset of what follows them, or -1 when the line ended within core
+    int64_t next;     // when it did: offset of the next line (the input's end for a last
+                      // line without a line feed)
 };
 
 // Finds the first 12 columns of the line at w->pos, reading more as needed.
@@ -49,8 +53,11 @@ static int findLine(InWindow *w, LineSpan *span)
         for (; scanned < have; scanned++) {
             char c = b[scanned];
             if (c == '\n') {
-                span->core = scanned;
+                // a Windows line end: the carriage return is no part of the
+                // last column
+                span->core = scanned > 0 && b[scanned - 1] == '\r' ? scanned - 1 : scanned;
                 span->skip_from = -1;
+                span->next = scanned + 1;
                 return 1;
             }
             if (c == '\t' && ++tabs == COLUMNS) {
@@ -69,6 +76,7 @@ static int findLine(InWindow *w, LineSpan *span)
                 return 0;
             span->core = w->end - w->pos; // a last line without a line feed
             span->skip_from = -1;
+            span->next = span->core;
             return 1;
         }
     }
@@ -141,6 +149,10 @@ static int checkName(const Field *f, int col, const char *path, int64_t line, Re
         if (c == ' ' || c == '\r' || c == '\v' || c == '\f')
             return refuse(why, path, line, "%s '%.*s' contains white space", COLUMN_NAME[col],
                           quotedLen(f->len), f->text);
+        // a zero byte ends the name for every reader of the tables
+        if (c == 0)
+            return refuse(why, path, line, "%s '%.*s' contains a zero byte at byte %lld", COLUMN_NAME[col],
+                          quotedLen(i), f->text, (long long)i + 1);
     }
     return 0;
 }
@@ -240,7 +252,7 @@ int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
         return -1;
     int status = 0;
     for (int64_t line = 1;; line++) {
-        LineSpan span;
+        LineSpan span = {0, -1, 0};
         int found = findLine(&w, &span);
         if (found == 0)
             break;
@@ -255,13 +267,20 @@ int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
         }
         Field f[COLUMNS];
         int ncols = splitColumns(w.buf + w.pos, span.core, f);
+        if (ncols < COLUMNS && span.skip_from < 0 && span.next == span.core) {
+            // a last line without a line feed, cut inside its columns
+            char reason[96];
+            truncatedReason(reason, sizeof reason, ncols, COLUMNS);
+            status = refuse(why, path, 0, "%s", reason);
+            break;
+        }
         if (storeRow(f, ncols, path, line, p, why) != 0) {
             status = -1;
             break;
         }
         if (span.skip_from < 0) {
             // past the line feed, or to the end of a last line without one
-            w.pos += span.core < w.end - w.pos ? span.core + 1 : span.core;
+            w.pos += span.next;
         } else if (skipRest(&w, span.skip_from) != 0) {
             status = refuse(why, path, 0, "%s", inReadError(in));
             break;

@@ -26,7 +26,8 @@ Input:
           ref_start at or after ref_end inserts nothing.  merge_start may
           equal merge_end (an insertion), not exceed it.  merge_index holds
           64 bits, the other numbers 32.  The links of one merged sequence
-          stand together, in order of merge_start.
+          stand together, in order of merge_start, the groups in ascending
+          merge_index.
   REF     reference sequences, FASTA or FASTQ
   MERGED  merged sequences, FASTA or FASTQ
 Each input is plain or compressed with gzip, BGZF or zstd (told from the
@@ -45,6 +46,9 @@ output that cannot be written included; an earlier OUT then stays as it
 was.  A link
 outside its records is refused before the output is opened, with one line
 "ERROR link N: ..." (links numbered from 0), and no output file is written;
-so is a number too large for its column, before the report lines.  A number
+so is a table not grouped by merge_index, or a link that resumes before the
+link before it (its bases would be written twice).  A number too large for
+its column, a field that is no number where a number stands, and a link cut
+short by the end of the table are refused before the report lines.  A number
 is never cut down to fit, nor is an option value beyond a 32-bit integer.
 )";

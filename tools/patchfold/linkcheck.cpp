@@ -59,6 +59,17 @@ int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, 
         int64_t head = idx->ctg_head[m], count = idx->ctg_list[m];
         int64_t len = merged[m].len;
         for (int64_t r = head; r < head + count; r++) {
+            // the rows applied to record m are those of its place in the
+            // table: a row of another record among them would be spliced in
+            // here, and one of m's elsewhere
+            if (t->merge_index[r] != m) {
+                snprintf(msg, cap,
+                         "ERROR link %" PRId64 ": merge_index %" PRId64
+                         " among the links of merged record %d: the table must be sorted by merge_index",
+                         r, t->merge_index[r], m);
+                *bad_row = r;
+                return -1;
+            }
             int64_t ms = t->merge_start[r], me = t->merge_end[r];
             if (ms < 0 || ms > len || me < 0 || me > len) {
                 snprintf(msg, cap,
@@ -74,6 +85,16 @@ int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, 
             if (ms > me) {
                 snprintf(msg, cap, "ERROR link %" PRId64 ": merge_start %" PRId64 " is greater than merge_end %" PRId64,
                          r, ms, me);
+                *bad_row = r;
+                return -1;
+            }
+            // the kept stretch after it would start before where the link
+            // before it resumed: those merged bases would be written twice
+            if (r > head && me < t->merge_end[r - 1]) {
+                snprintf(msg, cap,
+                         "ERROR link %" PRId64 ": merge_end %" PRId64 " is below merge_end %d of link %" PRId64
+                         ", where merged record %d already resumed: its bases would be written twice",
+                         r, me, t->merge_end[r - 1], r - 1, m);
                 *bad_row = r;
                 return -1;
             }

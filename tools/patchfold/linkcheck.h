@@ -17,9 +17,11 @@ constexpr int64_t SPLICED_MAX = INT32_MAX;
 //     reference record, merge_index 0..n, and when ref_start < ref_end the
 //     reference positions used (forward ref_start .. ref_end - 1, reverse
 //     ref_start + 1 .. ref_end) inside that reference record;
-//   - every applied link: merge_start and merge_end within 0..len of the
-//     merged record it is applied to, merge_start not beyond merge_end
-//     (equal is an insertion);
+//   - every applied link: its own merge_index that of the merged record it
+//     is applied to (the table grouped by ascending merge_index),
+//     merge_start and merge_end within 0..len of that record, merge_start
+//     not beyond merge_end (equal is an insertion), and merge_end not below
+//     that of the record's link before it (where splicing resumed);
 //   - every merged record with links: a spliced length up to SPLICED_MAX.
 // Returns 0, or -1 with one line (no line end) in msg and in *bad_row the
 // link to point at (for a spliced length, the record's first link).

@@ -84,15 +84,39 @@ TEST_F(CheckFixture, NamesTheFirstBadLinkOfTheTable)
     EXPECT_STREQ(msg, "ERROR link 2: ref_index 9 outside the 2 reference records");
 }
 
-// Links apply to the merged record of their position in the table; in an
-// unsorted table that is not the record their merge_index names.
-TEST_F(CheckFixture, MergedPositionsAreCheckedAgainstTheRecordALinkIsAppliedTo)
+// Links apply to the merged record of their position in the table: a table
+// not grouped by ascending merge_index would splice a link into another
+// record than it names, so it is refused at the first link out of place.
+TEST_F(CheckFixture, TableNotSortedByMergeIndexIsRefused)
 {
-    // row 0 says record 1 but is applied to record 0 (8 bases): 7 fits
-    EXPECT_EQ(check("a 0 1 0 0 1 7 7 0 0\nb 0 0 0 0 1 0 1 0 0\n"), 0) << msg;
-    // row 1 says record 0 but is applied to record 1 (5 bases): 7 does not
-    EXPECT_EQ(check("a 0 1 0 0 1 0 1 0 0\nb 0 0 0 0 1 7 7 0 0\n"), -1);
-    EXPECT_STREQ(msg, "ERROR link 1: merge_start 7, merge_end 7 outside merged record 1 (m1) of 5 bases");
+    struct {
+        std::string table;
+        int64_t row;
+        const char *message;
+    } cases[] = {
+        {"a 0 1 0 0 1 7 7 0 0\nb 0 0 0 0 1 0 1 0 0\n", 0,
+         "ERROR link 0: merge_index 1 among the links of merged record 0: the table must be sorted by merge_index"},
+        {"a 0 0 0 0 1 0 1 0 0\nb 0 1 0 0 1 0 1 0 0\nc 0 0 0 0 1 2 3 0 0\n", 1,
+         "ERROR link 1: merge_index 1 among the links of merged record 0: the table must be sorted by merge_index"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(check(c.table), -1) << c.table;
+        EXPECT_EQ(bad_row, c.row);
+        EXPECT_STREQ(msg, c.message);
+    }
+}
+
+// A link that resumes before where the record's link before it resumed
+// would write the merged bases between twice; one that only starts before
+// that (its kept stretch is empty) or resumes at the same place is spliced.
+TEST_F(CheckFixture, LinkResumingBeforeItsPredecessorIsRefused)
+{
+    EXPECT_EQ(check("a 0 0 0 0 1 2 6 0 0\nb 0 0 0 0 1 1 5 0 0\n"), -1);
+    EXPECT_EQ(bad_row, 1);
+    EXPECT_STREQ(msg, "ERROR link 1: merge_end 5 is below merge_end 6 of link 0, where merged record 0 already "
+                      "resumed: its bases would be written twice");
+    EXPECT_EQ(check("a 0 0 0 0 1 2 6 0 0\nb 0 0 0 0 1 4 6 0 0\nc 0 0 0 0 1 5 7 0 0\nd 0 1 0 0 1 0 1 0 0\n"), 0)
+        << msg;
 }
 
 TEST_F(CheckFixture, RefusalNamesTheLinkToPointAt)

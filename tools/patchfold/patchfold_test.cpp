@@ -215,6 +215,12 @@ TEST_F(PatchfoldRun, BadTablesAreRefusedWithoutOutput)
          "ERROR link 2: link_name of 150 characters, the limit is 99", 3},
         {"a 0 0\n0 1 4 3 5 60 99 b 0 0 0 1 4 3 5 60 99 c 0\n0 0 1 4 3 99 0 0\n",
          "ERROR link 2: merge_start 3, merge_end 99 outside merged record 0 (m0) of 10 bases", 2},
+        // the links of m1 before those of m0
+        {"l1 0 1 1 1 4 0 2 0 0\nl0 0 0 0 1 4 3 5 60 99\n",
+         "ERROR link 0: merge_index 1 among the links of merged record 0: the table must be sorted by merge_index", 1},
+        {"a 0 0 0 1 4 3 6 0 0\nb 0 0 0 1 4 4 5 0 0\n",
+         "ERROR link 1: merge_end 5 is below merge_end 6 of link 0, where merged record 0 already resumed: its "
+         "bases would be written twice", 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
@@ -268,6 +274,34 @@ TEST_F(PatchfoldRun, NumbersTooLargeForTheirColumnAreRefusedBeforeAnyLine)
         {"x 0 0 0 0 0 0 0 0 99999999999999999999\n",
          "ERROR link 0: column 10 \"99999999999999999999\" does not fit a 32-bit integer\n",
          "line 1: column 10: \"99999999999999999999\" does not fit a 32-bit integer\n"},
+    };
+    for (const auto &c : cases) {
+        RunResult r = run(c.table);
+        EXPECT_EQ(r.status, 1) << c.table;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "patchfold: " + table + ": " + c.err);
+        EXPECT_FALSE(fileExists(out)) << c.table;
+    }
+}
+
+// A link whose fields do not all convert is refused as the table is loaded,
+// like a number too large for its column: before any report line and before
+// the output is opened.  Partial numbers keep their reading.
+TEST_F(PatchfoldRun, FieldsThatDoNotConvertAreRefusedBeforeAnyLine)
+{
+    struct {
+        std::string table;
+        std::string out;
+        std::string err;   // after "patchfold: TABLE: "
+    } cases[] = {
+        {"l0 0 0 0 1 x 3 5 60 99\n", "ERROR link 0: expected ref_end, found \"x\"\n",
+         "line 1: column 6: expected ref_end, found \"x\"\n"},
+        {links + "x 0 abc 0 0 0 0 0 0 0\n", "ERROR link 2: expected merge_index, found \"abc\"\n",
+         "line 3: column 3: expected merge_index, found \"abc\"\n"},
+        {links + "x 0 1", "ERROR link 2: truncated: the last record has 3 of its 10 fields\n",
+         "truncated: the last record has 3 of its 10 fields\n"},
+        {links + "x\n", "ERROR link 2: truncated: the last record has 1 of its 10 fields\n",
+         "truncated: the last record has 1 of its 10 fields\n"},
     };
     for (const auto &c : cases) {
         RunResult r = run(c.table);

@@ -1,0 +1,225 @@
+// A look at a table's bytes, 64 at a time, before it is read: where it
+// finds nothing to doubt, every record of the table converts whole, and the
+// conversion need not be run over the table once more to find the first
+// record that does not.  It has no doubt when
+//   - the table's tokens make a whole number of records;
+//   - every token of a number column is digits with at most a sign in front
+//     (anything else may be no number, or a number and the next field);
+//   - no token is token_cap bytes or longer, and no LONG_DIGITS digits stand
+//     in a row (a number that may not fit).
+// Records are counted in tokens, as the field conversions count them, so
+// that records spanning lines or sharing one are no cause for doubt.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "common/digitruns.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+struct TableShape {
+    int columns;            // fields per record
+    uint32_t text_columns;  // bit c: column c (from 0) takes any token
+    int64_t token_cap;
+    int64_t tokens;         // tokens begun in the bytes looked at
+    int column;             // tokens % columns
+    int64_t token_len;      // bytes of the token those bytes end in
+    int64_t digit_run;      // digits they end in
+    bool after_sign;        // they end in a sign that begins a number column's token
+    bool doubt;
+    // for c from -1 to columns + 63: the column of c tokens on (c + 1 in
+    // wrap, c as a column taking any token in text), so that a block's
+    // tokens are placed without a division
+    uint8_t wrap[128];
+    bool text[128];
+    // shifts that leave bit i of a block's mask set only where token_cap
+    // bytes from i on are all of tokens (all 0 when token_cap is over 64)
+    uint8_t run_shift[6];
+};
+
+inline void shapeStart(TableShape *s, int columns, uint32_t text_columns, int64_t token_cap)
+{
+    s->columns = columns;
+    s->text_columns = text_columns;
+    s->token_cap = token_cap;
+    s->tokens = 0;
+    s->column = 0;
+    s->token_len = 0;
+    s->digit_run = 0;
+    s->after_sign = false;
+    s->doubt = false;
+    // 1, 2, 4, ... then the rest: bit i comes to stand for bytes i to
+    // i + token_cap - 1
+    int64_t have = 1;
+    int k = 0;
+    for (; have * 2 <= token_cap && k < 6; have *= 2)
+        s->run_shift[k++] = (uint8_t)have;
+    if (have < token_cap && k < 6 && token_cap <= 64)
+        s->run_shift[k++] = (uint8_t)(token_cap - have);
+    if (token_cap > 64)
+        k = 0;
+    for (; k < 6; k++)
+        s->run_shift[k] = 0;
+    for (int c = -1; c < 127; c++) {
+        const int column = (c + columns) % columns;
+        s->wrap[c + 1] = (uint8_t)column;
+        s->text[c + 1] = ((text_columns >> column) & 1) != 0;
+    }
+}
+
+inline bool shapeIsBlank(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+#if defined(__SSE2__)
+// Bit i: q[i] is white space; *sign: q[i] is '+' or '-'.
+inline uint64_t shapeMasks64(const char *q, uint64_t *sign)
+{
+    uint64_t blank = 0, sg = 0;
+    for (int i = 0; i < 4; i++) {
+        const __m128i v = _mm_loadu_si128((const __m128i *)(q + 16 * i));
+        const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));   // \t..\r become 0..4
+        const __m128i ws = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        const __m128i pm = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+        blank |= (uint64_t)(uint16_t)_mm_movemask_epi8(ws) << (16 * i);
+        sg |= (uint64_t)(uint16_t)_mm_movemask_epi8(pm) << (16 * i);
+    }
+    *sign = sg;
+    return blank;
+}
+#else
+inline uint64_t shapeMasks64(const char *q, uint64_t *sign)
+{
+    uint64_t blank = 0, sg = 0;
+    for (int i = 0; i < 64; i++) {
+        const unsigned char c = (unsigned char)q[i];
+        blank |= (uint64_t)shapeIsBlank(c) << i;
+        sg |= (uint64_t)(c == '+' || c == '-') << i;
+    }
+    *sign = sg;
+    return blank;
+}
+#endif
+
+// Bits set in x, counted in registers (a population count is a library call
+// on plain x86-64).
+inline int shapeCount(uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (int)((x * 0x0101010101010101ull) >> 56);
+}
+
+// c (at least -1, below columns + 64) as a column.
+inline int shapeColumn(const TableShape *s, int c)
+{
+    return s->wrap[c + 1];
+}
+
+// Whether column c (as shapeColumn takes it) takes any token.
+inline bool shapeText(const TableShape *s, int c)
+{
+    return s->text[c + 1];
+}
+
+// The 64 bytes at p, after those looked at so far.
+inline void shapeBlock(TableShape *s, const char *p)
+{
+    if (s->doubt)
+        return;
+    uint64_t sign;
+    const uint64_t blank = shapeMasks64(p, &sign);
+    const uint64_t digit = digitMask64(p);
+    const uint64_t word = ~blank;
+    const uint64_t starts = word & ~((word << 1) | (s->token_len > 0 ? 1 : 0));
+    // a sign that began the bytes before is followed by a digit
+    if (s->after_sign && (digit & 1) == 0) {
+        s->doubt = true;
+        return;
+    }
+    s->after_sign = false;
+    // tokens too long: one that began before, one wholly inside
+    if (blank == 0) {
+        s->token_len += 64;
+    } else {
+        if (s->token_len + __builtin_ctzll(blank) >= s->token_cap)
+            s->doubt = true;
+        s->token_len = __builtin_clzll(blank);
+    }
+    if (s->token_cap <= 64) {
+        uint64_t r = word;
+        for (int k = 0; k < 6; k++)
+            r &= r >> s->run_shift[k];
+        s->doubt |= r != 0;
+    }
+    s->doubt |= s->token_len >= s->token_cap || longDigits64(digit, &s->digit_run);
+    // bytes that a number column's token may not hold: anything but digits
+    // and a sign that begins the token, followed by a digit (for a sign that
+    // ends the block, the next block's first byte tells)
+    const uint64_t last = 1ull << 63;
+    const uint64_t bad = (word & ~digit & ~sign) | (sign & ~starts) | (sign & ~(digit >> 1) & ~last);
+    const int begun = shapeCount(starts);
+    if ((sign & starts & last) != 0 && !shapeText(s, s->column + begun - 1))
+        s->after_sign = true;
+    uint64_t rest = bad;
+    while (rest != 0 && !s->doubt) {
+        const int at = __builtin_ctzll(rest);
+        const uint64_t upto = at == 63 ? ~0ull : (2ull << at) - 1;
+        // the token holding it began here, or is the last that began before
+        if ((s->tokens == 0 && (starts & upto) == 0) || !shapeText(s, s->column + shapeCount(starts & upto) - 1)) {
+            s->doubt = true;
+            break;
+        }
+        const uint64_t after = blank & ~upto;
+        if (after == 0)
+            break;   // the token runs to the block's end
+        rest &= ~((after & (0 - after)) - 1);
+    }
+    s->tokens += begun;
+    s->column = shapeColumn(s, s->column + begun);
+}
+
+// Any n bytes at p, after those looked at so far, one at a time.
+inline void shapeBytes(TableShape *s, const char *p, int64_t n)
+{
+    for (int64_t k = 0; k < n && !s->doubt; k++) {
+        const unsigned char c = (unsigned char)p[k];
+        const bool digit = (unsigned)(c - '0') <= 9;
+        if (s->after_sign && !digit) {
+            s->doubt = true;
+            break;
+        }
+        s->after_sign = false;
+        if (shapeIsBlank(c)) {
+            s->token_len = 0;
+            s->digit_run = 0;
+            continue;
+        }
+        if (s->token_len++ == 0) {
+            s->tokens++;
+            s->column = shapeColumn(s, s->column + 1);
+        }
+        s->digit_run = digit ? s->digit_run + 1 : 0;
+        if (s->token_len >= s->token_cap || s->digit_run >= LONG_DIGITS) {
+            s->doubt = true;
+            break;
+        }
+        if (digit || shapeText(s, s->column - 1))
+            continue;
+        if ((c == '+' || c == '-') && s->token_len == 1)
+            s->after_sign = true;
+        else
+            s->doubt = true;
+    }
+}
+
+// Whether the table looked at whole leaves a doubt.
+inline bool shapeDoubts(const TableShape *s)
+{
+    return s->doubt || s->after_sign || s->column != 0;
+}
