@@ -41,6 +41,28 @@ static int64_t readAt(int fd, char *buf, int64_t n, int64_t at)
     return got;
 }
 
+// The descriptor a path names that the process was handed: 0 for "-" and
+// /dev/stdin, N for /dev/fd/N and /proc/self/fd/N; else -1.
+static int inheritedDescriptor(const char *path)
+{
+    if (strcmp(path, "-") == 0 || strcmp(path, "/dev/stdin") == 0)
+        return 0;
+    const char *digits = nullptr;
+    if (strncmp(path, "/dev/fd/", 8) == 0)
+        digits = path + 8;
+    else if (strncmp(path, "/proc/self/fd/", 14) == 0)
+        digits = path + 14;
+    if (digits == nullptr || *digits == 0 || strlen(digits) > 6)
+        return -1;
+    int n = 0;
+    for (const char *d = digits; *d != 0; d++) {
+        if (*d < '0' || *d > '9')
+            return -1;
+        n = n * 10 + (*d - '0');
+    }
+    return n;
+}
+
 int sourceOpen(const char *path, Source *s)
 {
     s->fd = -1;
@@ -53,17 +75,25 @@ int sourceOpen(const char *path, Source *s)
     }
     struct stat st;
     int fd = -1, own_offset = 1;
-    if (strcmp(path, "-") == 0) {
-        if (fstat(0, &st) != 0)
-            return -1;
-        // a file redirected into standard input is opened afresh through
-        // /proc, as /dev/stdin would be, so that each pass has its own offset
-        if (S_ISREG(st.st_mode))
-            fd = open("/proc/self/fd/0", O_RDONLY | O_CLOEXEC);
+    const int inherited = inheritedDescriptor(path);
+    if (inherited >= 0 && fstat(inherited, &st) == 0 && S_ISREG(st.st_mode)) {
+        // a file redirected into a descriptor: a fresh open of it has an
+        // offset of its own, so that each pass can start over, but only
+        // reads the same bytes when the descriptor stands at its start
+        // (`{ read -r x; prog -; } < t.txt` has already taken a line)
+        const off_t at = lseek(inherited, 0, SEEK_CUR);
+        if (at == 0) {
+            char self[64];
+            snprintf(self, sizeof self, "/proc/self/fd/%d", inherited);
+            fd = open(self, O_RDONLY | O_CLOEXEC);
+        }
         if (fd < 0) {
-            fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
+            fd = fcntl(inherited, F_DUPFD_CLOEXEC, 3);
             own_offset = 0;
         }
+    } else if (strcmp(path, "-") == 0) {
+        fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
+        own_offset = 0;
     } else {
         // no O_NONBLOCK: a named pipe waits for its writer, as with cat
         fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -141,7 +171,7 @@ void sourceFailure(const InSource *src, char *why, size_t cap)
     int64_t at = 0;
     int bad_data = 0;
     const char *reason = unpackFailure(unpackerOf(src), &at, &bad_data);
-    if (bad_data)
+    if (bad_data == 1)
         snprintf(why, cap, "%s at byte %lld", reason, (long long)at);
     else
         snprintf(why, cap, "%s", reason);
