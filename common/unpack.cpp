@@ -46,6 +46,8 @@ struct Unpacker {
     int64_t raw_end;               // bytes in raw
     int64_t in_pos;                // next undecoded byte of raw
     int src_eof;                   // nothing beyond raw_end
+    int wants_more;                // the decoder needs more than the raw bytes left
+    int zs_header;                 // a zstd frame's header is still to be given
     int in_unit;                   // inside a gzip member or zstd frame
     int units;                     // members or frames begun
     int failed;
@@ -251,17 +253,22 @@ static int64_t readSource(Unpacker *u, unsigned char *dst, int64_t n)
     }
 }
 
-// Replaces the drained raw buffer with the next raw bytes.  0, or -1 on a read failure.
+// Moves the raw bytes not yet decoded to the front and reads the next ones
+// behind them.  0, or -1 on a read failure.
 static int refill(Unpacker *u)
 {
-    u->raw_base += u->raw_end;
-    u->raw_end = u->in_pos = 0;
-    int64_t r = readSource(u, u->raw, RAW_CAP);
+    const int64_t left = u->raw_end - u->in_pos;
+    if (left > 0 && u->in_pos > 0)
+        memmove(u->raw, u->raw + u->in_pos, (size_t)left);
+    u->raw_base += u->in_pos;
+    u->raw_end = left;
+    u->in_pos = 0;
+    int64_t r = readSource(u, u->raw + left, RAW_CAP - left);
     if (r < 0)
-        return (int)fail(u, 0, u->raw_base, strerror(errno));
+        return (int)fail(u, 0, u->raw_base + left, strerror(errno));
     if (r == 0)
         u->src_eof = 1;
-    u->raw_end = r;
+    u->raw_end = left + r;
     return 0;
 }
 
@@ -391,19 +398,39 @@ static int gzipStep(Unpacker *u, char *out, int64_t n, int64_t *made)
 static int zstdStep(Unpacker *u, char *out, int64_t n, int64_t *made)
 {
     *made = 0;
+    u->wants_more = 0;
     const int64_t avail = u->raw_end - u->in_pos;
     if (!u->in_unit) {
         if (avail == 0)
             return 0;
         u->in_unit = 1;
         u->units++;
+        u->zs_header = 1;
     }
-    // fed one block (or header) at a time, the size the decoder asks for
-    // next: a failure then lies in the bytes just given, which zstd does not
-    // otherwise locate, and is reported where they begin
-    int64_t give = (int64_t)ZSTD_nextSrcSizeToDecompress(u->zs);
-    if (give <= 0 || give > (int64_t)ZSTD_DStreamInSize())
-        give = 1;
+    // fed one frame header or block at a time, the size the decoder asks
+    // for next: a failure then lies in the bytes just given, which zstd does
+    // not otherwise locate, and is reported where they begin.  What it asks
+    // for is known only once a frame's header is in, so the header's size
+    // is worked out here.
+    int64_t give;
+    bool whole = true;
+    if (u->zs_header) {
+        if (avail < ZSTD_FRAMEHEADERSIZE_PREFIX(ZSTD_f_zstd1) && !u->src_eof) {
+            u->wants_more = 1;
+            return 0;
+        }
+        const size_t h = ZSTD_frameHeaderSize(u->raw + u->in_pos, (size_t)avail);
+        give = ZSTD_isError(h) ? avail : (int64_t)h;
+    } else {
+        give = (int64_t)ZSTD_nextSrcSizeToDecompress(u->zs);
+        whole = give > 0 && give <= (int64_t)ZSTD_DStreamInSize();
+        if (give <= 0)
+            give = 1;
+    }
+    if (whole && give > avail && !u->src_eof) {
+        u->wants_more = 1;   // the rest of the block is in the next raw bytes
+        return 0;
+    }
     if (give > avail)
         give = avail;
     ZSTD_inBuffer in = {u->raw + u->in_pos, (size_t)give, 0};
@@ -413,6 +440,8 @@ static int zstdStep(Unpacker *u, char *out, int64_t n, int64_t *made)
     if (ZSTD_isError(rc))
         return (int)fail(u, 1, offsetOf(u), ZSTD_getErrorName(rc));
     u->in_pos += (int64_t)in.pos;
+    if (u->zs_header && (int64_t)in.pos == give)
+        u->zs_header = 0;
     if (rc == 0) {   // a frame ended and all of it was given out
         u->in_unit = 0;
         return 1;
@@ -600,7 +629,7 @@ int64_t unpackRead(Unpacker *u, char *out, int64_t n)
             break;
         if (k > 0)
             continue;
-        if (u->raw_end - u->in_pos > 0) {
+        if (u->raw_end - u->in_pos > 0 && !u->wants_more) {
             // input left and nothing moved: the decoder is stuck on it
             fail(u, 1, offsetOf(u), "undecodable data");
             break;
