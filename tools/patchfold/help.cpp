@@ -25,8 +25,9 @@ Input:
           stand together, in order of merge_start.
   REF     reference sequences, FASTA or FASTQ
   MERGED  merged sequences, FASTA or FASTQ
-Each input is plain or compressed with gzip, BGZF or zstd (told from the
-content, not the name); a file, a pipe, or - for standard input.
+Each input is plain or compressed with gzip, BGZF, zstd, bzip2 or xz (told
+from the content, not the name; BAM, zip, lz4 and other such formats are
+refused by name); a file, a pipe, or - for standard input.
 
 Output: OUT gets the merged sequences as FASTA, BGZF-compressed when its
 name ends in .gz.  Standard output gets "prob:" lines (a link that starts

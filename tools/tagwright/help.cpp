@@ -25,9 +25,9 @@ one beyond a 32-bit integer is refused, never cut down to fit.
   -h, --help    print this help and exit
   --version     print the program's version and exit
 
-Input: IN is FASTQ or FASTA, plain or compressed with gzip, BGZF or zstd
-(told from the content, not the name); a file, a pipe, or - for standard
-input.
+Input: IN is FASTQ or FASTA, plain or compressed with gzip, BGZF, zstd,
+bzip2 or xz (told from the content, not the name; BAM, zip, lz4 and other
+such formats are refused by name); a file, a pipe, or - for standard input.
 
 Output: OUT gets the renamed reads as FASTQ, BGZF-compressed when its name
 ends in .gz.  Standard output gets the output of a diagnostic command (a
