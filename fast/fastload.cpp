@@ -117,17 +117,14 @@ static int64_t completeQualities(char *text, SeqRecord *rec, int64_t quals_off, 
 // slot), or -1 when only this text's own count is known.
 // known: the counting walk's result for this very text, when extractFastq
 // made it, or null.
-static thread_local char load_failure[320];
+thread_local char load_failure[LOAD_FAILURE_CAP];
 
 const char *fastLoadFailure()
 {
     return load_failure;
 }
 
-// The refusals that need the whole text and come before any record: a text
-// that is no sequence file.  The CR rule is applied here, once they are
-// decided on the bytes as read.  False, with load_failure set, on refusal.
-static bool acceptText(char *text, int64_t *length)
+bool acceptSequenceText(char *text, int64_t *length)
 {
     if (const char *nul = (const char *)memchr(text, 0, (size_t)*length)) {
         nulWhy(load_failure, (int)sizeof load_failure, nul - text);
@@ -156,7 +153,7 @@ static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char 
     }
     if (counted == 0)
         printf("no segments found\n");
-    if (!acceptText(text, &length))
+    if (!acceptSequenceText(text, &length))
         return nullptr;
     // the text was cleared beyond its end; so are the bytes the CRs left
     memset(text + length, 0, (size_t)(raw_length - length));
