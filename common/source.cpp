@@ -41,26 +41,11 @@ static int64_t readAt(int fd, char *buf, int64_t n, int64_t at)
     return got;
 }
 
-// The descriptor a path names that the process was handed: 0 for "-" and
-// /dev/stdin, N for /dev/fd/N and /proc/self/fd/N; else -1.
-static int inheritedDescriptor(const char *path)
+// Standard input under its names: "-", /dev/stdin, /dev/fd/0, /proc/self/fd/0.
+static bool namesStandardInput(const char *path)
 {
-    if (strcmp(path, "-") == 0 || strcmp(path, "/dev/stdin") == 0)
-        return 0;
-    const char *digits = nullptr;
-    if (strncmp(path, "/dev/fd/", 8) == 0)
-        digits = path + 8;
-    else if (strncmp(path, "/proc/self/fd/", 14) == 0)
-        digits = path + 14;
-    if (digits == nullptr || *digits == 0 || strlen(digits) > 6)
-        return -1;
-    int n = 0;
-    for (const char *d = digits; *d != 0; d++) {
-        if (*d < '0' || *d > '9')
-            return -1;
-        n = n * 10 + (*d - '0');
-    }
-    return n;
+    return strcmp(path, "-") == 0 || strcmp(path, "/dev/stdin") == 0 || strcmp(path, "/dev/fd/0") == 0 ||
+           strcmp(path, "/proc/self/fd/0") == 0;
 }
 
 int sourceOpen(const char *path, Source *s)
@@ -75,20 +60,15 @@ int sourceOpen(const char *path, Source *s)
     }
     struct stat st;
     int fd = -1, own_offset = 1;
-    const int inherited = inheritedDescriptor(path);
-    if (inherited >= 0 && fstat(inherited, &st) == 0 && S_ISREG(st.st_mode)) {
-        // a file redirected into a descriptor: a fresh open of it has an
+    if (namesStandardInput(path) && fstat(0, &st) == 0 && S_ISREG(st.st_mode)) {
+        // a file redirected into standard input: a fresh open of it has an
         // offset of its own, so that each pass can start over, but only
-        // reads the same bytes when the descriptor stands at its start
+        // reads the same bytes when standard input stands at its start
         // (`{ read -r x; prog -; } < t.txt` has already taken a line)
-        const off_t at = lseek(inherited, 0, SEEK_CUR);
-        if (at == 0) {
-            char self[64];
-            snprintf(self, sizeof self, "/proc/self/fd/%d", inherited);
-            fd = open(self, O_RDONLY | O_CLOEXEC);
-        }
+        if (lseek(0, 0, SEEK_CUR) == 0)
+            fd = open("/proc/self/fd/0", O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            fd = fcntl(inherited, F_DUPFD_CLOEXEC, 3);
+            fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
             own_offset = 0;
         }
     } else if (strcmp(path, "-") == 0) {

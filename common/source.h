@@ -18,9 +18,8 @@ struct Source {
 
 // Opens path, or standard input for "-", the way cat does: a named pipe waits
 // for its writer.  A directory is refused (EISDIR).  Standard input ("-",
-// /dev/stdin) and /dev/fd/N are read from where their descriptor stands, as
-// through a pipe, also when a regular file is redirected into them.  0, or -1
-// with errno set.
+// /dev/stdin, /dev/fd/0) is read from where it stands, as through a pipe,
+// also when a regular file is redirected into it.  0, or -1 with errno set.
 int sourceOpen(const char *path, Source *s);
 
 // One pass over an opened source, which it takes over.

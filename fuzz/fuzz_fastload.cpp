@@ -58,10 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(got == nullptr && why.rfind("not FASTQ or FASTA: starts with \"", 0) == 0);
     else if (got == nullptr)
         FUZZ_CHECK(why.empty() || why.rfind("truncated: the last record (", 0) == 0);
-    if (nul == std::string::npos) {
-        // the LF twin of the text loads alike
-        std::string lf = bytes;
-        lf.resize((size_t)dropCarriageReturns(lf.data(), (int64_t)lf.size()));
+    std::string lf = bytes;
+    lf.resize((size_t)dropCarriageReturns(lf.data(), (int64_t)lf.size()));
+    // the LF twin of the text loads alike (a twin that still has CRLF, from
+    // CR CR LF, would lose one more CR)
+    if (nul == std::string::npos && lf.find("\r\n") == std::string::npos) {
         const int lf_counted = extractFastqText("fuzz", lf.data(), (int64_t)lf.size());
         FUZZ_CHECK(lf_counted == counted);
         std::vector<SeqRecord> lf_records((size_t)lf_counted + 1);

@@ -109,8 +109,6 @@ static void checkSequenceText(const std::string &bytes, int64_t piece)
     FUZZ_CHECK(got == want);
     const size_t nul = bytes.find('\0');
     FUZZ_CHECK(in.nul_at == (nul == std::string::npos ? -1 : (int64_t)nul));
-    for (size_t i = 0; i + 1 < got.size(); i++)
-        FUZZ_CHECK(!(got[i] == '\r' && got[i + 1] == '\n'));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
