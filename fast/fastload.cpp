@@ -130,11 +130,9 @@ bool acceptSequenceText(char *text, int64_t *length)
         nulWhy(load_failure, (int)sizeof load_failure, nul - text);
         return false;
     }
-    const int64_t lead = firstNonBlank(text, *length);
-    if (leadRefused(text + lead, *length - lead, load_failure, (int)sizeof load_failure))
-        return false;
     *length = dropCarriageReturns(text, *length);
-    return true;
+    const int64_t lead = firstNonBlank(text, *length);
+    return !leadRefused(text + lead, *length - lead, load_failure, (int)sizeof load_failure);
 }
 
 static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char *text, int64_t length,

@@ -169,10 +169,10 @@ constexpr int LOAD_FAILURE_CAP = 320;
 extern thread_local char load_failure[LOAD_FAILURE_CAP];
 
 // The refusals that need the whole text and come before any record: a text
-// that is no sequence file (a NUL byte; a first byte that is not white space
-// and neither "@" nor ">").  The CR rule is applied here, once they are
-// decided on the bytes as read, and *length shrinks by the CRs dropped.
-// False, with load_failure set, on refusal.
+// that is no sequence file (a NUL byte, found in the bytes as read; a first
+// byte that is not white space and neither "@" nor ">").  The CR rule is
+// applied here, and *length shrinks by the CRs dropped.  False, with
+// load_failure set, on refusal (the text may have lost its CRs then).
 bool acceptSequenceText(char *text, int64_t *length);
 
 // A zero-filled area of n quality values that stays put until the process

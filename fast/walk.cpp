@@ -445,7 +445,8 @@ bool leadRefused(const char *p, int64_t n, char *why, int cap)
     // the terminal as it stands
     char shown[80];
     int k = 0;
-    for (int64_t i = 0; i < n && i < 16 && p[i] != '\n'; i++) {
+    int64_t i = 0;
+    for (; i < n && i < 16 && p[i] != '\n'; i++) {
         const unsigned char c = (unsigned char)p[i];
         if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\')
             shown[k++] = (char)c;
@@ -453,7 +454,7 @@ bool leadRefused(const char *p, int64_t n, char *why, int cap)
             k += snprintf(shown + k, sizeof shown - (size_t)k, "\\x%02x", c);
     }
     shown[k] = 0;
-    const bool more = n > 16 && memchr(p, '\n', 16) == nullptr;
+    const bool more = i == 16 && i < n && p[i] != '\n';
     snprintf(why, (size_t)cap, "not FASTQ or FASTA: starts with \"%s\"%s", shown, more ? "..." : "");
     return true;
 }

@@ -121,9 +121,9 @@ inline bool isBlankByte(char c)
 int64_t firstNonBlank(const char *p, int64_t n);
 
 // A text whose first byte that is not white space (p[0], n bytes of it in
-// view) is neither "@" nor ">": true, with why "not FASTQ or FASTA: starts
-// with "..."" (the first bytes of that line, printable ones as they are,
-// others escaped).
+// view, its CRs before LFs dropped) is neither "@" nor ">": true, with why
+// "not FASTQ or FASTA: starts with "..."" (the first 16 bytes of that line,
+// printable ones as they are, others escaped; "..." when the line goes on).
 bool leadRefused(const char *p, int64_t n, char *why, int cap);
 
 // The reason for a text holding a NUL byte at offset at.

@@ -49,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int got;
     int i = 0;
     while ((got = fastStreamNext(&s, &rec)) == 1) {
-        FUZZ_CHECK(block_ok && i < n);
-        checkSameRecord(&records[i], &rec);
+        // a text refused once read whole may give records before the refusal
+        if (block_ok) {
+            FUZZ_CHECK(i < n);
+            checkSameRecord(&records[i], &rec);
+        }
         i++;
     }
     int sn = -1;
