@@ -32,6 +32,11 @@ static void clearFile(InFile *f)
     f->failed = 0;
     f->src = nullptr;
     f->why[0] = 0;
+    f->seq_text = 0;
+    f->held = -1;
+    f->raw_pos = 0;
+    f->nul_at = -1;
+    f->first_byte = -1;
 }
 
 // The record of an input already read: its decoded copy, or a refusal.
@@ -162,7 +167,84 @@ static InSource *sourceOf(const InFile *f)
     return f->fd < 0 && f->mem == nullptr ? f->src : nullptr;
 }
 
+static int64_t readRaw(InFile *f, char *buf, int64_t n);
+
+void inSequenceText(InFile *f)
+{
+    f->seq_text = 1;
+}
+
+int64_t dropCarriageReturns(char *p, int64_t n)
+{
+    char *cr = (char *)memchr(p, '\r', (size_t)n);
+    if (cr == nullptr)
+        return n;
+    int64_t out = cr - p;
+    for (int64_t i = out; i < n; i++) {
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
+            continue;
+        p[out++] = p[i];
+    }
+    return out;
+}
+
+// inRead for sequence text.  A carriage return that ends what was read is
+// held back until the byte after it is known.
+static int64_t readSequenceText(InFile *f, char *buf, int64_t n)
+{
+    if (f->failed)
+        return -1;
+    for (;;) {
+        int64_t have = 0;
+        if (f->held >= 0) {
+            buf[have++] = (char)f->held;
+            f->held = -1;
+        }
+        if (have == n && buf[0] != '\r')
+            return have;
+        char one;
+        // one byte of room and a held CR: the byte after it decides alone
+        const bool peek = have == n;
+        const int64_t want = peek ? 1 : n - have;
+        const int64_t got = readRaw(f, peek ? &one : buf + have, want);
+        if (got < 0)
+            return -1;
+        const char *fresh = peek ? &one : buf + have;
+        if (f->raw_pos == 0 && got > 0)
+            f->first_byte = (unsigned char)fresh[0];
+        if (f->nul_at < 0)
+            if (const char *nul = (const char *)memchr(fresh, 0, (size_t)got))
+                f->nul_at = f->raw_pos + (nul - fresh);
+        f->raw_pos += got;
+        const bool at_end = got < want;
+        if (peek) {
+            if (got == 0)
+                return 1;   // the held CR ends the input: a byte like any other
+            if (one == '\n') {
+                buf[0] = '\n';
+                return 1;
+            }
+            f->held = (unsigned char)one;
+            return 1;
+        }
+        int64_t total = dropCarriageReturns(buf, have + got);
+        if (!at_end && total > 0 && buf[total - 1] == '\r') {
+            f->held = '\r';
+            total--;
+        }
+        if (total > 0 || at_end)
+            return total;
+    }
+}
+
 int64_t inRead(InFile *f, char *buf, int64_t n)
+{
+    if (n > 0 && f->seq_text)
+        return readSequenceText(f, buf, n);
+    return readRaw(f, buf, n);
+}
+
+static int64_t readRaw(InFile *f, char *buf, int64_t n)
 {
     if (n <= 0)
         return 0;

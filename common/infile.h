@@ -26,6 +26,12 @@ struct InFile {
     int failed;          // a read error happened (directory, I/O error, bad data)
     InSource *src = nullptr;   // with fd < 0 and no mem: a decoded copy or a stream
     char why[160] = {};  // failed: what the first failed read said (inReadError)
+    // sequence text (inSequenceText): line ends and NUL bytes
+    int seq_text = 0;
+    int held = -1;       // a byte read but not yet given: a CR whose next byte is unknown
+    int64_t raw_pos = 0; // bytes taken from the input so far, CRs included
+    int64_t nul_at = -1; // where the first NUL byte stood, or -1
+    int first_byte = -1; // the input's first byte as read, or -1
 };
 
 // Length in bytes of the input at path (decoded); -1 when it cannot be opened,
@@ -57,6 +63,19 @@ void inForget(const char *path);
 // Reads up to n bytes; returns the number read, 0 at the end of the input,
 // -1 on a read error (and sets failed).
 int64_t inRead(InFile *f, char *buf, int64_t n);
+
+// Makes f read as sequence text (FASTQ, FASTA): a carriage return right
+// before a line feed is dropped, so that a CRLF file reads as its LF twin (a
+// carriage return anywhere else stays a byte), and the offset of the first
+// NUL byte, which no sequence file holds, is kept in nul_at (counting from 0
+// in the decoded input) for the reader to refuse the input once it has read
+// it.  Set before the first read.
+void inSequenceText(InFile *f);
+
+// Drops every carriage return that stands right before a line feed in
+// p[0, n); returns the bytes left.  The one rule of CRLF line ends, for
+// readers that hold a text whole.
+int64_t dropCarriageReturns(char *p, int64_t n);
 
 // Why a read of f failed, for the program's refusal line: the decoder's words
 // and where ("truncated gzip input at byte 1000") for bytes that do not

@@ -117,6 +117,24 @@ const Delivery DELIVERIES[] = {
          sh("zstd -q -c '" + s.input + "' > '" + *arg + "'");
          return runWith(s, out, *arg);
      }},
+    {"bzip2 file of two streams",
+     [](const Slot &s, const std::string &out, const std::string &dir, std::string *arg) {
+         *arg = dir + "/in.bz2";
+         sh("(head -c 3000 '" + s.input + "' | bzip2 -c; tail -c +3001 '" + s.input + "' | bzip2 -c) > '" + *arg + "'");
+         return runWith(s, out, *arg);
+     }},
+    {"xz file of two streams",
+     [](const Slot &s, const std::string &out, const std::string &dir, std::string *arg) {
+         *arg = dir + "/in.xz";
+         sh("(head -c 3000 '" + s.input + "' | xz -c; tail -c +3001 '" + s.input + "' | xz -c) > '" + *arg + "'");
+         return runWith(s, out, *arg);
+     }},
+    {"xz on standard input",
+     [](const Slot &s, const std::string &out, const std::string &dir, std::string *arg) {
+         *arg = "-";
+         sh("xz -c '" + s.input + "' > '" + dir + "/in.xz'");
+         return runWith(s, out, *arg, readFile(dir + "/in.xz"));
+     }},
     {"standard input",
      [](const Slot &s, const std::string &out, const std::string &, std::string *arg) {
          *arg = "-";
@@ -226,6 +244,26 @@ const Unreadable UNREADABLE[] = {
          return dir + "/bad.zst";
      },
      false},
+    {"cut bzip2", [](const std::string &in, const std::string &dir,
+                     std::string *reason) { return cutHalf("bzip2", "bzip2", in, dir, reason); },
+     true},
+    {"cut xz", [](const std::string &in, const std::string &dir,
+                  std::string *reason) { return cutHalf("xz", "xz", in, dir, reason); },
+     true},
+    {"lz4 file",
+     [](const std::string &in, const std::string &dir, std::string *reason) {
+         sh("lz4 -q -c '" + in + "' > '" + dir + "/in.lz4'");
+         *reason = "an lz4 file, which is not read";
+         return dir + "/in.lz4";
+     },
+     true},
+    {"BAM in BGZF",
+     [](const std::string &in, const std::string &dir, std::string *reason) {
+         sh("(printf 'BAM\\001'; cat '" + in + "') | bgzip -c > '" + dir + "/in.bam'");
+         *reason = "a BAM file, which is not read";
+         return dir + "/in.bam";
+     },
+     true},
     {"missing file",
      [](const std::string &, const std::string &dir, std::string *reason) {
          *reason = "No such file or directory";
@@ -283,4 +321,22 @@ TEST(ProgramsOnPackedInput, CutInputEndsWithTheReadFailureAndWhereItWasCut)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "ERROR main:: cannot read " + hits + "\n");
     EXPECT_EQ(r.err, "hitsieve: " + hits + ": truncated zstd input at byte 2000\n");
+}
+
+// A file redirected into standard input is read from where standard input
+// stands, as the same bytes through a pipe are: the line a shell `read` took
+// is not read again.
+TEST(ProgramsOnPackedInput, StandardInputFromAFileStartsWhereTheShellLeftIt)
+{
+    const std::string dir = tempDir();
+    const std::string links = EXAMPLES_DIR "/mg1655_contigs_on_dh1.links";
+    const std::string text = readFile(links);
+    writeFile(dir + "/rest.links", text.substr(text.find('\n') + 1));
+    const RunResult want = runProgram(LINKPRUNE_BIN, {dir + "/rest.links"});
+    ASSERT_EQ(want.status, 0);
+    for (const char *arg : {"-", "/dev/stdin"}) {
+        const RunResult got = runProgram("/bin/sh", {"-c", "{ read -r x; \"$0\" \"$1\"; } < \"$2\"", LINKPRUNE_BIN, arg, links});
+        EXPECT_EQ(got.status, 0) << arg << "\n" << got.err;
+        EXPECT_TRUE(got.out == want.out) << arg << ": the first line was read again";
+    }
 }

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <isa-l/crc.h>
+
 #include "common/fields.h"
 #include "common/infile.h"
 #include "common/lines.h"
@@ -63,7 +65,16 @@ const Fixture &fixture()
     sh("bgzip -c " + d + "/reads.fq > " + d + "/reads.bgzf");
     sh("zstd -q -c " + d + "/reads.fq > " + d + "/reads.zst");
     sh("for i in 0 1 2; do zstd -q -c " + d + "/part$i; done > " + d + "/frames.zst");
+    sh("bzip2 -c " + d + "/reads.fq > " + d + "/reads.bz2");
+    sh("for i in 0 1 2; do bzip2 -c " + d + "/part$i; done > " + d + "/streams.bz2");
+    sh("xz -c " + d + "/reads.fq > " + d + "/reads.xz");
+    // xz allows zero bytes, four at a time, between streams
+    sh("for i in 0 1 2; do xz -c " + d + "/part$i; printf '\\0\\0\\0\\0'; done > " + d + "/streams.xz");
     f.encoded = {{"plain", f.plain},
+                 {"bzip2", f.dir + "/reads.bz2"},
+                 {"bzip2 streams", f.dir + "/streams.bz2"},
+                 {"xz", f.dir + "/reads.xz"},
+                 {"xz streams and padding", f.dir + "/streams.xz"},
                  {"gzip", f.dir + "/reads.gz"},
                  {"gzip members", f.dir + "/members.gz"},
                  {"bgzf", f.dir + "/reads.bgzf"},
@@ -232,6 +243,46 @@ TEST(InputKinds, TinyInputsAreTheirFormatOrPlain)
 
 namespace {
 
+void put16(std::string *s, unsigned v)
+{
+    s->push_back((char)(v & 0xff));
+    s->push_back((char)(v >> 8 & 0xff));
+}
+
+void put32(std::string *s, uint32_t v)
+{
+    put16(s, v & 0xffff);
+    put16(s, v >> 16);
+}
+
+uint32_t crc32Of(const std::string &s)
+{
+    return crc32_gzip_refl(0, (const unsigned char *)s.data(), s.size());
+}
+
+// A gzip member of data in stored deflate blocks, its header with a file
+// name and, when hcrc is set, the header CRC-16 (FHCRC) that gzip -d checks.
+std::string gzipMember(const std::string &data, const std::string &name, bool hcrc)
+{
+    std::string m = "\x1f\x8b\x08";
+    m.push_back((char)(8 | (hcrc ? 2 : 0)));
+    m += std::string(5, '\0') + "\x03" + name + std::string(1, '\0');
+    if (hcrc)
+        put16(&m, crc32Of(m) & 0xffff);
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(65535, data.size() - at);
+        m.push_back(at + n == data.size() ? 1 : 0);
+        put16(&m, (unsigned)n);
+        put16(&m, (unsigned)~n & 0xffff);
+        m += data.substr(at, n);
+        at += n;
+    } while (at < data.size());
+    put32(&m, crc32Of(data));
+    put32(&m, (uint32_t)data.size());
+    return m;
+}
+
 struct Broken {
     const char *what;
     std::string bytes;
@@ -246,6 +297,15 @@ std::vector<Broken> brokenInputs()
     const std::string gz = readFile(f.dir + "/reads.gz");
     const std::string members = readFile(f.dir + "/members.gz");
     const std::string zst = readFile(f.dir + "/frames.zst");
+    const std::string bz = readFile(f.dir + "/streams.bz2");
+    const std::string xz = readFile(f.dir + "/streams.xz");
+    const std::string bz_one = readFile(f.dir + "/reads.bz2");
+    const std::string xz_one = readFile(f.dir + "/reads.xz");
+    std::string bad_bz = bz_one, bad_xz = xz_one;
+    bad_bz[bad_bz.size() / 2] ^= 0x40;
+    bad_xz[bad_xz.size() / 2] ^= 0x40;
+    std::string bad_hcrc = gzipMember("@r\nACGT\n+\nIIII\n", "name.fq", true);
+    bad_hcrc[10 + 8] ^= 1;   // the header's CRC-16, after the fixed part and the name
     std::string bad_crc = gz;
     bad_crc[bad_crc.size() - 8] ^= 1;   // the CRC-32 of the member's bytes
     std::string bad_size = gz;
@@ -270,6 +330,13 @@ std::vector<Broken> brokenInputs()
         {"zstd cut", zst.substr(0, zst.size() - 10), "truncated zstd input", zst_n - 10},
         {"zstd trailing garbage", zst + "garbage", "Unknown frame descriptor", -1},
         {"zstd corrupt", bad_zst, "", -1, false},
+        {"bzip2 cut", bz.substr(0, bz.size() - 10), "truncated bzip2 input", (int64_t)bz.size() - 10},
+        {"bzip2 trailing garbage", bz + "garbage\n", "trailing data that is not a bzip2 stream", (int64_t)bz.size()},
+        {"bzip2 corrupt", bad_bz, "corrupt bzip2 data", -1, false},
+        {"xz cut", xz.substr(0, xz.size() - 10), "truncated xz input", (int64_t)xz.size() - 10},
+        {"xz trailing garbage", xz + "garbage\n", "trailing data that is not an xz stream", (int64_t)xz.size()},
+        {"xz corrupt", bad_xz, "corrupt xz data", -1, false},
+        {"gzip header checksum", bad_hcrc, "gzip header checksum mismatch", 18, false},
     };
 }
 
@@ -564,4 +631,145 @@ TEST(InputKinds, ReadersOnDecodedInputAgreeWithThePlainFile)
         EXPECT_EQ(c.lines, plain.lines) << name;
         EXPECT_EQ(c.lost_tail, plain.lost_tail) << name;
     }
+}
+
+// Formats that are not text are refused by name, as a file or a pipe, in one
+// pass or several, before any byte is given out; text that merely begins
+// with the letters of such a magic number is text.
+TEST(RefusedInput, KnownFormatsThatAreNotTextAreRefusedByName)
+{
+    const std::string dir = tempDir();
+    const std::string body = "@r\nACGT\n+\nIIII\n";
+    sh("printf 'BAM\\001\\000\\000\\000\\000' | bgzip -c > '" + dir + "/reads.bam'");
+    sh("printf 'BCF\\002\\002' | bgzip -c > '" + dir + "/calls.bcf'");
+    writeFile(dir + "/reads.fq", body);
+    sh("cd '" + dir + "' && zip -q reads.zip reads.fq && lz4 -q -c reads.fq > reads.lz4");
+    struct Case {
+        std::string what, bytes;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"BAM in BGZF", readFile(dir + "/reads.bam"), "a BAM file, which is not read"},
+        {"BCF in BGZF", readFile(dir + "/calls.bcf"), "a BCF file, which is not read"},
+        {"zip", readFile(dir + "/reads.zip"), "a zip archive, which is not read"},
+        {"lz4 frame", readFile(dir + "/reads.lz4"), "an lz4 file, which is not read"},
+        {"7-Zip", std::string("7z\xbc\xaf\x27\x1c\0\x04", 8) + body, "a 7-Zip archive, which is not read"},
+        {"lzip", std::string("LZIP\x01\x0c", 6) + body, "an lzip file, which is not read"},
+        {"compress", std::string("\x1f\x9d\x90", 3) + body, "a compress (.Z) file, which is not read"},
+        {"plain BAM", std::string("BAM\x01\0\0\0\0", 8), "a BAM file, which is not read"},
+        {"CRAM", std::string("CRAM\x03\x00", 6) + body, "a CRAM file, which is not read"},
+        {"SRA", std::string("NCBI.sra\x88\x19\x03\x05", 12) + body, "an SRA file, which is not read"},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        const std::string path = dir + "/in" + std::to_string(i++);
+        writeFile(path, c.bytes);
+        for (Kind kind : {FILE_PATH, DEV_FD})
+            for (Mode mode : {ONE_STREAM, PASSES}) {
+                const std::string want = mode == PASSES ? std::string("<cannot measure: ") + c.reason + ">"
+                                                        : "<read failed>";
+                EXPECT_EQ(readVia(kind, path, mode), want) << c.what << ", " << KIND_NAME[kind];
+            }
+        InFile in;
+        ASSERT_EQ(inOpenStream(&in, path.c_str()), 0);
+        EXPECT_EQ(drain(&in), "<read failed>");
+        EXPECT_STREQ(inReadError(&in), c.reason) << c.what;
+        inClose(&in);
+    }
+    for (const char *text : {"BZh9 is a link name\n", "CRAM 1 2\n", "LZIP\n", "NCBI.sra 3 4\n", "PK 1 2\n"}) {
+        writeFile(dir + "/text", text);
+        EXPECT_EQ(readAs(dir + "/text", ONE_STREAM), text);
+    }
+}
+
+// A gzip header with a CRC-16 (FHCRC) reads however its bytes arrive: a few
+// at a time through a pipe, or split by the read boundary of a file (a second
+// member whose long name runs past the first raw buffer).
+TEST(InputKinds, GzipHeaderChecksumIsCheckedWholeWhateverPiecesItCameIn)
+{
+    const std::string data = "@r1 x\nACGT\n+\nIIII\n";
+    const std::string member = gzipMember(data, "reads.fq", true);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::thread w([&] {
+        for (size_t at = 0; at < member.size(); at += 3) {
+            const std::string piece = member.substr(at, 3);
+            if (write(p[1], piece.data(), piece.size()) != (ssize_t)piece.size())
+                break;
+            usleep(2000);
+        }
+        close(p[1]);
+    });
+    const std::string path = "/dev/fd/" + std::to_string(p[0]);
+    EXPECT_EQ(readAs(path, ONE_STREAM), data);
+    w.join();
+    close(p[0]);
+    inForget(path.c_str());
+    const std::string dir = tempDir();
+    const std::string two = member + gzipMember(data, std::string(3 << 19, 'n'), true);
+    writeFile(dir + "/two.gz", two);
+    EXPECT_EQ(readAs(dir + "/two.gz", ONE_STREAM), data + data);
+    EXPECT_EQ(readAs(dir + "/two.gz", PASSES), data + data);
+}
+
+// zstd damage is placed where the decoder finds it: at the start of the block
+// that does not decode (at or before the bad bytes, within one block of 128
+// KiB and its 3-byte header), or at the frame's checksum when every block
+// decoded into wrong bytes; never at the end of whatever the decoder had been
+// handed.
+TEST(BrokenInput, ZstdDamageIsPlacedAtItsBlock)
+{
+    const std::string dir = tempDir();
+    sh("zstd -q -1 -c '" + fixture().plain + "' > '" + dir + "/reads.zst'");
+    const std::string zst = readFile(dir + "/reads.zst");
+    int at_block = 0;
+    for (size_t bad = 1000; bad + 8 < zst.size() - 4; bad += zst.size() / 17) {
+        std::string bytes = zst;
+        for (size_t i = bad; i < bad + 8; i++)
+            bytes[i] = (char)(bytes[i] ^ 0x5a);
+        writeFile(dir + "/bad.zst", bytes);
+        InFile in;
+        ASSERT_EQ(inOpenStream(&in, (dir + "/bad.zst").c_str()), 0);
+        std::string got = drain(&in);
+        const std::string why = inReadError(&in);
+        inClose(&in);
+        ASSERT_GE(got.size(), 13u);
+        EXPECT_EQ(got.substr(got.size() - 13), "<read failed>");
+        got.resize(got.size() - 13);
+        const size_t at = why.rfind(" at byte ");
+        ASSERT_NE(at, std::string::npos) << why;
+        const long long where = atoll(why.c_str() + at + 9);
+        if (why.rfind("Restored data doesn't match checksum", 0) == 0) {
+            EXPECT_EQ(where, (long long)zst.size() - 4) << why;
+            continue;
+        }
+        at_block++;
+        EXPECT_EQ(fixture().text.compare(0, got.size(), got), 0) << "the blocks before the damage are the input's";
+        EXPECT_LE(where, (long long)bad + 7) << why;
+        EXPECT_GT(where + (128 << 10) + 3, (long long)bad) << why;
+    }
+    EXPECT_GT(at_block, 0);
+}
+
+// "-" and /dev/stdin on a file redirected into standard input read from
+// where standard input stands, as the same bytes through a pipe would.
+TEST(InputKinds, StandardInputFromAFileReadsFromWhereItStands)
+{
+    const std::string dir = tempDir();
+    const std::string text = "first line\nsecond line\nthird\n";
+    writeFile(dir + "/t.txt", text);
+    for (const char *path : {"-", "/dev/stdin", "/dev/fd/0"})
+        for (Mode mode : {ONE_STREAM, PASSES}) {
+            RunResult r = runInChild([&] {
+                int fd = open((dir + "/t.txt").c_str(), O_RDONLY);
+                dup2(fd, 0);
+                close(fd);
+                char line[11];
+                if (read(0, line, sizeof line) != (ssize_t)sizeof line)
+                    return;
+                const std::string s = readAs(path, mode);
+                fwrite(s.data(), 1, s.size(), stdout);
+            });
+            EXPECT_EQ(r.out, "second line\nthird\n") << path << (mode == PASSES ? ", passes" : ", stream");
+        }
 }

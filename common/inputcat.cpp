@@ -41,7 +41,7 @@ int main(int argc, char **argv)
         for (;;) {
             int64_t n = inRead(&in, buf.get(), cap);
             if (n < 0) {
-                fprintf(stderr, "inputcat: %s: read failed\n", argv[a]);
+                fprintf(stderr, "inputcat: %s: %s\n", argv[a], inReadError(&in));
                 return 1;
             }
             if (n == 0)

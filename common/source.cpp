@@ -41,6 +41,13 @@ static int64_t readAt(int fd, char *buf, int64_t n, int64_t at)
     return got;
 }
 
+// Standard input under its names: "-", /dev/stdin, /dev/fd/0, /proc/self/fd/0.
+static bool namesStandardInput(const char *path)
+{
+    return strcmp(path, "-") == 0 || strcmp(path, "/dev/stdin") == 0 || strcmp(path, "/dev/fd/0") == 0 ||
+           strcmp(path, "/proc/self/fd/0") == 0;
+}
+
 int sourceOpen(const char *path, Source *s)
 {
     s->fd = -1;
@@ -53,17 +60,20 @@ int sourceOpen(const char *path, Source *s)
     }
     struct stat st;
     int fd = -1, own_offset = 1;
-    if (strcmp(path, "-") == 0) {
-        if (fstat(0, &st) != 0)
-            return -1;
-        // a file redirected into standard input is opened afresh through
-        // /proc, as /dev/stdin would be, so that each pass has its own offset
-        if (S_ISREG(st.st_mode))
+    if (namesStandardInput(path) && fstat(0, &st) == 0 && S_ISREG(st.st_mode)) {
+        // a file redirected into standard input: a fresh open of it has an
+        // offset of its own, so that each pass can start over, but only
+        // reads the same bytes when standard input stands at its start
+        // (`{ read -r x; prog -; } < t.txt` has already taken a line)
+        if (lseek(0, 0, SEEK_CUR) == 0)
             fd = open("/proc/self/fd/0", O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
             own_offset = 0;
         }
+    } else if (strcmp(path, "-") == 0) {
+        fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
+        own_offset = 0;
     } else {
         // no O_NONBLOCK: a named pipe waits for its writer, as with cat
         fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -141,7 +151,7 @@ void sourceFailure(const InSource *src, char *why, size_t cap)
     int64_t at = 0;
     int bad_data = 0;
     const char *reason = unpackFailure(unpackerOf(src), &at, &bad_data);
-    if (bad_data)
+    if (bad_data == 1)
         snprintf(why, cap, "%s at byte %lld", reason, (long long)at);
     else
         snprintf(why, cap, "%s", reason);

@@ -6,16 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/unpack.h"
+
 struct Source {
     int fd;
     int regular;          // a regular file: its bytes can be read again
     int format;           // PACK_* told by the first bytes
-    char head[4];         // the first bytes, already taken from a non-regular fd
+    char head[PACK_HEAD]; // the first bytes, already taken from a non-regular fd
     int head_len;
 };
 
 // Opens path, or standard input for "-", the way cat does: a named pipe waits
-// for its writer.  A directory is refused (EISDIR).  0, or -1 with errno set.
+// for its writer.  A directory is refused (EISDIR).  Standard input ("-",
+// /dev/stdin, /dev/fd/0) is read from where it stands, as through a pipe,
+// also when a regular file is redirected into it.  0, or -1 with errno set.
 int sourceOpen(const char *path, Source *s);
 
 // One pass over an opened source, which it takes over.

@@ -30,6 +30,19 @@ SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block
 // The caller frees records[0].name (the block), then the array.
 SeqRecord *decodeFastq2(const char *path, int *count, int64_t *total, int qthresh);
 
+// Why the last decodeFastq, decodeFastqText, decodeFastq2 or decodeFastq2Text
+// of this thread refused its
+// text (null returned), for the program's one refusal line; "" when it did
+// not refuse one.  A text is refused when its first byte that is not white
+// space is neither "@" nor ">" ("not FASTQ or FASTA: starts with ..."), when
+// it holds a NUL byte, and when it is FASTQ whose last record is cut short:
+// its "+" line missing, or fewer quality values than bases, with nothing but
+// white space after it ("truncated: the last record (NAME) has N bases and M
+// quality values").  A carriage return right before a line feed is not part
+// of the line (text that is all white space is an empty input).  The one-call
+// loader also prints "error decodeFastq: REASON" for these.
+const char *fastLoadFailure();
+
 void fastaUC(SeqRecord *records, int count);
 void fastaLC(SeqRecord *records, int count);
 int duplicateRead(const SeqRecord *src, SeqRecord *dst);

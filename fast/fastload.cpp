@@ -117,9 +117,29 @@ static int64_t completeQualities(char *text, SeqRecord *rec, int64_t quals_off, 
 // slot), or -1 when only this text's own count is known.
 // known: the counting walk's result for this very text, when extractFastq
 // made it, or null.
+thread_local char load_failure[LOAD_FAILURE_CAP];
+
+const char *fastLoadFailure()
+{
+    return load_failure;
+}
+
+bool acceptSequenceText(char *text, int64_t *length)
+{
+    if (const char *nul = (const char *)memchr(text, 0, (size_t)*length)) {
+        nulWhy(load_failure, (int)sizeof load_failure, nul - text);
+        return false;
+    }
+    *length = dropCarriageReturns(text, *length);
+    const int64_t lead = firstNonBlank(text, *length);
+    return !leadRefused(text + lead, *length - lead, load_failure, (int)sizeof load_failure);
+}
+
 static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char *text, int64_t length,
                              SeqRecord *records, int64_t limit, const RecordCount *known)
 {
+    load_failure[0] = 0;
+    const int64_t raw_length = length;
     const bool first_ok = length > 0 && (text[0] == '@' || text[0] == '>');
     const RecordCount rc = known != nullptr ? *known : countRecords(text, length);
     if (!reportDecodeCount(path, first_ok, &rc))
@@ -131,9 +151,14 @@ static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char 
     }
     if (counted == 0)
         printf("no segments found\n");
+    if (!acceptSequenceText(text, &length))
+        return nullptr;
+    // the text was cleared beyond its end; so are the bytes the CRs left
+    memset(text + length, 0, (size_t)(raw_length - length));
 
     RecordWalk w;
-    walkStart(&w, first_ok && text[0] == '>');
+    const int64_t lead = firstNonBlank(text, length);
+    walkStart(&w, lead < length && text[lead] == '>');
     int64_t kept = 0;
     int64_t bases_total = 0;
     for (;;) {
@@ -146,6 +171,11 @@ static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char 
         }
         SeqRecord *rec = &records[kept];
         walkFill(&w, text, rec);
+        if (cutShort(&w) && firstNonBlank(text + w.read_pos, length - w.read_pos) == length - w.read_pos) {
+            truncatedWhy(load_failure, (int)sizeof load_failure, rec->name, w.len, w.nquals);
+            memset(rec, 0, sizeof *rec);
+            return nullptr;
+        }
         if (!w.fasta) {
             if (!keptByQualities(&w) && !keptAsLastCounted(kept, counted)) {
                 warnDropped(rec, w.nquals);

@@ -7,6 +7,7 @@
 
 #include "fast/fast.h"
 #include "fast/fastpriv.h"
+#include "fast/walk.h"
 
 // Lines that begin with "@" or ">"; each can start at most one record.
 static int64_t countRecordLines(const char *text, int64_t length)
@@ -65,6 +66,16 @@ SeqRecord *decodeFastq2Text(const char *path, int *count, int64_t *total, int qt
                             int64_t length)
 {
     char *text = block;
+    load_failure[0] = 0;
+    const int64_t raw_length = length;
+    if (!acceptSequenceText(text, &length)) {
+        printf("error decodeFastq: %s\n", load_failure);
+        free(block);
+        return nullptr;
+    }
+    if (length < raw_length)
+        text[length] = 0;   // the text ends where the CRs left it
+
     const int64_t counted = countRecordLines(text, length);
     if (counted == 0) {
         printf("error decodeFastq: no segments found\n");
@@ -110,13 +121,21 @@ SeqRecord *decodeFastq2Text(const char *path, int *count, int64_t *total, int qt
         rec->quals = nullptr;
         if (!fasta) {
             int64_t nquals = 0;
-            if (r < length && text[r] == '+') {
+            const bool has_plus = r < length && text[r] == '+';
+            if (has_plus) {
                 const char *nl = (const char *)memchr(text + r, '\n', (size_t)(length - r));
                 r = nl ? nl - text + 1 : length;
                 nquals = numericQualities(text, length, r) ? readWrappedNumbers(text, length, &r, o)
                                                            : readWrappedChars(text, length, &r, o);
             }
             rec->quals = (int8_t *)text + o;
+            if ((!has_plus || nquals < len) && firstNonBlank(text + r, length - r) == length - r) {
+                truncatedWhy(load_failure, LOAD_FAILURE_CAP, rec->name, len, nquals);
+                printf("error decodeFastq: %s\n", load_failure);
+                free(records);
+                free(block);
+                return nullptr;
+            }
             if (nquals != len) {
                 printf("Warning: %-20.20s (%ld) has %d bases and %d quals, skipping entry\n", rec->name,
                        (long)strlen(rec->name), rec->len, nquals > INT_MAX ? INT_MAX : (int)nquals);

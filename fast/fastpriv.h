@@ -164,6 +164,17 @@ inline bool findRecordStart(const char *text, int64_t length, int64_t *r, bool a
     return searchRecord(text, length, r, &ls);
 }
 
+// Why the last load of this thread refused its text (fastLoadFailure).
+constexpr int LOAD_FAILURE_CAP = 320;
+extern thread_local char load_failure[LOAD_FAILURE_CAP];
+
+// The refusals that need the whole text and come before any record: a text
+// that is no sequence file (a NUL byte, found in the bytes as read; a first
+// byte that is not white space and neither "@" nor ">").  The CR rule is
+// applied here, and *length shrinks by the CRs dropped.  False, with
+// load_failure set, on refusal (the text may have lost its CRs then).
+bool acceptSequenceText(char *text, int64_t *length);
+
 // A zero-filled area of n quality values that stays put until the process
 // ends or releaseQualityPads; null when it cannot be allocated.
 int8_t *qualityPad(int64_t n);

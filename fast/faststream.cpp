@@ -80,6 +80,7 @@ int fastStreamOpen(FastStream *s, InFile *in, const char *path, int64_t window)
     char *buf = (char *)malloc((size_t)window);
     if (buf == nullptr)
         return -1;
+    inSequenceText(in);
     winInit(&s->w, in, buf, window);
     s->path = path;
     countStart(&s->count);
@@ -88,10 +89,21 @@ int fastStreamOpen(FastStream *s, InFile *in, const char *path, int64_t window)
     while (s->w.end == 0 && !s->w.eof)
         if (readMore(s, 0) < 0)
             break;
-    s->first = s->w.end > 0 ? (unsigned char)s->w.buf[0] : -1;
+    // the first byte as the file has it, a CR the line-end rule dropped included
+    s->first = s->w.end > 0 ? (in->first_byte >= 0 ? in->first_byte : (unsigned char)s->w.buf[0]) : -1;
     if (s->state == STREAM_RUNNING)
         reportFirstByte(path, s->first < 0 ? '\0' : (char)s->first);
-    s->walk.fasta = s->first == '>';
+    // the first byte that is not white space decides what the text is: a
+    // few more bytes are read for it when the window holds only blanks
+    int64_t lead = firstNonBlank(s->w.buf, s->w.end);
+    while (s->state == STREAM_RUNNING && !s->w.eof && s->w.end - lead <= 16) {
+        if (readMore(s, 0) < 0)
+            break;
+        lead = firstNonBlank(s->w.buf, s->w.end);
+    }
+    if (leadRefused(s->w.buf + lead, s->w.end - lead, s->why, (int)sizeof s->why))
+        s->refused = 1;
+    s->walk.fasta = lead < s->w.end && s->w.buf[lead] == '>';
     return 0;
 }
 
@@ -126,6 +138,23 @@ static int completeQualities(FastStream *s, SeqRecord *rec)
     memset(s->pad + k->nquals, 0, (size_t)(k->len - k->nquals));
     rec->quals = s->pad;
     return 0;
+}
+
+// Whether nothing but white space follows the record the walk just found, up
+// to the end of the input: 1 or 0, reading on as far as it takes (the record
+// stays in the window), -1 on a failure.
+static int onlyBlanksFollow(FastStream *s)
+{
+    for (;;) {
+        const RecordWalk *k = &s->walk;
+        const int64_t at = k->read_pos;
+        if (firstNonBlank(s->w.buf + at, s->w.end - at) < s->w.end - at)
+            return 0;
+        if (s->w.eof)
+            return 1;
+        if (readMore(s, k->name_off) < 0)
+            return -1;
+    }
 }
 
 static void nameFailure(FastStream *s, const char *name)
@@ -164,6 +193,21 @@ int fastStreamNext(FastStream *s, SeqRecord *rec)
         if (res == WALK_TOO_LONG) {
             nameFailure(s, s->w.buf + k->name_off);
             return fail(s, STREAM_TOO_LONG);
+        }
+        if (cutShort(k)) {
+            const int end = onlyBlanksFollow(s);
+            if (end < 0)
+                return -1;
+            if (end > 0) {
+                walkFill(k, s->w.buf, rec);
+                if (!s->refused)
+                    truncatedWhy(s->why, (int)sizeof s->why, rec->name, k->len, k->nquals);
+                s->refused = 1;
+                if (drain(s) < 0)
+                    return -1;
+                s->state = STREAM_ENDED;
+                return 0;
+            }
         }
         if (!k->fasta && !keptByQualities(k)) {
             if (countAtLeast(s, s->kept + 2, true) < 0)
@@ -215,6 +259,15 @@ int fastStreamReport(FastStream *s, int *count, int64_t *total)
         printf("error decodeFastq: no memory for the qualities of %s\n", s->failed_name);
         return -1;
     }
+    // what decodeFastq refuses once its count is told, in its order
+    if (s->w.in->nul_at >= 0) {
+        nulWhy(s->why, (int)sizeof s->why, s->w.in->nul_at);
+        s->refused = 1;
+    }
+    if (s->refused) {
+        s->failure = STREAM_REFUSED;
+        return -1;
+    }
     *count = (int)s->kept;
     *total = s->total;
     return 0;
@@ -233,6 +286,8 @@ const char *fastStreamWhy(const FastStream *s, char *buf, int cap)
         return buf;
     case STREAM_NO_MEMORY:
         return strerror(ENOMEM);
+    case STREAM_REFUSED:
+        return s->why;
     }
     return "";
 }

@@ -22,6 +22,7 @@ enum FastStreamFailure {
     STREAM_TOO_MANY,   // more records than an int holds with a spare slot
     STREAM_TOO_LONG,   // a sequence of more than INT32_MAX bases
     STREAM_NO_MEMORY,  // the window or a record's values could not grow
+    STREAM_REFUSED,    // no sequence file, or one cut short (why says which)
 };
 
 struct FastStream {
@@ -37,9 +38,12 @@ struct FastStream {
     int64_t kept, total;
     int8_t *pad; // quality values of a short record that has no room in the window
     int64_t pad_cap;
+    int refused;   // the input is refused once read (why says why)
+    char why[320]; // STREAM_REFUSED: the reason
 };
 
-// Opens a stream over in, which the caller keeps open until fastStreamClose,
+// Opens a stream over in (which it makes read as sequence text: see
+// inSequenceText), which the caller keeps open until fastStreamClose,
 // with a window of `window` bytes to begin with (it grows for a record that
 // does not fit).  Reads the first bytes and, as extractFastq does, reports a
 // first byte that is no record start on standard error.  -1 when the window

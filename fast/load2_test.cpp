@@ -104,21 +104,22 @@ const Load2Case LOAD2_CASES[] = {
      "Total memory = 11, total bases = 2, Qbases(30) = 2, segments = 1\n", 1, "r1\tx{y}=AC:40,40"},
     {"numeric line ending in a line feed keeps its last number", "@r1\nACG\n+\n10 20 30\n", 20,
      "Total memory = 9, total bases = 3, Qbases(20) = 2, segments = 1\n", 1, "r1=ACG:10,20,30"},
-    {"numeric number cut by the end of the text is lost", "@r1\nACG\n+\n10 20 30", 20,
-     "Warning: r1                   (2) has 3 bases and 2 quals, skipping entry\n"
-     "Total memory = 0, total bases = 0, Qbases(20) = 0, segments = 0\n",
-     0, ""},
+    {"numeric number cut by the end of the text is lost: the last record is cut short", "@r1\nACG\n+\n10 20 30", 20,
+     "error decodeFastq: truncated: the last record (r1) has 3 bases and 2 quality values\n", -1, ""},
     {"numeric qualities run over lines up to a @ line", "@r1\nACGT\n+\n10 20\n30 40\n@r2\nA\n+\n5 \n", 20,
      "Total memory = 16, total bases = 5, Qbases(20) = 3, segments = 2\n", 2, "r1=ACGT:10,20,30,40 | r2=A:5"},
     {"zero-length record still reads its quality", "@r1\n+\nII\n@r2\nA\n+\nI\n", 30,
      "Warning: r1                   (2) has 0 bases and 2 quals, skipping entry\n"
      "Total memory = 5, total bases = 1, Qbases(30) = 1, segments = 1\n",
      1, "r2=A:40"},
-    {"header without line feed at the end", "@r1\nAC\n+\nII\n@s2\tx", 30,
-     "Total memory = 12, total bases = 2, Qbases(30) = 2, segments = 2\n", 2, "r1=AC:40,40 | s2\tx=:"},
-    {"carriage returns count as bases and values", "@r1\r\nAC\r\n+\r\nII\r\n", 0,
-     "Total memory = 10, total bases = 3, Qbases(0) = 2, segments = 1\n", 1, "r1\r=AC\r:40,40,-20"},
-    {"no line begins with @ or >", "hello\nworld @x\n", 30, "error decodeFastq: no segments found\n", -1, ""},
+    {"header without line feed at the end: cut short", "@r1\nAC\n+\nII\n@s2\tx", 30,
+     "error decodeFastq: truncated: the last record (s2\tx) has 0 bases and 0 quality values\n", -1, ""},
+    {"carriage returns before line feeds end the line", "@r1\r\nAC\r\n+\r\nII\r\n", 0,
+     "Total memory = 7, total bases = 2, Qbases(0) = 2, segments = 1\n", 1, "r1=AC:40,40"},
+    {"no line begins with @ or >", "hello\nworld @x\n", 30,
+     "error decodeFastq: not FASTQ or FASTA: starts with \"hello\"\n", -1, ""},
+    {"a line of text before the records", "# reads\n@r1\nAC\n+\nII\n", 30,
+     "error decodeFastq: not FASTQ or FASTA: starts with \"# reads\"\n", -1, ""},
 };
 
 class Load2Table : public testing::TestWithParam<Load2Case> {};

@@ -30,6 +30,7 @@ struct Loaded {
     int64_t total = -1;
     std::string out, err;
     std::string records;
+    std::string why;   // fastLoadFailure after the second pass
 };
 
 // Checks what every kept record must satisfy: its texts in the block, in
@@ -75,6 +76,7 @@ Loaded loadFile(const std::string &path)
     SeqRecord *res = decodeFastq(path.c_str(), &L.count, &L.total, block, size, recs);
     L.out = GetCapturedStdout();
     L.err = GetCapturedStderr();
+    L.why = fastLoadFailure();
     L.ok = res == recs;
     if (L.ok) {
         checkLayout(recs, L.count, block, size);
@@ -104,6 +106,7 @@ Loaded loadMemory(const std::string &text)
     SeqRecord *res = decodeFastqText("mem", &L.count, &L.total, buf, length, recs);
     L.out = GetCapturedStdout();
     L.err = GetCapturedStderr();
+    L.why = fastLoadFailure();
     L.ok = res == recs;
     if (L.ok) {
         checkLayout(recs, L.count, buf, length);
@@ -112,6 +115,24 @@ Loaded loadMemory(const std::string &text)
     free(recs);
     free(buf);
     return L;
+}
+
+// The second pass: the records, or the refusal with its reason; the
+// messages either way.
+void expectLoad(const Loaded &L, const LoadCase &c)
+{
+    EXPECT_EQ(L.out, c.out);
+    EXPECT_EQ(L.err, c.err);
+    if (c.why != nullptr) {
+        EXPECT_FALSE(L.ok);
+        EXPECT_EQ(L.why, c.why);
+        return;
+    }
+    ASSERT_TRUE(L.ok) << L.why;
+    EXPECT_EQ(L.why, "");
+    EXPECT_EQ(L.count, c.count);
+    EXPECT_EQ(L.total, c.total);
+    EXPECT_EQ(L.records, c.records);
 }
 
 class LoadTable : public testing::TestWithParam<LoadCase> {};
@@ -124,12 +145,7 @@ TEST_P(LoadTable, FileLoadGivesRecordsAndMessages)
     EXPECT_EQ(L.first_count, c.first_count);
     EXPECT_EQ(L.first_out, c.first_out);
     EXPECT_EQ(L.first_err, replaceAll(c.first_err, "%P", path));
-    ASSERT_TRUE(L.ok);
-    EXPECT_EQ(L.count, c.count);
-    EXPECT_EQ(L.total, c.total);
-    EXPECT_EQ(L.records, c.records);
-    EXPECT_EQ(L.out, c.out);
-    EXPECT_EQ(L.err, c.err);
+    expectLoad(L, c);
 }
 
 TEST_P(LoadTable, MemoryEntryPointsMatchTheFileLoad)
@@ -139,12 +155,7 @@ TEST_P(LoadTable, MemoryEntryPointsMatchTheFileLoad)
     EXPECT_EQ(L.first_count, c.first_count);
     EXPECT_EQ(L.first_out, c.first_out);
     EXPECT_EQ(L.first_err, replaceAll(c.first_err, "%P", "mem"));
-    ASSERT_TRUE(L.ok);
-    EXPECT_EQ(L.count, c.count);
-    EXPECT_EQ(L.total, c.total);
-    EXPECT_EQ(L.records, c.records);
-    EXPECT_EQ(L.out, c.out);
-    EXPECT_EQ(L.err, c.err);
+    expectLoad(L, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, LoadTable, testing::ValuesIn(LOAD_CASES),
@@ -375,19 +386,23 @@ TEST(ShortQualities, LongMissingRunBeforeAtLineGoesToAPad)
     EXPECT_EQ(P.recs[1].name, P.recs[0].bases + 200);
 }
 
-TEST(ShortQualities, LastRecordWithShortOrMissingQualityLine)
+// A short quality line before the last record is padded; the last record
+// itself cut short is refused, never padded.
+TEST(ShortQualities, ShortLineBeforeTheLastRecordIsPaddedTheLastIsRefused)
 {
     const std::string seq(64, 'T');
-    PadLoad P = loadForPads("@r1\nAC\n+\nII\n@r2\n" + seq + "\n+\n#\n");
-    ASSERT_EQ(P.count, 2);
+    PadLoad P = loadForPads("@r1\nAC\n+\nII\n@r2\n" + seq + "\n+\n#\n@r3\nA\n+\nI\n");
+    ASSERT_EQ(P.count, 3);
     std::vector<int8_t> want(64, 0);
     want[0] = 2;
     EXPECT_EQ(std::vector<int8_t>(P.recs[1].quals, P.recs[1].quals + 64), want);
 
     PadLoad M = loadForPads("@r1\nAC\n+\nII\n@r2\n" + seq);
-    ASSERT_EQ(M.count, 2);
-    EXPECT_FALSE(M.inBlock(M.recs[1].quals));
-    EXPECT_EQ(std::vector<int8_t>(M.recs[1].quals, M.recs[1].quals + 64), std::vector<int8_t>(64, 0));
+    EXPECT_EQ(M.count, 0);
+    EXPECT_STREQ(fastLoadFailure(), "truncated: the last record (r2) has 64 bases and 0 quality values");
+    PadLoad Q = loadForPads("@r1\nAC\n+\nII\n@r2\n" + seq + "\n+\n#\n");
+    EXPECT_EQ(Q.count, 0);
+    EXPECT_STREQ(fastLoadFailure(), "truncated: the last record (r2) has 64 bases and 1 quality values");
 }
 
 TEST(ShortQualities, ManyPaddedRecordsKeepTheirOwnValues)
@@ -396,8 +411,8 @@ TEST(ShortQualities, ManyPaddedRecordsKeepTheirOwnValues)
     for (int i = 0; i < 3000; i++)
         text += "@r" + std::to_string(i) + "\n" + std::string(500, "ACGT"[i % 4]) + "\n+\n" +
                 std::string(1, (char)(33 + i % 40)) + "\n";
-    PadLoad P = loadForPads(text);
-    ASSERT_EQ(P.count, 3000);
+    PadLoad P = loadForPads(text + "@last\nA\n+\nI\n");
+    ASSERT_EQ(P.count, 3001);
     for (int i = 0; i < 3000; i++) {
         const SeqRecord &r = P.recs[(size_t)i];
         ASSERT_EQ(r.len, 500);

@@ -30,6 +30,7 @@ struct Outcome {
     int count = -1;
     int64_t total = -1;
     std::string records, out, err;
+    std::string why;   // the refusal's reason
 };
 
 // The tools' two-pass protocol on a file holding text; *path receives it.
@@ -46,6 +47,7 @@ Outcome blockLoad(const std::string &text, std::string *path)
     R.ok = decodeFastq(path->c_str(), &R.count, &R.total, block, size, recs) == recs;
     R.out = GetCapturedStdout();
     R.err = GetCapturedStderr();
+    R.why = fastLoadFailure();
     if (R.ok)
         R.records = dumpRecords(recs, R.count);
     else
@@ -75,7 +77,10 @@ Outcome streamLoad(InFile *in, const std::string &path, int64_t window)
     R.ok = fastStreamReport(&s, &R.count, &R.total) == 0;
     R.out = GetCapturedStdout();
     R.err = GetCapturedStderr();
-    EXPECT_EQ(got == 0, R.ok);
+    // a refused input is read to its end first; other failures stop it
+    EXPECT_EQ(got == 0, R.ok || s.failure == STREAM_REFUSED);
+    char buf[320];
+    R.why = R.ok ? "" : fastStreamWhy(&s, buf, (int)sizeof buf);
     if (!R.ok)
         R.records.clear();
     fastStreamClose(&s);
@@ -97,6 +102,7 @@ void expectSame(const Outcome &a, const Outcome &b, const std::string &what)
     EXPECT_EQ(a.records, b.records) << what;
     EXPECT_EQ(a.out, b.out) << what;
     EXPECT_EQ(a.err, b.err) << what;
+    EXPECT_EQ(a.why, b.why) << what;
 }
 
 // Windows from one byte up: every record and every line crosses a window end
@@ -111,8 +117,8 @@ TEST_P(StreamTable, SameRecordsAndMessagesAsTheBlockLoadInAnyWindow)
     const LoadCase &c = GetParam();
     std::string path;
     const Outcome block = blockLoad(c.text, &path);
-    ASSERT_TRUE(block.ok);
-    ASSERT_EQ(block.records, c.records);
+    ASSERT_EQ(block.ok, c.why == nullptr);
+    ASSERT_EQ(block.records, c.why == nullptr ? c.records : "");
     for (int64_t window : WINDOWS)
         expectSame(streamText(c.text, path, window), block, "window " + std::to_string(window));
 }

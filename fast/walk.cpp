@@ -428,3 +428,44 @@ bool reportDecodeCount(const char *path, bool first_is_record_byte, const Record
     }
     return true;
 }
+
+int64_t firstNonBlank(const char *p, int64_t n)
+{
+    int64_t i = 0;
+    while (i < n && isBlankByte(p[i]))
+        i++;
+    return i;
+}
+
+bool leadRefused(const char *p, int64_t n, char *why, int cap)
+{
+    if (n <= 0 || p[0] == '@' || p[0] == '>')
+        return false;
+    // the first bytes of the line, quoted so that no byte of the file reaches
+    // the terminal as it stands
+    char shown[80];
+    int k = 0;
+    int64_t i = 0;
+    for (; i < n && i < 16 && p[i] != '\n'; i++) {
+        const unsigned char c = (unsigned char)p[i];
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\')
+            shown[k++] = (char)c;
+        else
+            k += snprintf(shown + k, sizeof shown - (size_t)k, "\\x%02x", c);
+    }
+    shown[k] = 0;
+    const bool more = i == 16 && i < n && p[i] != '\n';
+    snprintf(why, (size_t)cap, "not FASTQ or FASTA: starts with \"%s\"%s", shown, more ? "..." : "");
+    return true;
+}
+
+void nulWhy(char *why, int cap, int64_t at)
+{
+    snprintf(why, (size_t)cap, "not FASTQ or FASTA: a NUL byte at byte %lld", (long long)at);
+}
+
+void truncatedWhy(char *why, int cap, const char *name, int64_t len, int64_t nquals)
+{
+    snprintf(why, (size_t)cap, "truncated: the last record (%.200s) has %lld bases and %lld quality values", name,
+             (long long)len, (long long)nquals);
+}

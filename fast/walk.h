@@ -110,3 +110,30 @@ void warnDropped(const SeqRecord *rec, int64_t nquals);
 void reportFirstByte(const char *path, char first);             // extractFastq's [1]
 int64_t reportExtractCount(const char *path, const RecordCount *rc); // 0 when refused
 bool reportDecodeCount(const char *path, bool first_is_record_byte, const RecordCount *rc);
+
+// Refusals of text that is no sequence file, or one cut short.
+inline bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The first byte of p[0, n) that is not white space, or n.
+int64_t firstNonBlank(const char *p, int64_t n);
+
+// A text whose first byte that is not white space (p[0], n bytes of it in
+// view, its CRs before LFs dropped) is neither "@" nor ">": true, with why
+// "not FASTQ or FASTA: starts with "..."" (the first 16 bytes of that line,
+// printable ones as they are, others escaped; "..." when the line goes on).
+bool leadRefused(const char *p, int64_t n, char *why, int cap);
+
+// The reason for a text holding a NUL byte at offset at.
+void nulWhy(char *why, int cap, int64_t at);
+
+// A FASTQ-mode record without its "+" line or with fewer quality values than
+// bases: refused as truncated when nothing but white space follows it.
+inline bool cutShort(const RecordWalk *w)
+{
+    return !w->fasta && (!w->has_quals || w->nquals < w->len);
+}
+
+void truncatedWhy(char *why, int cap, const char *name, int64_t len, int64_t nquals);

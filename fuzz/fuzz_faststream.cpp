@@ -1,7 +1,7 @@
 // One input through the whole-block loader and through the streaming reader
 // in a small window (its size taken from the first byte): the same records
 // (names, comments, bases, quality values, mode), the same count and total,
-// the same refusal and the same messages on standard output.
+// the same refusal (and reason) and the same messages on standard output.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,26 +11,8 @@
 #include "fast/fast.h"
 #include "fast/faststream.h"
 #include "fuzz/fuzzcheck.h"
+#include "fuzz/samerecord.h"
 #include "fuzz/memfile.h"
-
-static bool sameText(const char *a, const char *b)
-{
-    if (a == nullptr || b == nullptr)
-        return a == b;
-    return strcmp(a, b) == 0;
-}
-
-static void checkSame(const SeqRecord *a, const SeqRecord *b)
-{
-    FUZZ_CHECK(sameText(a->name, b->name));
-    FUZZ_CHECK(sameText(a->comment, b->comment));
-    FUZZ_CHECK(a->len == b->len);
-    FUZZ_CHECK(a->is_fasta == b->is_fasta);
-    FUZZ_CHECK(a->len == 0 || memcmp(a->bases, b->bases, (size_t)a->len) == 0);
-    FUZZ_CHECK((a->quals == nullptr) == (b->quals == nullptr));
-    if (a->quals != nullptr && a->len > 0)
-        FUZZ_CHECK(memcmp(a->quals, b->quals, (size_t)a->len) == 0);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -67,19 +49,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int got;
     int i = 0;
     while ((got = fastStreamNext(&s, &rec)) == 1) {
-        FUZZ_CHECK(block_ok && i < n);
-        checkSame(&records[i], &rec);
+        // a text refused once read whole may give records before the refusal
+        if (block_ok) {
+            FUZZ_CHECK(i < n);
+            checkSameRecord(&records[i], &rec);
+        }
         i++;
     }
     int sn = -1;
     int64_t stotal = -1;
     const bool stream_ok = fastStreamReport(&s, &sn, &stotal) == 0;
     const std::string stream_out = captureEnd(&cap);
+    const bool refused = s.failure == STREAM_REFUSED;
+    char buf[320];
+    const std::string stream_why = refused ? fastStreamWhy(&s, buf, (int)sizeof buf) : "";
     fastStreamClose(&s);
     inClose(&in);
 
     FUZZ_CHECK(stream_ok == block_ok);
-    FUZZ_CHECK((got == 0) == stream_ok);
+    // a refusal comes once the input is read, from both readers alike
+    FUZZ_CHECK((got == 0) == (stream_ok || refused));
+    FUZZ_CHECK(stream_why == fastLoadFailure());
     FUZZ_CHECK(stream_out == block_out);
     if (block_ok) {
         FUZZ_CHECK(i == n && sn == n);

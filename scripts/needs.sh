@@ -23,6 +23,8 @@ header gtest/gtest.h || need libgtest-dev
 header isa-l.h || need libisal-dev
 header libdeflate.h || need libdeflate-dev
 header zstd.h || need libzstd-dev
+header bzlib.h || need libbz2-dev
+header lzma.h || need liblzma-dev
 tool gzip || need gzip
 
 if [ "$what" = test ]; then
@@ -39,6 +41,8 @@ if [ "$what" = test ]; then
   tool groff || need groff-base
   tool bgzip || need tabix
   tool zstd || need zstd
+  tool bzip2 || need bzip2
+  tool xz || need xz-utils
   # the workflow's report test: SVGs parsed, the report rendered, multiqc run
   tool xmllint || need libxml2-utils
   tool chromium || need chromium

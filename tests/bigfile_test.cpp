@@ -91,7 +91,14 @@ BigFasta makeBigFasta(const std::string &dir)
         {1024000000 - 2, "TTTT"},   // inside record b, across the first chunk seam
     };
     f.length = z_at + 13;
-    writeSparse(f.path, f.length, pieces);
+    // the bases written for real: a NUL byte, which a hole would read as,
+    // refuses a sequence file
+    writeFilled(f.path, f.length, 'G', "");
+    int fd = open(f.path.c_str(), O_WRONLY);
+    EXPECT_GE(fd, 0);
+    for (const auto &p : pieces)
+        EXPECT_EQ(pwrite(fd, p.second.data(), p.second.size(), p.first), (ssize_t)p.second.size());
+    close(fd);
     EXPECT_GT(f.length, 2 * GIB);
     return f;
 }
@@ -115,7 +122,7 @@ TEST(BeyondTwoGiB, TwoPassLoaderReadsTheWholeFile)
     EXPECT_EQ(total, 3 * f.seq_len + 8);
     EXPECT_STREQ(recs[1].name, "b");
     const int64_t seam = 1024000000 - 2 - f.b_start;
-    EXPECT_EQ(std::string(recs[1].bases + seam - 1, 6), std::string("\0TTTT\0", 6));
+    EXPECT_EQ(std::string(recs[1].bases + seam - 1, 6), "GTTTTG");
     EXPECT_EQ(std::string(recs[3].bases, 8), "ACGTTGCA");
     free(block);
 }

@@ -403,8 +403,10 @@ std::vector<Hostile> hostileCases()
     return {
         {"tagwright", "zero bytes in a record", &Inputs::fastq, nul("@r\0x\nAC\0GTACGTACGT\n+\nIIIIIIIIIIIII\n"),
          [](const RunResult &r, const Inputs &in) {
-             EXPECT_EQ(r.status, 0);
-             EXPECT_NE(readFile(in.out).find(nul("\nAC\0GTACGTACGT\n")), std::string::npos);
+             // no sequence file holds one: refused, nothing written
+             EXPECT_EQ(r.status, 1);
+             EXPECT_EQ(r.err, "tagwright: " + in.fastq + ": not FASTQ or FASTA: a NUL byte at byte 2\n");
+             EXPECT_FALSE(fileExists(in.out));
          }},
         {"tagwright", "a sequence line of 5000 bases and a header of 5000 characters", &Inputs::fastq,
          "@" + long_token + "\n" + std::string(5000, 'A') + "\n+\n" + std::string(5000, 'I') + "\n",
@@ -424,8 +426,10 @@ std::vector<Hostile> hostileCases()
          }},
         {"patchfold", "zero bytes in the merged records", &Inputs::merged, nul(">m\nAC\0TACGTAC\n"),
          [](const RunResult &r, const Inputs &in) {
-             EXPECT_EQ(r.status, 0) << r.out;
-             EXPECT_EQ(readFile(in.out), nul(">m\nAC\0GGTCGTAC\n"));
+             // no sequence file holds one: refused, nothing written
+             EXPECT_EQ(r.status, 1) << r.out;
+             EXPECT_EQ(r.err, "patchfold: " + in.merged + ": not FASTQ or FASTA: a NUL byte at byte 5\n");
+             EXPECT_FALSE(fileExists(in.out));
          }},
         {"linkprune", "a link name of 5000 characters", &Inputs::links, long_token + " 0 0 0 1 4 3 5 60 0\n",
          [](const RunResult &r, const Inputs &) {

@@ -27,8 +27,9 @@ Input: HITS has 14 whitespace-separated columns per line: query name,
 reference name, query index, query offset, reference index, query start,
 query end, reference start, reference end, direction (F or R), length,
 identity, read length, reference length.  The hits of one query stand on
-consecutive lines.  It is plain or compressed with gzip, BGZF or zstd (told
-from the content, not the name); a file, a pipe, or - for standard input.
+consecutive lines.  It is plain or compressed with gzip, BGZF, zstd, bzip2
+or xz (told from the content, not the name; BAM, zip, lz4 and other such
+formats are refused by name); a file, a pipe, or - for standard input.
 
 Output, all on standard output: the output of a diagnostic command (a
 process listing and the date); "name:" and "reads:" lines; per query a

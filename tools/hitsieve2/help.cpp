@@ -29,8 +29,9 @@ combined query name (read name, '_', a marker character, locus, e.g.
 SRR059298.2.2_x7868), reference name ending in '_' and a number, query
 start, query end, reference start, reference end, direction, length,
 identity, read length, reference length.  It is plain or compressed with
-gzip, BGZF or zstd (told from the content, not the name); a file, a pipe,
-or - for standard input.
+gzip, BGZF, zstd, bzip2 or xz (told from the content, not the name; BAM,
+zip, lz4 and other such formats are refused by name); a file, a pipe, or -
+for standard input.
 
 Output, all on standard output: the output of a diagnostic command (a
 process listing and the date), then one line per row: tag, score, read

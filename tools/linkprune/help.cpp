@@ -18,8 +18,9 @@ Options come before the file; each takes the next argument as its value.
 Input: LINKS is a merge-link table, ten whitespace-separated fields per link
 (a link may span lines): link_name ref_index merge_index strand ref_start
 ref_end merge_start merge_end col9 col10.  It is plain or compressed with
-gzip, BGZF or zstd (told from the content, not the name); a file, a pipe,
-or - for standard input.
+gzip, BGZF, zstd, bzip2 or xz (told from the content, not the name; BAM,
+zip, lz4 and other such formats are refused by name); a file, a pipe, or -
+for standard input.
 
 Output: standard output gets the kept links, one row per line, each field
 normalised (numbers printed from their values).  Started without arguments,

@@ -100,6 +100,8 @@ static int readHeader(InWindow *w, FastaHeads *f, int64_t line, const char *path
 int scanFastaHeads(InFile *in, const char *path, FastaHeads *f, Refusal *why)
 {
     InWindow w;
+    // a CRLF file reads as its LF twin: no CR in a name or a length
+    inSequenceText(in);
     if (windowOn(&w, in, FASTA_NAME_WINDOW, path, why) != 0)
         return -1;
     int status = 0;
@@ -137,6 +139,8 @@ int scanFastaHeads(InFile *in, const char *path, FastaHeads *f, Refusal *why)
         if (in_sequence && c != '+')
             f->len[record] += bytes;
     }
+    if (status == 0 && in->nul_at >= 0)
+        status = refuse(why, path, 0, "not FASTQ or FASTA: a NUL byte at byte %lld", (long long)in->nul_at);
     free(w.buf);
     return status;
 }

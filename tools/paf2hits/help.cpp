@@ -38,8 +38,9 @@ name, query length, query start, query end, strand, target name, target
 length, target start, target end, matching bases, alignment block length,
 mapping quality); the tags after them are skipped.  REF.fa and MERGED.fa
 are FASTA: they number the records and check the PAF's lengths.  Every
-input is plain or compressed with gzip, BGZF or zstd (told from the
-content, not the name); a file, a pipe, or - for standard input.
+input is plain or compressed with gzip, BGZF, zstd, bzip2 or xz (told
+from the content, not the name; BAM, zip, lz4 and other such formats are
+refused by name); a file, a pipe, or - for standard input.
 
 Output: the table on standard output, written only once the whole input
 has been checked.  Started without arguments, paf2hits prints its usage on

@@ -350,9 +350,11 @@ TEST_F(Paf2hitsRun, LinksThatDoNotMatchTheirFastaFilesAreRefused)
          "IN:2: query length 11 differs from the 10 bases of record 'm' in MERGED"},
         {">r\nACGTACGT\n", ">m\nACGTACGTAC\n", paf("m", 10, 0, 10, "-", "r", 9, 0, 8, 8, 8, 0),
          "IN:2: target length 9 differs from the 8 bases of record 'r' in REF"},
-        // a carriage return counts as a base for patchfold, not for the aligner
-        {">r\nACGTACGT\r\n", ">m\nACGTACGTAC\n", "",
+        // a carriage return before a line feed ends the line; anywhere else it
+        // is a base, as for patchfold
+        {">r\nACGT\rACGT\n", ">m\nACGTACGTAC\n", "",
          "IN:1: target length 8 differs from the 9 bases of record 'r' in REF"},
+        {">r\nACGTACGT\n", std::string(">m\nACGT\0ACGTAC\n", 15), "", "MERGED: not FASTQ or FASTA: a NUL byte at byte 7"},
         {">r\nACGTACGT\n>s\nA\n>r x\nACGTACGT\n", ">m\nACGTACGTAC\n", "",
          "REF:5: a second record named 'r' (the first is at line 1)"},
         {">r\nACGTACGT\n", "\n>m\nACGTACGTAC\n", "", "MERGED:1: not a FASTA file: it does not begin with '>'"},
@@ -423,4 +425,20 @@ TEST_F(Paf2hitsRun, FullOrClosedStandardOutputIsAFailure)
     r = runProgram("/bin/sh",
                    {"-c", "('" + EXE + "' hits13 '" + in + "'; echo status $? >&2) | head -c 1 > /dev/null"});
     EXPECT_EQ(r.err, "paf2hits: cannot write standard output\nstatus 1\n");
+}
+
+// FASTA files with CRLF line ends give the table their LF twins give.
+TEST_F(Paf2hitsRun, CrlfFastaFilesReadAsTheirLfTwins)
+{
+    const std::string text = paf("m", 10, 0, 10, "+", "r", 8, 0, 8, 8, 8, 0);
+    writeFile(ref, ">r x\nACGT\nACGT\n");
+    writeFile(merged, ">m\nACGTACGTAC\n");
+    const RunResult lf = links(text);
+    ASSERT_EQ(lf.status, 0) << lf.err;
+    writeFile(ref, ">r x\r\nACGT\r\nACGT\r\n");
+    writeFile(merged, ">m\r\nACGTACGTAC\r\n");
+    const RunResult crlf = links(text);
+    EXPECT_EQ(crlf.status, 0) << crlf.err;
+    EXPECT_EQ(crlf.out, lf.out);
+    EXPECT_EQ(crlf.err, "");
 }

@@ -30,8 +30,12 @@ Input:
           merge_index.
   REF     reference sequences, FASTA or FASTQ
   MERGED  merged sequences, FASTA or FASTQ
-Each input is plain or compressed with gzip, BGZF or zstd (told from the
-content, not the name); a file, a pipe, or - for standard input.
+Each input is plain or compressed with gzip, BGZF, zstd, bzip2 or xz (told
+from the content, not the name; BAM, zip, lz4 and other such formats are
+refused by name); a file, a pipe, or - for standard input.  In REF and
+MERGED, CRLF line ends read as LF; a FASTQ cut in its last record, a file
+whose first byte that is not white space is neither @ nor >, and a file
+holding a NUL byte are refused (status 1, no output).
 
 Output: OUT gets the merged sequences as FASTA, BGZF-compressed when its
 name ends in .gz or .bgz, zstd-compressed when it ends in .zst; OUT -

@@ -453,3 +453,63 @@ TEST_F(PatchfoldRun, SplicedRecordLargerThanTheMemoryLimitIsWritten)
     EXPECT_EQ(text.substr(text.size() - 40), std::string(10, 'A') + "ACGTACGTAC\n>m1\nTTTTT\n>m2\nACGN\n");
     unlink(out.c_str());
 }
+
+namespace {
+
+// The text with every line feed preceded by a carriage return.
+std::string crlf(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+} // namespace
+
+// Sequence files with CRLF line ends give the output and report of their LF
+// twins; the link table is another matter (read by its own reader).
+TEST(PatchfoldInput, CrlfSequenceFilesGiveTheSameOutputAsLf)
+{
+    const std::string ex = EXAMPLES_DIR, dir = tempDir();
+    const std::string links = ex + "/recombinants_on_parents.links";
+    RunResult lf = runProgram(EXE, {links, ex + "/bee_virus_parents.fa", ex + "/bee_virus_recombinants.fa", dir + "/lf.fa"});
+    ASSERT_EQ(lf.status, 0) << lf.out;
+    writeFile(dir + "/ref.fa", crlf(readFile(ex + "/bee_virus_parents.fa")));
+    writeFile(dir + "/merged.fa", crlf(readFile(ex + "/bee_virus_recombinants.fa")));
+    RunResult r = runProgram(EXE, {links, dir + "/ref.fa", dir + "/merged.fa", dir + "/crlf.fa"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, lf.out);
+    EXPECT_EQ(r.err, lf.err);
+    EXPECT_TRUE(readFile(dir + "/crlf.fa") == readFile(dir + "/lf.fa"));
+}
+
+// A sequence file that is none, or a FASTQ cut in its last record, ends the
+// run as a file that could not be read whole: "no query data found.", status
+// 1, one line naming the file and the fault, no output.
+TEST(PatchfoldInput, CutOrForeignSequenceFilesAreRefused)
+{
+    const std::string ex = EXAMPLES_DIR, dir = tempDir();
+    const std::string links = ex + "/recombinants_on_parents.links";
+    const std::string merged = ex + "/bee_virus_recombinants.fa";
+    struct Case {
+        const char *what;
+        std::string ref, reason;
+    };
+    const Case cases[] = {
+        {"FASTQ cut in its last quality line", "@p1\nACGTACGT\n+\nIIIIIIII\n@p2\nACGTACGT\n+\nIII",
+         "truncated: the last record (p2) has 8 bases and 3 quality values"},
+        {"a link table given as the reference", "s1 0 0 0 10 20 5 6 0 0\n",
+         "not FASTQ or FASTA: starts with \"s1 0 0 0 10 20 5\"..."},
+        {"a NUL byte", std::string(">p1\nACGT\0ACGT\n", 13), "not FASTQ or FASTA: a NUL byte at byte 8"},
+    };
+    for (const Case &c : cases) {
+        writeFile(dir + "/ref", c.ref);
+        RunResult r = runProgram(EXE, {links, dir + "/ref", merged, dir + "/out.fa"});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(lastLine(r.out), "no query data found.") << c.what << "\n" << r.out;
+        // after the loader's first-byte warning, where there is one
+        EXPECT_EQ(lastLine(r.err), "patchfold: " + dir + "/ref: " + c.reason) << c.what;
+        EXPECT_FALSE(fileExists(dir + "/out.fa")) << c.what;
+    }
+}

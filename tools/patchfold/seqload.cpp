@@ -60,7 +60,7 @@ int loadSequenceSet(const char *program, const char *path, int spare, SeqSet *se
     // records would write an output without them and report success
     if (decodeFastq(path, &set->count, &total, set->block, size + 1, set->records) == nullptr) {
         printf("no query data found.\n");
-        refusal(program, path, "could not be read whole");
+        refusal(program, path, "%s", fastLoadFailure()[0] != 0 ? fastLoadFailure() : "could not be read whole");
         set->count = 0;
         return -1;
     }

@@ -29,9 +29,12 @@ one beyond a 32-bit integer is refused, never cut down to fit.
   -h, --help    print this help and exit
   --version     print the program's version and exit
 
-Input: IN is FASTQ or FASTA, plain or compressed with gzip, BGZF or zstd
-(told from the content, not the name); a file, a pipe, or - for standard
-input.
+Input: IN is FASTQ or FASTA, plain or compressed with gzip, BGZF, zstd,
+bzip2 or xz (told from the content, not the name; BAM, zip, lz4 and other
+such formats are refused by name); a file, a pipe, or - for standard input.
+CRLF line ends read as LF.  Refused (status 1, no output): a FASTQ cut in
+its last record, a file whose first byte that is not white space is
+neither @ nor >, a file holding a NUL byte.
 
 Output: OUT gets the renamed reads as FASTQ, BGZF-compressed when its name
 ends in .gz or .bgz, zstd-compressed when it ends in .zst; OUT - writes

@@ -500,18 +500,23 @@ TEST(TagwrightCli, MissingQualityPositionsWriteBang)
     const Case cases[] = {
         {"quality line cut short before a header", "@a\n" + seq + "\n+\nJ5?\n@b\n" + seq + "\n+\nABCDEFGHIJKL\n",
          "@Contig_0\n" + seq + "\n+\n!5?!!!!!!!!!\n@Contig_1\n" + seq + "\n+\n!BCDEFGHIJKL\n"},
-        {"last record without quality line", "@a\n" + seq + "\n+\nABCDEFGHIJKL\n@b\n" + seq + "\n",
-         "@Contig_0\n" + seq + "\n+\n!BCDEFGHIJKL\n@Contig_1\n" + seq + "\n+\n!!!!!!!!!!!!\n"},
-        {"FASTA header in a FASTQ file, last", "@a\n" + seq + "\n+\nABCDEFGHIJKL\n>b\n" + seq + "\n",
-         "@Contig_0\n" + seq + "\n+\n!BCDEFGHIJKL\n@Contig_1\n" + seq + "\n+\n!!!!!!!!!!!!\n"},
+        {"short quality line before the last record",
+         "@a\n" + seq + "\n+\nABCDEFGHIJKL\n@b\n" + seq + "\n+\nAB\n@c\n" + seq + "\n+\nABCDEFGHIJKL\n",
+         "@Contig_0\n" + seq + "\n+\n!BCDEFGHIJKL\n@Contig_1\n" + seq + "\n+\n!B!!!!!!!!!!\n"},
     };
     for (const Case &c : cases) {
         const std::string dir = tempDir();
         writeFile(dir + "/in.fq", c.input);
         RunResult r = runProgram(TAGWRIGHT_BIN, {"-num", "2", dir + "/in.fq", dir + "/out.fq"});
         EXPECT_EQ(r.status, 0) << c.what;
-        EXPECT_EQ(r.out, "name:  Contig\nNumber of shotgun reads  2 \nJob finished for 2 contigs!\n") << c.what;
-        EXPECT_EQ(readFile(dir + "/out.fq"), c.file) << c.what;
+        const int n = c.what[0] == 's' ? 3 : 2;
+        EXPECT_EQ(r.out, "name:  Contig\nNumber of shotgun reads  " + std::to_string(n) + " \nJob finished for " +
+                             std::to_string(n) + " contigs!\n")
+            << c.what;
+        if (n == 3)
+            EXPECT_EQ(readFile(dir + "/out.fq").rfind(c.file, 0), 0u) << c.what;
+        else
+            EXPECT_EQ(readFile(dir + "/out.fq"), c.file) << c.what;
     }
 }
 
@@ -658,4 +663,69 @@ TEST(TagwrightCli, OutputNamingTheInputReplacesItWhenDone)
     struct stat st;
     ASSERT_EQ(stat((dir + "/b.fq").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Input that is no sequence file, or a FASTQ cut in its last record, is
+// refused like an unreadable file: the read-failure lines, status 1, one line
+// naming the file and what is wrong, and no output file (an earlier one
+// stays).  Before, each ran to status 0 with made-up qualities or records.
+TEST(TagwrightCli, CutOrForeignInputIsRefused)
+{
+    const std::string seq = "ACGTACGTACGT";
+    struct Case {
+        const char *what;
+        std::string input, reason;
+    };
+    const Case cases[] = {
+        {"last record without its + line", "@a\n" + seq + "\n+\nABCDEFGHIJKL\n@b\n" + seq + "\n",
+         "truncated: the last record (b) has 12 bases and 0 quality values"},
+        {"last record cut in its quality line", "@a\n" + seq + "\n+\nABCDEFGHIJKL\n@b\n" + seq + "\n+\nABCDE",
+         "truncated: the last record (b) has 12 bases and 5 quality values"},
+        {"last record cut after its header", "@a\n" + seq + "\n+\nABCDEFGHIJKL\n@b x",
+         "truncated: the last record (b) has 0 bases and 0 quality values"},
+        {"FASTA record last in a FASTQ file", "@a\n" + seq + "\n+\nABCDEFGHIJKL\n>b\n" + seq + "\n",
+         "truncated: the last record (b) has 12 bases and 0 quality values"},
+        {"a table", "r1\t0\t100\n", "not FASTQ or FASTA: starts with \"r1\\x090\\x09100\""},
+        {"a NUL byte", std::string("@a\nAC\0T\n+\nIIII\n", 15), "not FASTQ or FASTA: a NUL byte at byte 5"},
+        {"CRLF, cut", "@a\r\n" + seq + "\r\n+\r\nABC\r\n", "truncated: the last record (a) has 12 bases and 3 quality values"},
+    };
+    for (const Case &c : cases) {
+        const std::string dir = tempDir();
+        writeFile(dir + "/in.fq", c.input);
+        writeFile(dir + "/out.fq", "earlier\n");
+        RunResult r = runProgram(TAGWRIGHT_BIN, {dir + "/in.fq", dir + "/out.fq"});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(lastLine(r.out), "no query data found.") << c.what << "\n" << r.out;
+        // after the loader's first-byte warning, where there is one
+        EXPECT_EQ(lastLine(r.err), "tagwright: " + dir + "/in.fq: " + c.reason) << c.what;
+        EXPECT_EQ(r.err.find("tagwright: "), r.err.rfind("tagwright: ")) << c.what;
+        EXPECT_EQ(readFile(dir + "/out.fq"), "earlier\n") << c.what;
+    }
+}
+
+// A CRLF file gives the bytes its LF twin gives, a carriage return elsewhere
+// staying a base; white space alone is an empty input.
+TEST(TagwrightCli, CrlfInputGivesTheSameOutputAsLf)
+{
+    const std::string lf = "@r1 x y\nACGT\nAC\n+\nIIIIII\n@r2\nA\rC\n+\nIII\n@r3\nGG\n+\nII\n";
+    std::string crlf;
+    for (char ch : lf)
+        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    const std::string dir = tempDir();
+    writeFile(dir + "/lf.fq", lf);
+    writeFile(dir + "/crlf.fq", crlf);
+    for (const char *num : {"1", "3"}) {
+        RunResult a = runProgram(TAGWRIGHT_BIN, {"-num", num, "-len", "1", dir + "/lf.fq", dir + "/lf.out"});
+        RunResult b = runProgram(TAGWRIGHT_BIN, {"-num", num, "-len", "1", dir + "/crlf.fq", dir + "/crlf.out"});
+        EXPECT_EQ(a.status, 0) << a.err;
+        EXPECT_EQ(b.status, a.status);
+        EXPECT_EQ(b.out, a.out);
+        EXPECT_EQ(b.err, a.err);
+        EXPECT_EQ(readFile(dir + "/crlf.out"), readFile(dir + "/lf.out"));
+        EXPECT_NE(readFile(dir + "/lf.out").find("A\rC"), std::string::npos);
+    }
+    writeFile(dir + "/blank.fq", " \r\n\n\t\n");
+    RunResult r = runProgram(TAGWRIGHT_BIN, {dir + "/blank.fq", dir + "/blank.out"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(dir + "/blank.out"), "");
 }
