@@ -39,6 +39,11 @@ if [ "$what" = test ]; then
   tool groff || need groff-base
   tool bgzip || need tabix
   tool zstd || need zstd
+  # a one-node SLURM for the cluster test (tests/cluster): daemons in /usr/sbin
+  [ -x /usr/sbin/slurmctld ] || need slurmctld
+  [ -x /usr/sbin/slurmd ] || need slurmd
+  tool sbatch || need slurm-client
+  [ -x /usr/sbin/munged ] || need munge
 fi
 
 [ -z "$missing" ] && exit 0

@@ -58,10 +58,10 @@ def read_sheet(path):
             fail(f"{where}: sample '{name}' appears twice")
         if not s["reference"]:
             fail(f"{where}: sample '{name}' has no reference")
-        if not s["reads"] and not s["contigs"]:
-            fail(f"{where}: sample '{name}' has neither reads nor contigs")
         if s["reads2"] and not s["reads"]:
             fail(f"{where}: sample '{name}' has reads2 but no reads")
+        if not s["reads"] and not s["contigs"]:
+            fail(f"{where}: sample '{name}' has neither reads nor contigs")
         s["read_type"] = s["read_type"] or config["read_type"]
         if s["read_type"] not in config["read_presets"]:
             fail(f"{where}: read_type '{s['read_type']}' is none of {', '.join(config['read_presets'])}")
@@ -140,7 +140,7 @@ def sample_outputs(name):
     if s["reads2"]:
         out += [f"{RES}/{name}/{f}" for f in ("reads2.fastq.gz", "tagwright2.txt")]
     if s["contigs"]:
-        out += [f"{RES}/{name}/{f}" for f in ("contigs.paf", "contigs.links",
+        out += [f"{RES}/{name}/{f}" for f in ("contigs.paf.gz", "contigs.links",
                                               "contigs.pruned.links", "patched.fa", "patchfold.txt")]
     return out
 

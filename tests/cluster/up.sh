@@ -6,7 +6,9 @@
 # node idle.  Client commands then need SLURM_CONF=STATE_DIR/slurm.conf
 # (also written to STATE_DIR/env).  Must run as root; down.sh STATE_DIR stops
 # exactly the daemons started here.
-# Ports: SLURM_TEST_PORT (slurmctld) and SLURM_TEST_PORT+1 (slurmd), default 6817.
+# Ports: SLURM_TEST_PORT (slurmctld) and SLURM_TEST_PORT+1 (slurmd); by
+# default the first pair from 6817, 6827, ... 6907 where neither is in use,
+# so that a second test SLURM on the machine does not meet this one.
 set -eu
 [ $# = 1 ] || { echo "usage: $0 STATE_DIR" >&2; exit 2; }
 [ "$(id -u)" = 0 ] || { echo "$0: must run as root (munged runs as user munge, slurmd as root)" >&2; exit 1; }
@@ -21,7 +23,17 @@ state=$(cd "$1" && pwd)
 [ -z "$(ls -A "$state")" ] || { echo "$0: $state is not empty" >&2; exit 1; }
 # munged, running as munge, must reach its own folder below this one.
 chmod 755 "$state"
-port=${SLURM_TEST_PORT:-6817}
+in_use() {  # port: something listens on it (ss missing: taken as free)
+  command -v ss >/dev/null 2>&1 && [ -n "$(ss -Hltn "sport = :$1" 2>/dev/null)" ]
+}
+port=${SLURM_TEST_PORT:-}
+if [ -z "$port" ]; then
+  port=6817
+  while in_use "$port" || in_use $((port + 1)); do
+    port=$((port + 10))
+    [ "$port" -le 6907 ] || { echo "$0: ports 6817 to 6908 all in use" >&2; exit 1; }
+  done
+fi
 
 # ---- munge: its own key, socket, pid, log and seed ----
 mkdir -p "$state/munge"
@@ -48,7 +60,7 @@ mem=$((found * 9 / 10))
 mkdir -p "$state/ctld" "$state/spool" "$state/log"
 cat > "$state/slurm.conf" <<CONF
 ClusterName=suitetest
-SlurmctldHost=$node
+SlurmctldHost=$node(127.0.0.1)
 SlurmctldPort=$port
 SlurmdPort=$((port + 1))
 SlurmUser=root
@@ -84,7 +96,7 @@ MessageTimeout=10
 SlurmctldTimeout=30
 SlurmdTimeout=60
 InactiveLimit=0
-NodeName=$node CPUs=$cpus RealMemory=$mem State=UNKNOWN
+NodeName=$node NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=$mem State=UNKNOWN
 PartitionName=main Nodes=$node Default=YES MaxTime=INFINITE State=UP
 CONF
 SLURM_CONF=$state/slurm.conf
