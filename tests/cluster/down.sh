@@ -1,11 +1,15 @@
 #!/bin/sh
-# down.sh STATE_DIR: stops the daemons up.sh STATE_DIR started, through
-# their pid files, each only if the pid still runs the program it was
-# started as; waits for them to end.
+# down.sh STATE_DIR: cancels the jobs still in that SLURM, then stops the
+# daemons up.sh STATE_DIR started, through their pid files, each only if the
+# pid still runs the program it was started as; waits for them to end.
 set -u
 [ $# = 1 ] || { echo "usage: $0 STATE_DIR" >&2; exit 2; }
 state=$1
 status=0
+alive() {  # pid program: the pid runs the program (a zombie has ended)
+  [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ] &&
+    ! sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | grep -q '^Z'
+}
 stop() {  # pid-file program
   [ -f "$1" ] || return 0
   pid=$(cat "$1")
@@ -17,7 +21,7 @@ stop() {  # pid-file program
   fi
   kill "$pid"
   i=0
-  while [ -d "/proc/$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$2" ]; do
+  while alive "$pid" "$2"; do
     i=$((i + 1))
     if [ $i -ge 100 ]; then
       echo "$0: $2 (pid $pid) still runs 10 s after SIGTERM; killing it" >&2
@@ -27,6 +31,18 @@ stop() {  # pid-file program
     sleep 0.1
   done
 }
+# A job left running would outlive slurmd (slurmstepd runs on its own).
+if [ -f "$state/slurm.conf" ] && [ -f "$state/slurmctld.pid" ] &&
+   alive "$(cat "$state/slurmctld.pid")" slurmctld; then
+  export SLURM_CONF="$state/slurm.conf"
+  jobs=$(squeue -h -o %i 2>/dev/null || true)
+  if [ -n "$jobs" ]; then
+    # shellcheck disable=SC2086 # one word per job id
+    scancel $jobs 2>/dev/null || true
+    i=0
+    while [ -n "$(squeue -h -o %i 2>/dev/null)" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  fi
+fi
 # slurmd first, so that it does not wait for a controller that is gone.
 stop "$state/slurmd.pid" slurmd
 stop "$state/slurmctld.pid" slurmctld

@@ -40,7 +40,9 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-now() { awk '{print int($1)}' /proc/uptime; }   # seconds; the stand-in date below says nothing
+# Seconds since boot, and since such a time (the stand-in date below says nothing).
+now() { awk '{print $1}' /proc/uptime; }
+elapsed() { awk -v t0="$1" '{printf "%.1f", $1 - t0}' /proc/uptime; }
 
 # tagwright, hitsieve and hitsieve2 print a process listing and the date
 # first; silent stand-ins make every run print the same bytes.
@@ -54,7 +56,7 @@ t0=$(now)
 sh "$here/up.sh" "$tmp/slurm"
 . "$tmp/slurm/env"
 export SLURM_CONF
-echo "bring-up: $(($(now) - t0)) s"
+echo "bring-up: $(elapsed "$t0") s"
 jobcomp=$tmp/slurm/log/jobcomp.txt
 
 # The example sheet with absolute paths and a shards column: bee_reads in
@@ -83,11 +85,11 @@ snake_bg() {
 # ---- 1. SLURM, sharded; local, sharded; local, whole ----
 t0=$(now)
 snake slurm-run slurm "$tmp/sharded.tsv" "" || { tail -n 40 "$tmp/slurm-run/run.log"; fail "the SLURM run failed"; }
-echo "SLURM run of the example samples: $(($(now) - t0)) s"
+echo "SLURM run of the example samples: $(elapsed "$t0") s"
 t0=$(now)
 snake local local "$tmp/sharded.tsv" "" || { tail -n 40 "$tmp/local/run.log"; fail "the local run failed"; }
 snake whole local "$tmp/whole.tsv" "" || { tail -n 40 "$tmp/whole/run.log"; fail "the unsharded run failed"; }
-echo "two local runs: $(($(now) - t0)) s"
+echo "two local runs: $(elapsed "$t0") s"
 cd "$tmp"
 diff -r slurm-run/results local/results || fail "SLURM and local results differ (above)"
 diff -r slurm-run/results whole/results || fail "sharded and unsharded results differ (above)"
@@ -162,7 +164,7 @@ mm2=$(command -v minimap2)
 # minimap2 after 100 s: past a one-minute limit (SLURM checks limits every
 # 30 s, so it ends such a job 60 to 90 s in), within a two-minute one.
 printf '#!/bin/sh\nsleep 100\nexec %s "$@"\n' "$mm2" > "$tmp/minimap2-slow"
-# minimap2 that writes a line, then hangs until cancelled.
+# minimap2 that writes a line (which gzip holds back), then hangs until cancelled.
 printf '#!/bin/sh\necho partial\nexec sleep 600\n' > "$tmp/minimap2-hang"
 chmod +x "$tmp/minimap2-slow" "$tmp/minimap2-hang"
 
@@ -182,7 +184,7 @@ i=0
 while [ ! -s "$tmp/cancel/status" ] && [ $i -lt 300 ]; do
   # the mapping job of this run, once it runs and has begun its output
   job=$(squeue -h -t R -o '%i %j %Z' | awk -v d="$tmp/cancel" '$2 ~ /^snakejob_map_reads_/ && $3 == d {print $1}')
-  if [ -n "$job" ] && [ -s "$part" ]; then
+  if [ -n "$job" ] && [ -f "$part" ]; then
     scancel "$job"
     cancelled=$((cancelled + 1))
     while squeue -h -j "$job" 2>/dev/null | grep -q .; do sleep 0.5; done
@@ -205,7 +207,7 @@ snake cancel slurm "$tmp/one.tsv" "$tmp/one-thread.yaml" ||
   { tail -n 30 cancel/run.log; fail "the rerun after the cancel failed"; }
 grep -q "^rule tagwright:" cancel/run.log && fail "the rerun ran tagwright again"
 grep -q "^rule map_reads:" cancel/run.log || fail "the rerun did not map the reads"
-echo "cancel case with its rerun: $(($(now) - t0)) s"
+echo "cancel case with its rerun: $(elapsed "$t0") s"
 
 # ---- 5. a job SLURM can never start: more CPUs than the node has ----
 t0=$(now)
@@ -214,14 +216,16 @@ if snake never slurm "$tmp/one.tsv" "" "max_threads=$(($(nproc) + 2))"; then
 fi
 grep -q "can never start: PartitionConfig" never/run.log ||
   { tail -n 30 never/run.log; fail "no reason given for the job that could never start"; }
-echo "never-start case: $(($(now) - t0)) s"
+echo "never-start case: $(elapsed "$t0") s"
 
 # ---- 3, continued ----
 status=$(wait_status timeout)
-echo "timeout case: $(($(now) - t_timeout)) s"
+echo "timeout case: $(elapsed "$t_timeout") s"
 [ "$status" = 0 ] || { tail -n 30 timeout/run.log; fail "the run with a timed-out job did not succeed on the retry"; }
 grep -q "SLURM status is: 'TIMEOUT'" timeout/run.log || fail "no TIMEOUT reported"
 # Its two mapping jobs: TIMEOUT with 1 minute, COMPLETED with 2 and twice the memory.
+grep "WorkDir=$tmp/timeout " "$jobcomp" | grep "Name=snakejob_map_reads_" |
+  sed 's/.*JobId=\([0-9]*\).*JobState=\([A-Z]*\).*TimeLimit=\([0-9]*\) StartTime=\([^ ]*\) EndTime=\([^ ]*\).*/job \1 \2 limit \3 min, \4 to \5/'
 got=$(grep "WorkDir=$tmp/timeout " "$jobcomp" | grep "Name=snakejob_map_reads_" |
       sed 's/.*JobState=\([A-Z]*\).*TimeLimit=\([0-9]*\).*Tres=cpu=\([0-9]*\),mem=\([0-9]*\)M.*/\1 \2 \3 \4/')
 echo "timeout case, mapping jobs (state, minutes, CPUs, MB):"
@@ -241,6 +245,6 @@ for d in cancel timeout; do
 done
 
 wait "$timeout_pid" || true
-echo "whole test: $(($(now) - start_all)) s"
+echo "whole test: $(elapsed "$start_all") s"
 [ "$fails" = 0 ] || { echo "$fails check(s) failed"; exit 1; }
 echo "the workflow on SLURM matches local runs"
