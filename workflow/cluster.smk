@@ -3,6 +3,7 @@
 # (profiles/slurm: Snakemake's own SLURM executor); a local run ignores it.
 import os
 import pwd
+import shlex
 import subprocess
 import threading
 import time
@@ -50,7 +51,8 @@ def slurm_resources():
     """Resources the SLURM executor reads, for every rule: the site's
     partition and account where given, and slurm_extra: where SLURM writes a
     job's own output (%x the job's name, %j its id) and the run's mark."""
-    r = {"slurm_extra": f"--output='{SLURM_LOGS}/%x-%j.out' --comment={RUN_MARK}"}
+    out = shlex.quote(f"{SLURM_LOGS}/%x-%j.out")
+    r = {"slurm_extra": f"--output={out} --comment={RUN_MARK}"}
     if SLURM_PARTITION:
         r["slurm_partition"] = SLURM_PARTITION
     if SLURM_ACCOUNT:

@@ -49,14 +49,15 @@ pair=paired_sample_with_a_long_name_of_40_chars
 # gzip-compressed reference (all read as they are), a large assembly pair
 # with zstd-compressed contigs (decompressed first, for minimap2) and neither
 # reads nor name column values, and paired reads mapped in 2 shards under a
-# sample name longer than the 29 characters of a read name prefix.
+# sample name longer than the 29 characters of a read name prefix.  The two
+# long reads go to 3 shards: the last one is empty.
 tab=$(printf '\t')
 {
   echo "# test samples"
   echo "sample${tab}reference${tab}reads${tab}read_type${tab}contigs${tab}asm_preset${tab}name${tab}min_len${tab}reads2${tab}shards"
   echo "bee${tab}$ex/bee_virus_parents.fa${tab}$ex/bee_virus_reads_4k.fastq${tab}sr${tab}$ex/bee_virus_recombinants.fa${tab}asm20${tab}bee${tab}50"
   echo "bee_gz${tab}$ex/bee_virus_parents.fa${tab}$tmp/data/bee_reads.fastq.gz${tab}${tab}${tab}${tab}${tab}"
-  echo "long${tab}$tmp/data/parents.fa.gz${tab}$tmp/data/recombinants.fa.zst${tab}ont${tab}${tab}${tab}rec${tab}1000"
+  echo "long${tab}$tmp/data/parents.fa.gz${tab}$tmp/data/recombinants.fa.zst${tab}ont${tab}${tab}${tab}rec${tab}1000${tab}${tab}3"
   echo "ecoli${tab}$ex/ecoli_dh1.fa${tab}${tab}${tab}$tmp/data/mg1655_contigs.fa.zst${tab}${tab}${tab}"
   echo "$pair${tab}$ex/bee_virus_parents.fa${tab}$tmp/data/mates1.fastq${tab}${tab}${tab}${tab}${tab}${tab}$tmp/data/mates2.fastq.gz${tab}2"
 } > "$tmp/samples.tsv"
@@ -151,7 +152,7 @@ cmp -s wf/results/bee/hitsieve2.txt wf/results/bee_gz/hitsieve2.txt &&
 # One log per job, and no scratch copy left behind.
 for f in bee/tagwright bee/map_reads.1 bee/join_paf bee/hits14 bee/hits13 bee/hitsieve bee/hitsieve2 \
          bee/map_contigs bee/links bee/linkprune bee/patchfold ecoli/unpack_contigs \
-         $pair/tagwright2 $pair/split_reads $pair/map_reads.1 $pair/map_reads.2; do
+         $pair/tagwright2 $pair/split_reads $pair/map_reads.1 $pair/map_reads.2 long/map_reads.3; do
   [ -f "wf/logs/$f.log" ] || fail "no log wf/logs/$f.log"
 done
 # gzip and zstd reads and a gzip reference go to the jobs as they are.
