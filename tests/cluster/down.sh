@@ -4,7 +4,7 @@
 # pid still runs the program it was started as; waits for them to end.
 set -u
 [ $# = 1 ] || { echo "usage: $0 STATE_DIR" >&2; exit 2; }
-state=$1
+state=$(cd "$1" 2>/dev/null && pwd) || state=$1
 status=0
 alive() {  # pid program: the pid runs the program (a zombie has ended)
   [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ] &&
@@ -42,6 +42,29 @@ if [ -f "$state/slurm.conf" ] && [ -f "$state/slurmctld.pid" ] &&
     i=0
     while [ -n "$(squeue -h -o %i 2>/dev/null)" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
   fi
+fi
+# A job's process whose parent died before it may escape the cancel
+# (proctrack/linuxproc follows parents): what still runs with this SLURM's
+# configuration and a job id in its environment is such a process.
+job_processes() {
+  for env in /proc/[0-9]*/environ; do
+    pid=${env#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" != $$ ] || continue
+    vars=$( { tr '\0' '\n' < "$env"; } 2>/dev/null) || continue
+    case $vars in *"SLURM_CONF=$state/slurm.conf"*) ;; *) continue ;; esac
+    case $vars in *SLURM_JOB_ID=*) echo "$pid" ;; esac
+  done
+}
+left=$(job_processes)
+if [ -n "$left" ]; then
+  echo "$0: ending job processes left by the cancel: $(echo $left)" >&2
+  # shellcheck disable=SC2086 # one word per pid
+  kill $left 2>/dev/null
+  sleep 2
+  left=$(job_processes)
+  # shellcheck disable=SC2086
+  [ -z "$left" ] || kill -9 $left 2>/dev/null
 fi
 # slurmd first, so that it does not wait for a controller that is gone.
 stop "$state/slurmd.pid" slurmd
