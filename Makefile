@@ -61,14 +61,15 @@ example: programs
 
 # The files-beyond-2-GiB tests (label slow) run in the normal build only, one
 # at a time after the rest: each needs a few GiB of memory and a minute; the
-# sanitizer build skips them.
+# sanitizer build skips them.  It also skips the workflow on SLURM (label
+# cluster), which takes minutes and runs only programs the normal build tests.
 test-release: needs-test release
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS) -LE slow
 	cd $(RELEASE) && SUITE_SLOW_TESTS=1 ctest --output-on-failure -L slow
 
 test-asan: needs-test asan
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+		ctest --output-on-failure -j $(JOBS) -LE cluster
 
 test: test-release test-asan
 

@@ -47,6 +47,11 @@ if [ "$what" = test ]; then
   tool xmllint || need libxml2-utils
   tool chromium || need chromium
   tool multiqc || need multiqc
+  # a one-node SLURM for the cluster test (tests/cluster): daemons in /usr/sbin
+  [ -x /usr/sbin/slurmctld ] || need slurmctld
+  [ -x /usr/sbin/slurmd ] || need slurmd
+  tool sbatch || need slurm-client
+  [ -x /usr/sbin/munged ] || need munge
 fi
 
 [ -z "$missing" ] && exit 0

@@ -12,6 +12,7 @@ SUITE = ("tagwright", "paf2hits", "hitsieve", "hitsieve2", "linkprune", "patchfo
 COMPRESSED = (".gz", ".bgz", ".bz2", ".xz", ".zst")
 DECOMPRESSOR = {".gz": "gzip", ".bgz": "gzip", ".bz2": "bzip2", ".xz": "xz", ".zst": "zstd"}
 SAMPLE_NAME = "[A-Za-z0-9][A-Za-z0-9._-]*"
+MAX_SHARDS = 9999
 
 
 def fail(msg):
@@ -20,15 +21,22 @@ def fail(msg):
 
 def read_sheet(path):
     """Rows of the sample sheet as dicts, checked before any job starts."""
-    known = ("sample", "reference", "reads", "read_type", "contigs", "asm_preset", "name", "min_len")
+    known = ("sample", "reference", "reads", "reads2", "read_type", "contigs", "asm_preset",
+             "name", "min_len", "shards")
     try:
         with open(path, newline="") as f:
-            lines = [l for l in f if l.strip() and not l.startswith("#")]
+            lines = [(n, l) for n, l in enumerate(f, start=1) if l.strip() and not l.startswith("#")]
     except OSError as e:
         fail(f"sample sheet {path}: {e.strerror}")
-    rows = list(csv.reader(lines, delimiter="\t"))
-    if not rows:
+    if not lines:
         fail(f"sample sheet {path}: no header line")
+    # An editor or a copy from a web page often turns the tabs into spaces or
+    # commas; the row would then read as one cell.
+    for n, line in lines:
+        if "\t" not in line and re.search(r"[ ,;]", line.strip()):
+            fail(f"sample sheet {path}, line {n}: no tab in the line; the sheet must be "
+                 "tab-separated (spaces or commas do not separate its columns)")
+    rows = list(csv.reader([l for _, l in lines], delimiter="\t"))
     header = [h.strip() for h in rows[0]]
     for need in ("sample", "reference"):
         if need not in header:
@@ -50,18 +58,30 @@ def read_sheet(path):
             fail(f"{where}: sample '{name}' appears twice")
         if not s["reference"]:
             fail(f"{where}: sample '{name}' has no reference")
+        if s["reads2"] and not s["reads"]:
+            fail(f"{where}: sample '{name}' has reads2 but no reads")
         if not s["reads"] and not s["contigs"]:
             fail(f"{where}: sample '{name}' has neither reads nor contigs")
         s["read_type"] = s["read_type"] or config["read_type"]
         if s["read_type"] not in config["read_presets"]:
             fail(f"{where}: read_type '{s['read_type']}' is none of {', '.join(config['read_presets'])}")
         s["asm_preset"] = s["asm_preset"] or config["asm_preset"]
-        s["name"] = s["name"] or name
+        # tagwright takes at most 29 characters of a prefix
+        s["name"] = s["name"] or name[:29]
         if len(s["name"]) > 29 or not re.fullmatch(r"\S+", s["name"]):
             fail(f"{where}: read name prefix '{s['name']}' must be 1 to 29 characters without spaces")
-        s["min_len"] = s["min_len"] or str(config["min_len"])
+        # tagwright filters each file of a pair on its own: dropping a read
+        # from one file and not its mate would pair every later read wrongly.
+        if s["reads2"] and s["min_len"] not in ("", "0"):
+            fail(f"{where}: sample '{name}' has paired reads (reads2): min_len must be empty or 0, "
+                 "as a read dropped from one file and not from the other would break the pairs")
+        s["min_len"] = s["min_len"] or ("0" if s["reads2"] else str(config["min_len"]))
         if not re.fullmatch(r"[0-9]+", s["min_len"]):
             fail(f"{where}: min_len '{s['min_len']}' is not a whole number")
+        s["shards"] = s["shards"] or str(config["shards"])
+        if not re.fullmatch(r"[0-9]+", s["shards"]) or not 1 <= int(s["shards"]) <= MAX_SHARDS:
+            fail(f"{where}: shards '{s['shards']}' is not a whole number from 1 to {MAX_SHARDS}")
+        s["shards"] = int(s["shards"])
         samples[name] = s
     return samples
 
@@ -91,7 +111,8 @@ PROG = {name: find_program(name) for name in SUITE if name in NEEDED}
 # tagwright alone, which reads gzip (BGZF too) and zstd; the reference and
 # the contigs go to minimap2 as well, which reads gzip but takes a zstd file
 # for plain text.  bzip2 and xz are read by none of them.
-READ_AS_IS = {"reads": (".gz", ".bgz", ".zst"), "reference": (".gz", ".bgz"), "contigs": (".gz", ".bgz")}
+READ_AS_IS = {"reads": (".gz", ".bgz", ".zst"), "reads2": (".gz", ".bgz", ".zst"),
+              "reference": (".gz", ".bgz"), "contigs": (".gz", ".bgz")}
 
 
 def compression(path, what):
@@ -114,16 +135,20 @@ def sample_outputs(name):
     s = SAMPLES[name]
     out = []
     if s["reads"]:
-        out += [f"{RES}/{name}/{f}" for f in ("reads.fastq", "tagwright.txt", "reads.paf",
+        out += [f"{RES}/{name}/{f}" for f in ("reads.fastq.gz", "tagwright.txt", "reads.paf.gz",
                                               "hitsieve.txt", "hitsieve2.txt")]
+    if s["reads2"]:
+        out += [f"{RES}/{name}/{f}" for f in ("reads2.fastq.gz", "tagwright2.txt")]
     if s["contigs"]:
-        out += [f"{RES}/{name}/{f}" for f in ("contigs.paf", "contigs.links",
+        out += [f"{RES}/{name}/{f}" for f in ("contigs.paf.gz", "contigs.links",
                                               "contigs.pruned.links", "patched.fa", "patchfold.txt")]
     return out
 
 
 def threads(step):
-    return config["resources"][step]["threads"]
+    """Threads of a step, never more than the CPUs a job can be given."""
+    n = config["resources"][step]["threads"]
+    return min(n, MAX_THREADS) if MAX_THREADS else n
 
 
 def decoded_size(path):
@@ -141,9 +166,13 @@ def mem_mb(step, sized_by=None):
     def f(wc, input, attempt):
         files = [input[k] for k in sized_by] if sized_by else list(input)
         mb = sum(decoded_size(p) for p in files) / 1048576
-        return int((r["mem_mb"] + r.get("mem_mb_per_input_mb", 0) * mb) * attempt)
+        want = int((r["mem_mb"] + r.get("mem_mb_per_input_mb", 0) * mb) * attempt)
+        return min(want, MAX_MEM_MB) if MAX_MEM_MB else want
     return f
 
 
 def runtime(step):
-    return config["resources"][step]["runtime"]
+    """Minutes a step may run, times the attempt: a job ended for running
+    out of time gets more on its retry."""
+    minutes = config["resources"][step]["runtime"]
+    return lambda wc, attempt: minutes * attempt

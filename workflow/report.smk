@@ -22,28 +22,9 @@ def suite_outputs():
     return out
 
 
-# The same splice as rule patchfold, for its AGP: which reference bases went
-# where.  The FASTA is patchfold's to write; this copy is dropped.
-rule agp:
-    input:
-        links=f"{RES}/{{sample}}/contigs.pruned.links",
-        ref=plain("reference"),
-        contigs=plain("contigs"),
-    output:
-        agp=f"{RES}/{{sample}}/patched.agp",
-        fasta=temp(f"{RES}/{{sample}}/agp.fa"),
-        report=temp(f"{RES}/{{sample}}/agp.txt"),
-    log:
-        f"{LOGS}/{{sample}}/agp.log",
-    params:
-        prog=lambda wc: PROG["patchfold"],
-    threads: threads("patchfold")
-    resources:
-        mem_mb=mem_mb("patchfold"),
-        runtime=runtime("patchfold"),
-    shell:
-        "{params.prog:q} -agp {output.agp:q} {input.links:q} {input.ref:q} {input.contigs:q}"
-        " {output.fasta:q} > {output.report:q} 2> {log:q}"
+# Light jobs, a few seconds and a few MiB each: run where Snakemake runs
+# rather than queued on the cluster.
+localrules: picture_lengths, picture_coverage, picture_links, picture_patch, report, multiqc_table, multiqc
 
 
 rule picture_lengths:
@@ -105,7 +86,7 @@ def report_inputs(wc):
     s, r = SAMPLES[wc.sample], f"{RES}/{wc.sample}"
     files = {}
     if s["reads"]:
-        files.update(tagwright=f"{r}/tagwright.txt", reads=f"{r}/reads.fastq", hits14=f"{r}/reads.hits14",
+        files.update(tagwright=f"{r}/tagwright.txt", reads=f"{r}/reads.fastq.gz", hits14=f"{r}/reads.hits14",
                      hitsieve=f"{r}/hitsieve.txt", lengths_svg=f"{r}/pictures/lengths.svg",
                      coverage_svg=f"{r}/pictures/coverage.svg")
     if s["contigs"]:

@@ -6,6 +6,7 @@ and inputs in a way of its own, not from the files the report read.
       (READS or CONTIGS "-" when the sample has none)
   report_check.py png FILE       a screenshot that is not blank
 """
+import gzip
 import re
 import struct
 import sys
@@ -47,14 +48,14 @@ def numbers(results, sample, reads, min_len, contigs):
         lengths = fasta_lengths(reads) if open(reads).read(1) == ">" else fastq_lengths(reads)
         want["reads_in"] = len(lengths)
         want["reads_kept"] = sum(1 for n in lengths if n >= int(min_len))
-        paf = [l.split("\t") for l in open(f"{d}/reads.paf").read().splitlines()]
+        paf = [l.split("\t") for l in gzip.open(f"{d}/reads.paf.gz", "rt").read().splitlines()]
         want["hit_rows"] = len(paf)
         want["mapped_reads"] = len({row[0] for row in paf})
         report = open(f"{d}/hitsieve.txt").read()
         want["blocks"] = len(re.findall(r"(?m)^www ", report))
         want["indel_candidates"] = len(re.findall(r"(?m)^hit:-[12] ", report))
     if contigs != "-":
-        want["links_in"] = len(open(f"{d}/contigs.paf").read().splitlines())
+        want["links_in"] = len(gzip.open(f"{d}/contigs.paf.gz", "rt").read().splitlines())
         kept = [l.split() for l in open(f"{d}/contigs.pruned.links").read().splitlines()]
         want["links_kept"] = len(kept)
         want["bases_inserted"] = sum(max(0, int(k[5]) - int(k[4])) for k in kept)
