@@ -126,7 +126,9 @@ rule multiqc_table:
 
 
 # Last: MultiQC over the results, when it is installed (Debian 12 package
-# multiqc); its data file lists every sample of the suite's section.
+# multiqc); its data file lists every sample of the suite's section.  It
+# is kept from looking up its latest version: cluster nodes often have no
+# network.
 rule multiqc:
     input:
         f"{RES}/suite_mqc.tsv",
@@ -138,4 +140,4 @@ rule multiqc:
         multiqc=MULTIQC or "multiqc",
         outdir=f"{RES}/multiqc",
     shell:
-        "{params.multiqc:q} --force --no-ansi --outdir {params.outdir:q} {input:q} > {log:q} 2>&1"
+        "{params.multiqc:q} --force --no-ansi --cl-config 'no_version_check: true' --outdir {params.outdir:q} {input:q} > {log:q} 2>&1"

@@ -91,8 +91,9 @@ snake local local "$tmp/sharded.tsv" "" || { tail -n 40 "$tmp/local/run.log"; fa
 snake whole local "$tmp/whole.tsv" "" || { tail -n 40 "$tmp/whole/run.log"; fail "the unsharded run failed"; }
 echo "two local runs: $(elapsed "$t0") s"
 cd "$tmp"
-diff -r slurm-run/results local/results || fail "SLURM and local results differ (above)"
-diff -r slurm-run/results whole/results || fail "sharded and unsharded results differ (above)"
+# MultiQC's folder holds the time of its run; every other file must match.
+diff -r -x multiqc slurm-run/results local/results || fail "SLURM and local results differ (above)"
+diff -r -x multiqc slurm-run/results whole/results || fail "sharded and unsharded results differ (above)"
 for i in 1 2 3; do
   [ -f "slurm-run/logs/bee_reads/map_reads.$i.log" ] || fail "bee_reads: no shard $i mapped"
 done

@@ -45,7 +45,9 @@ def open_text(path):
 
 def count_lines(path):
     n = 0
-    with open(path, "rb") as f:
+    with open(path, "rb") as raw:
+        gz = raw.read(2) == b"\x1f\x8b"
+    with (gzip.open(path, "rb") if gz else open(path, "rb")) as f:
         for block in iter(lambda: f.read(1 << 20), b""):
             n += block.count(b"\n")
     return n
