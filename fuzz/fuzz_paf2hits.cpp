@@ -105,7 +105,8 @@ struct Fasta {
 
 bool readFasta(const std::string &text, Fasta *fa)
 {
-    if (!text.empty() && text[0] != '>')
+    // a NUL byte anywhere refuses the file, as for every sequence file
+    if ((!text.empty() && text[0] != '>') || text.find('\0') != std::string::npos)
         return false;
     bool in_sequence = false;
     for (const std::string &line : lines(text)) {

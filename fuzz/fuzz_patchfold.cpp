@@ -24,14 +24,18 @@
 
 // The records as the two-pass loader gives them, upper-cased; the text stays
 // in `text`, which must outlive the records.
-static std::vector<SeqRecord> loadRecords(std::string *text, int spare)
+// The records of a sequence file; *refused when the loader refuses the text
+// (a NUL byte, a first byte that is not a record's, a cut last record), which
+// the program refuses too.
+static std::vector<SeqRecord> loadRecords(std::string *text, int spare, bool *refused)
 {
     std::string first = *text;
     int counted = extractFastqText("fuzz", first.data(), (int64_t)first.size());
     std::vector<SeqRecord> recs((size_t)counted + (size_t)spare);
     int n = 0;
     int64_t total = 0;
-    if (decodeFastqText("fuzz", &n, &total, text->data(), (int64_t)text->size(), recs.data()) == nullptr)
+    *refused = decodeFastqText("fuzz", &n, &total, text->data(), (int64_t)text->size(), recs.data()) == nullptr;
+    if (*refused)
         n = 0;
     recs.resize((size_t)n);
     fastaUC(recs.data(), n);
@@ -193,11 +197,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // the same inputs, read again for the expected result
     std::string ref_text = parts[1], merged_text = parts[2];
-    std::vector<SeqRecord> refs = loadRecords(&ref_text, 1);
-    std::vector<SeqRecord> recs = loadRecords(&merged_text, 2);
+    bool ref_refused = false, merged_refused = false;
+    std::vector<SeqRecord> refs = loadRecords(&ref_text, 1, &ref_refused);
+    std::vector<SeqRecord> recs = loadRecords(&merged_text, 2, &merged_refused);
     Links t = scanLinks(parts[0]);
     std::string expected;
-    bool valid = expectedOutput(t, refs, recs, &expected);
+    bool valid = !ref_refused && !merged_refused && expectedOutput(t, refs, recs, &expected);
     releaseQualityPads();
 
     if (valid) {
