@@ -45,29 +45,35 @@ static int refuseOutOfRange(const OptionDef *d, const char *value, const char *p
     return OPTION_OUT_OF_RANGE;
 }
 
+// The first option at or after argv[*i], with *i moved to it; null (and *i
+// at argc) when none follows.  The one walk of the positional rule: a
+// recognised option takes the next argument as its value.
+static const OptionDef *nextOption(int argc, char **argv, const OptionDef *defs, int ndefs, int *i)
+{
+    for (; *i < argc; (*i)++) {
+        const OptionDef *d = optionAt(argv, *i, defs, ndefs);
+        if (d != nullptr)
+            return d;
+    }
+    return nullptr;
+}
+
 int optionPosition(int argc, char **argv, const OptionDef *defs, int ndefs)
 {
     int k = 0;
-    for (int i = 1; i < argc; i++)
-        if (optionAt(argv, i, defs, ndefs) != nullptr) {
-            if (i + 1 >= argc)
-                return OPTION_NO_VALUE;
-            k++;
-            i++;
-        }
+    for (int i = 1; nextOption(argc, argv, defs, ndefs, &i) != nullptr; i += 2) {
+        if (i + 1 >= argc)
+            return OPTION_NO_VALUE;
+        k++;
+    }
     return 1 + 2 * k;
 }
 
 int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const char *program)
 {
     int k = 0;
-    int i = 1;
-    while (i < argc) {
-        const OptionDef *d = optionAt(argv, i, defs, ndefs);
-        if (d == nullptr) {
-            i++;
-            continue;
-        }
+    const OptionDef *d;
+    for (int i = 1; (d = nextOption(argc, argv, defs, ndefs, &i)) != nullptr; i += 2) {
         if (i + 1 >= argc) {
             printf("ERROR main:: option %s has no value\n", argv[i]);
             return OPTION_NO_VALUE;
@@ -80,7 +86,6 @@ int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const c
         if (d->text != nullptr && d->text_cap > 0)
             setWord(d->text, d->text_cap, value);
         k++;
-        i += 2;
     }
     return 1 + 2 * k;
 }
@@ -88,17 +93,10 @@ int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const c
 const char *optionText(int argc, char **argv, const OptionDef *defs, int ndefs, const char *word)
 {
     const char *found = nullptr;
-    int i = 1;
-    while (i < argc) {
-        const OptionDef *d = optionAt(argv, i, defs, ndefs);
-        if (d == nullptr) {
-            i++;
-            continue;
-        }
+    const OptionDef *d;
+    for (int i = 1; (d = nextOption(argc, argv, defs, ndefs, &i)) != nullptr; i += 2)
         if (i + 1 < argc && strcmp(d->word, word) == 0)
             found = argv[i + 1];
-        i += 2;
-    }
     return found;
 }
 
