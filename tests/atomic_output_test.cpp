@@ -409,6 +409,39 @@ TEST(AtomicOutput, FailingStandardOutputKeepsThePreviousFile)
             }
 }
 
+// patchfold's FASTA and its -agp file wait, both written and closed, until
+// standard output is written: a failure there keeps both earlier files.
+TEST(AtomicOutput, FailingStandardOutputKeepsBothFilesOfPatchfold)
+{
+    const Program &p = allPrograms()[1];
+    ASSERT_STREQ(p.name, "patchfold");
+    const std::string dir = tempDir(), out = dir + "/result.fa", agp = dir + "/result.agp";
+    for (bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over earlier files" : "new names");
+        if (existing) {
+            writeFile(out, OLD);
+            writeFile(agp, OLD);
+        }
+        std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full", p.bin, "-agp", agp};
+        for (const std::string &a : p.args(out))
+            args.push_back(a);
+        RunResult r = runProgram("/bin/sh", args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        if (existing) {
+            EXPECT_EQ(contents(out), OLD);
+            EXPECT_EQ(contents(agp), OLD);
+        }
+        const std::set<std::string> kept = existing ? std::set<std::string>{"result.agp", "result.fa"}
+                                                    : std::set<std::string>{};
+        EXPECT_EQ(entries(dir), kept);
+        RunResult ok = runProgram(p.bin, {"-agp", agp, p.inputs[0], p.inputs[1], p.inputs[2], out});
+        EXPECT_EQ(ok.status, 0) << ok.err;
+        EXPECT_NE(contents(agp), OLD);
+        unlink(out.c_str());
+        unlink(agp.c_str());
+    }
+}
+
 // "-" is standard output: the data alone goes there, byte for byte what a
 // file would get, and the program's own lines go to standard error.  No file
 // named "-" is made.
