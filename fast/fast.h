@@ -1,11 +1,14 @@
-// Sequence-file library: FASTQ/FASTA records, the two-pass loader, the
-// one-call loader and small sequence utilities.
+// Sequence-file library: FASTQ/FASTA records, the two-pass loader and the
+// upper-case conversion the programs run.  The one-call loader and the other
+// record utilities are part of the library interface (libapi/libapi.h).
 //
 // A loaded record owns none of its text: name, comment, bases and quals point
 // into one text block that holds the file and is rewritten in place into the
 // packed record data (name, NUL, comment, NUL, bases, quality values).
 #pragma once
 #include <cstdint>
+
+#include "common/infile.h"
 
 struct SeqRecord {
     char *name;       // first word of the header
@@ -22,13 +25,29 @@ struct SeqRecord {
 // of length + 1 bytes, calls extractFastq for the record count, allocates a
 // zero-filled array of count + 1 records and calls decodeFastq with the same
 // path and block; afterwards it uses the count decodeFastq reports.
+//
+// What extractFastq leaves for decodeFastq is kept in a TwoPassLoad the
+// caller holds, one per file loaded at a time (a fresh one to begin with):
+// the count it gave and for which block and size, and whether the block
+// still holds the file's text as read, and which file that was.
+struct TwoPassLoad {
+    const char *counted_block = nullptr;
+    int64_t counted_size = 0;
+    int64_t counted_records = -1;   // -1: nothing counted yet
+    InFileId read_id = {};          // the file whose text is in counted_block
+    int64_t read_records = 0;       // the counting walk over that text
+    int read_ending = 0;
+    bool read_valid = false;        // the block holds that text, unpacked
+};
+int extractFastq(TwoPassLoad *load, const char *path, char *block, int64_t size);
+SeqRecord *decodeFastq(TwoPassLoad *load, const char *path, int *count, int64_t *total, char *block,
+                       int64_t size, SeqRecord *records);
+
+// The same two passes with a TwoPassLoad of the calling thread's own, for
+// callers that load one file at a time.
 int extractFastq(const char *path, char *block, int64_t size);
 SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block, int64_t size,
                        SeqRecord *records);
-
-// One-call loader that also counts the bases whose quality reaches qthresh.
-// The caller frees records[0].name (the block), then the array.
-SeqRecord *decodeFastq2(const char *path, int *count, int64_t *total, int qthresh);
 
 // Why the last decodeFastq, decodeFastqText, decodeFastq2 or decodeFastq2Text
 // of this thread refused its
@@ -44,10 +63,6 @@ SeqRecord *decodeFastq2(const char *path, int *count, int64_t *total, int qthres
 const char *fastLoadFailure();
 
 void fastaUC(SeqRecord *records, int count);
-void fastaLC(SeqRecord *records, int count);
-int duplicateRead(const SeqRecord *src, SeqRecord *dst);
-int reverseCompliment(const SeqRecord *src, SeqRecord *dst);
-int countQthresh(const SeqRecord *rec, int threshold);
 
 // ---------------------------------------------------------------------------
 // How the path operations meet a file that is not what the caller measured:
@@ -63,8 +78,9 @@ int countQthresh(const SeqRecord *rec, int threshold);
 // into the same block and size and the file is still the same one, with the
 // same size and times (common/infile.h, inUnchangedSince): the block then
 // already holds its text, so the caller must leave the block alone between
-// the two calls.  A file changed since, or touched shortly before
-// extractFastq read it, is read again.
+// the two calls (decodeFastqText on that block, which packs it, ends the
+// reuse for the calling thread's own TwoPassLoad only).  A file changed
+// since, or touched shortly before extractFastq read it, is read again.
 //
 // In-memory entry points.  The path operations above read the file into the
 // block through common/infile.h and then call these on the text, so tests and
@@ -82,13 +98,6 @@ int countQthresh(const SeqRecord *rec, int threshold);
 int extractFastqText(const char *path, char *text, int64_t length);
 SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *text, int64_t length,
                            SeqRecord *records);
-
-// Takes over `block`, a malloc'd buffer whose first `length` bytes are the
-// text.  On success with at least one record kept the block belongs to the
-// caller through records[0].name; when no record is kept, and on failure
-// (null), the block has been freed here.
-SeqRecord *decodeFastq2Text(const char *path, int *count, int64_t *total, int qthresh, char *block,
-                            int64_t length);
 
 // Quality values of a short FASTQ record.
 //

@@ -7,19 +7,16 @@
 #include "fast/fastpriv.h"
 #include "fast/walk.h"
 
-// The count extractFastq last gave, and for which block.  decodeFastq on the
-// same block refuses a file that now holds more records, which would run
-// past the caller's array of count + 1.
-static const char *counted_block = nullptr;
-static int64_t counted_size = 0;
-static int64_t counted_records = -1;
+// The TwoPassLoad of callers that hold none.
+static thread_local TwoPassLoad own_load;
 
-// The file whose text extractFastq left in counted_block, and the counting
-// walk over that text.  decodeFastq reads the file again only when it may
-// have changed since; once it has packed the block, the text is gone.
-static InFileId read_id;
-static RecordCount read_count;
-static bool read_valid = false;
+static RecordCount readCount(const TwoPassLoad *load)
+{
+    RecordCount rc;
+    rc.count = load->read_records;
+    rc.ending = (decltype(rc.ending))load->read_ending;
+    return rc;
+}
 
 // rc receives the walk's result, for decodeFastq on the same text.
 static int extractText(const char *path, const char *text, int64_t length, RecordCount *rc)
@@ -35,11 +32,13 @@ int extractFastqText(const char *path, char *text, int64_t length)
     return extractText(path, text, length, &rc);
 }
 
-static int rememberCount(const char *block, int64_t size, int count)
+static int rememberCount(TwoPassLoad *load, const char *block, int64_t size, int count, const RecordCount *rc)
 {
-    counted_block = block;
-    counted_size = size;
-    counted_records = count;
+    load->read_records = rc->count;
+    load->read_ending = rc->ending;
+    load->counted_block = block;
+    load->counted_size = size;
+    load->counted_records = count;
     return count;
 }
 
@@ -55,9 +54,9 @@ static int readBlock(InFile *f, char *block, int64_t length, int64_t size)
     return 0;
 }
 
-int extractFastq(const char *path, char *block, int64_t size)
+int extractFastq(TwoPassLoad *load, const char *path, char *block, int64_t size)
 {
-    read_valid = false;
+    load->read_valid = false;
     int64_t length = inMeasure(path);
     InFile f;
     if (length < 0 || inOpen(&f, path) != 0) {
@@ -69,7 +68,9 @@ int extractFastq(const char *path, char *block, int64_t size)
         inClose(&f);
         if (block != nullptr && size > 0)
             memset(block, 0, (size_t)size);
-        return rememberCount(block, size, extractText(path, block, 0, &read_count));
+        RecordCount rc;
+        const int count = extractText(path, block, 0, &rc);
+        return rememberCount(load, block, size, count, &rc);
     }
     // the text and its closing zero byte must fit; a file that grew since the
     // caller measured it is refused rather than read past the block
@@ -86,10 +87,16 @@ int extractFastq(const char *path, char *block, int64_t size)
         return 0;
     }
     inClose(&f);
-    read_id = id;
-    const int count = extractText(path, block, length, &read_count);
-    read_valid = identified && id.size == length;
-    return rememberCount(block, size, count);
+    load->read_id = id;
+    RecordCount rc;
+    const int count = extractText(path, block, length, &rc);
+    load->read_valid = identified && id.size == length;
+    return rememberCount(load, block, size, count, &rc);
+}
+
+int extractFastq(const char *path, char *block, int64_t size)
+{
+    return extractFastq(&own_load, path, block, size);
 }
 
 // Gives a kept FASTQ record with fewer values than bases its missing values
@@ -205,17 +212,18 @@ SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *t
                            SeqRecord *records)
 {
     // packing in place ends the read text that decodeFastq could reuse
-    if (read_valid && (uintptr_t)text < (uintptr_t)counted_block + (uintptr_t)counted_size &&
-        (uintptr_t)counted_block < (uintptr_t)text + (uintptr_t)length)
-        read_valid = false;
+    TwoPassLoad *load = &own_load;
+    if (load->read_valid && (uintptr_t)text < (uintptr_t)load->counted_block + (uintptr_t)load->counted_size &&
+        (uintptr_t)load->counted_block < (uintptr_t)text + (uintptr_t)length)
+        load->read_valid = false;
     return decodeText(path, count, total, text, length, records, -1, nullptr);
 }
 
-SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block, int64_t size,
-                       SeqRecord *records)
+SeqRecord *decodeFastq(TwoPassLoad *load, const char *path, int *count, int64_t *total, char *block,
+                       int64_t size, SeqRecord *records)
 {
-    const bool text_kept = read_valid;
-    read_valid = false;
+    const bool text_kept = load->read_valid;
+    load->read_valid = false;
     int64_t length = inMeasure(path);
     InFile f;
     if (length < 0 || inOpen(&f, path) != 0) {
@@ -237,9 +245,9 @@ SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block
     // the text extractFastq read into this block is still the file's, unless
     // the file may have changed since
     InFileId id;
-    const bool unchanged = text_kept && block == counted_block && size == counted_size &&
-                           inIdentify(&f, &id) == 0 && id.size == length &&
-                           inUnchangedSince(&read_id, &id);
+    const bool same_block = block == load->counted_block && size == load->counted_size;
+    const bool unchanged = text_kept && same_block && inIdentify(&f, &id) == 0 && id.size == length &&
+                           inUnchangedSince(&load->read_id, &id);
     if (!unchanged && readBlock(&f, block, length, size) != 0) {
         printf("%s\n", path);
         printf("error: file is too small\n");
@@ -247,6 +255,13 @@ SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block
         return nullptr;
     }
     inClose(&f);
-    const int64_t limit = block == counted_block && size == counted_size ? counted_records : -1;
-    return decodeText(path, count, total, block, length, records, limit, unchanged ? &read_count : nullptr);
+    const int64_t limit = same_block ? load->counted_records : -1;
+    const RecordCount known = readCount(load);
+    return decodeText(path, count, total, block, length, records, limit, unchanged ? &known : nullptr);
+}
+
+SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block, int64_t size,
+                       SeqRecord *records)
+{
+    return decodeFastq(&own_load, path, count, total, block, size, records);
 }

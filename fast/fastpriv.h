@@ -1,4 +1,5 @@
-// Pieces shared by the two loaders of the sequence-file library.
+// Pieces shared by the loaders and the record utilities of the sequence-file
+// library (the one-call loader and most utilities live in libapi/).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -178,3 +179,15 @@ bool acceptSequenceText(char *text, int64_t *length);
 // A zero-filled area of n quality values that stays put until the process
 // ends or releaseQualityPads; null when it cannot be allocated.
 int8_t *qualityPad(int64_t n);
+
+// The programs never change the locale, so the "C" case mapping is the ASCII
+// letters only: the 26 bytes from first on move by shift.  Without a branch
+// per base the loop runs over whole vector registers: a sequence of hundreds
+// of megabases is converted at memory speed.
+inline void shiftLetters(char *b, int64_t n, unsigned char first, int shift)
+{
+    for (int64_t k = 0; k < n; k++) {
+        const unsigned char c = (unsigned char)b[k];
+        b[k] = (char)(c + ((unsigned char)(c - first) < 26 ? shift : 0));
+    }
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fast/fast.h"
+#include "libapi/libapi.h"
 #include "common/infile.h"
 #include "fuzz/fuzzcheck.h"
 #include "fuzz/samerecord.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fast/fast.h"
+#include "libapi/libapi.h"
 #include "fuzz/fuzzcheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -22,6 +22,7 @@
 #include "fuzz/fuzzcheck.h"
 #include "fuzz/memfile.h"
 #include "tools/hitcommon/hittable.h"
+#include "libapi/libapi.h"
 #include "tools/hitsieve2/hitsieve2.h"
 
 using namespace hitsieve2;

@@ -26,7 +26,8 @@
 #include "fuzz/memfile.h"
 #include "tools/hitcommon/hitnames.h"
 #include "tools/hitcommon/hittable.h"
-#include "tools/hitcommon/readname_match.h"
+#include "libapi/libapi.h"
+#include "libapi/readname_match.h"
 #include "tools/hitsieve2/hitsieve2.h"
 
 static bool longDigitRun(const std::string &s)

@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/infile.h"
 #include "common/testutil.h"
 #include "fast/fast.h"
+#include "libapi/libapi.h"
 
 namespace {
 
@@ -221,10 +221,6 @@ TEST(BeyondTwoGiB, HitTableWithMoreRowsThanAnIntIsRefused)
 TEST(StreamThroughAPipe, ThirtyGigabytesOfReadsInBoundedMemory)
 {
     REQUIRE_SLOW();
-    InFile probe;
-    if (inOpenStream(&probe, "-") != 0)
-        GTEST_SKIP() << "the input layer does not open standard input for one pass yet";
-    inClose(&probe);
     int64_t want_bytes = 30000000000LL;
     if (const char *v = getenv("SUITE_STREAM_BYTES"))
         want_bytes = strtoll(v, nullptr, 10);

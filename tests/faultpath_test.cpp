@@ -1,7 +1,8 @@
-// Fault paths of the five programs, run as a user would run them: inputs that
+// Fault paths of six programs, run as a user would run them: inputs that
 // cannot be read or are empty, outputs that cannot be written (a full disk, a
 // closed standard output, a pipe its reader closed early), and tables with
-// zero bytes, over-long lines and over-long tokens.  Whatever happens, a
+// zero bytes, over-long lines and over-long tokens (paf2hits's refusals of
+// such lines, and plotwright's fault paths, are in their own tests).  Whatever happens, a
 // program ends with a one-line message and status 1 or does its job with
 // status 0; it never crashes, hangs or reports success over lost output.
 #include <gtest/gtest.h>
@@ -21,12 +22,13 @@ namespace {
 
 // Small valid inputs of every kind, in one folder per test.
 struct Inputs {
-    std::string dir, fastq, ref, merged, links, hits14, hits13, out;
+    std::string dir, fastq, ref, merged, links, hits14, hits13, paf, out;
 };
 
 const char *const HITS14_ROW = "SRR1.2 gi|7|ref|NC_1| 0 0 0 0 72 7868 7940 R 72 98.61 72 10140\n";
 const char *const HITS13_ROW = "hit 37 SRR1.2_x7868 gi|7|ref|NC-1|_0 0 72 7868 7940 R 72 98.61 72 10140\n";
 const char *const LINK_ROW = "l1 0 0 0 1 4 3 5 60 0\n";
+const char *const PAF_ROW = "SRR1.2\t72\t0\t72\t+\tgi|7|\t10140\t7868\t7940\t71\t72\t60\ttp:A:P\n";
 
 Inputs makeInputs()
 {
@@ -38,6 +40,7 @@ Inputs makeInputs()
     in.links = in.dir + "/links.txt";
     in.hits14 = in.dir + "/hits14.txt";
     in.hits13 = in.dir + "/hits13.txt";
+    in.paf = in.dir + "/in.paf";
     in.out = in.dir + "/out";
     writeFile(in.fastq, "@r1\nACGTACGTACGTAC\n+\nIIIIIIIIIIIIII\n@r2\nGGGGGGGGGGGG\n+\n############\n");
     writeFile(in.ref, ">r\nGGGTTT\n");
@@ -45,6 +48,7 @@ Inputs makeInputs()
     writeFile(in.links, LINK_ROW);
     writeFile(in.hits14, std::string(HITS14_ROW) + HITS14_ROW);
     writeFile(in.hits13, std::string(HITS13_ROW) + HITS13_ROW);
+    writeFile(in.paf, std::string(PAF_ROW) + PAF_ROW);
     return in;
 }
 
@@ -65,6 +69,8 @@ std::vector<Tool> tools()
         {"linkprune", LINKPRUNE_BIN, [](const Inputs &i) { return std::vector<std::string>{i.links}; }, false},
         {"hitsieve", HITSIEVE_BIN, [](const Inputs &i) { return std::vector<std::string>{i.hits14}; }, false},
         {"hitsieve2", HITSIEVE2_BIN, [](const Inputs &i) { return std::vector<std::string>{i.hits13}; }, false},
+        {"paf2hits", PAF2HITS_BIN, [](const Inputs &i) { return std::vector<std::string>{"hits14", i.paf}; },
+         false},
     };
 }
 
@@ -119,6 +125,7 @@ const Unreadable UNREADABLE[] = {
     {"linkprune", &Inputs::links, "ERROR main:: reads group file "},
     {"hitsieve", &Inputs::hits14, "ERROR main:: args "},
     {"hitsieve2", &Inputs::hits13, "ERROR main:: args "},
+    {"paf2hits", &Inputs::paf, ""},   // says why on standard error alone
 };
 
 TEST(UnreadableInput, MissingOrDirectoryIsRefusedWithTheProgramsMessage)
@@ -238,6 +245,7 @@ TEST(EmptyInput, TableToolsPrintOnlyTheirFrameLines)
         {"hitsieve", &Inputs::hits14, 0,
          [](const std::string &p) { return "name: 0 " + p + "\nreads: 0 " + p + "\nJob finished for 0 reads!\n"; }},
         {"hitsieve2", &Inputs::hits13, 0, [](const std::string &) { return std::string(); }},
+        {"paf2hits", &Inputs::paf, 0, [](const std::string &) { return std::string(); }},
     };
     for (const Case &c : cases) {
         const Tool &t = tool(c.tool);
@@ -306,6 +314,11 @@ TEST(StandardOutputFails, Hitsieve2)
     expectStdoutFailureReported("hitsieve2");
 }
 
+TEST(StandardOutputFails, Paf2hits)
+{
+    expectStdoutFailureReported("paf2hits");
+}
+
 // A reader that stops early (head) closes the pipe; the program must notice
 // the failed write and end, neither hanging nor reporting success.
 TEST(ClosedPipe, ReaderThatStopsEarlyEndsTheProgramWithStatusOne)
@@ -323,6 +336,10 @@ TEST(ClosedPipe, ReaderThatStopsEarlyEndsTheProgramWithStatusOne)
             writeFile(in.merged, ">m\n" + std::string(4 << 20, 'A') + "\n");
             writeFile(in.links, "");
             in.out = "/dev/stdout";
+        } else if (std::string(t.name) == "paf2hits") {
+            for (int i = 0; i < rows; i++)
+                big += PAF_ROW;
+            writeFile(in.paf, big);
         } else {
             // linkprune rows that do not overlap, so that every one is written
             const char *row = std::string(t.name) == "linkprune" ? "l 0 0 0 1 4 5 5 60 0\n"

@@ -1,5 +1,6 @@
 #include "tools/hitcommon/hitfields.h"
 
+#include "common/lines.h"
 #include "common/tokenloops.h"
 
 #include <cerrno>
@@ -7,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-enum { PIECE = 1999 };   // bytes of a line that the counting pass counts as one row
+constexpr int64_t PIECE = LINE_PIECE_MAX;   // bytes of a line that the counting pass counts as one row
 
 void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad)
 {

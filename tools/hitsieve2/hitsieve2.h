@@ -54,12 +54,6 @@ struct HitRows {
     char **T_Name = nullptr;     // reserved
 };
 
-// The 20 arrays ("fmate: calloc - <name>" to out at the first failure) and
-// then the five matrices (cmatrix's own message on standard output, after
-// what out holds); -1 on the first failure, t then empty.
-int allocateRows(HitRows *t, int64_t rows, OutBuf *out);
-void releaseRows(HitRows *t);
-
 // Converts 13-column records until the end of the input, stores the first
 // t->n_rows of them and prints one relabelled line per record to out.
 // Returns the number of records, or -1 when the input could not be read
@@ -100,10 +94,6 @@ void splitQueryName(const char *text, char *read_name, char *locus_name, int cap
 // there is none): FIELD_OK, or FIELD_RANGE when it does not fit 32 bits
 // (*number 0).
 int referenceNumber(const char *name, int32_t *number);
-
-// Translocation scan over rows 0..N-1 of t with the edge of o, printed to out
-// (only N of the rest is used); ends the process.
-int Indel_Process(const HitRows *t, const HitOptions *o, OutBuf *out, char **argv, int path_pos, int N);
 
 // The whole run; returns the exit status.
 int runHitsieve2(int argc, char **argv);

@@ -8,6 +8,7 @@
 #include "common/testutil.h"
 #include "tools/hitcommon/hit_testutil.h"
 #include "tools/hitcommon/hittable.h"
+#include "libapi/libapi.h"
 #include "tools/hitsieve2/hitsieve2.h"
 
 using namespace hitsieve2;

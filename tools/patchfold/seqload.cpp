@@ -46,7 +46,8 @@ int loadSequenceSet(const char *program, const char *path, int spare, SeqSet *se
         refusal(program, path, "no memory for its %" PRId64 " bytes", size);
         return -1;
     }
-    int first_count = extractFastq(path, set->block, size + 1);
+    TwoPassLoad load;
+    int first_count = extractFastq(&load, path, set->block, size + 1);
     set->records = (SeqRecord *)calloc((size_t)first_count + (size_t)spare, sizeof(SeqRecord));
     if (set->records == nullptr) {
         printf("calloc segg\n");
@@ -58,7 +59,7 @@ int loadSequenceSet(const char *program, const char *path, int spare, SeqSet *se
     // the loader gives no array only when it could not read the file whole
     // (an empty file still gives an array of 0 records); going on with no
     // records would write an output without them and report success
-    if (decodeFastq(path, &set->count, &total, set->block, size + 1, set->records) == nullptr) {
+    if (decodeFastq(&load, path, &set->count, &total, set->block, size + 1, set->records) == nullptr) {
         printf("no query data found.\n");
         refusal(program, path, "%s", fastLoadFailure()[0] != 0 ? fastLoadFailure() : "could not be read whole");
         set->count = 0;

@@ -9,7 +9,6 @@
 #include <unistd.h>
 #include <cstring>
 
-#include "common/infile.h"
 #include "common/testutil.h"
 #include "fast/testsupport.h"
 #include "tools/tagwright/tagwright.h"
@@ -601,24 +600,11 @@ TEST(TagwrightCli, ExampleGenomesAsFastqWithOwnNames)
     }
 }
 
-// Whether the input layer takes standard input and named pipes as one-pass
-// inputs; until it does, the runs below have nothing to compare.
-static bool streamsPipes()
-{
-    InFile f;
-    if (inOpenStream(&f, "-") != 0)
-        return false;
-    inClose(&f);
-    return true;
-}
-
 // A FASTA and a FASTQ input, each run from a file, from standard input
 // redirected from that file, and from a named pipe: the same lines, the same
 // file, the same made-up qualities.
 TEST(TagwrightCli, StandardInputAndNamedPipeGiveTheFileRun)
 {
-    if (!streamsPipes())
-        GTEST_SKIP() << "the input layer does not open standard input for one pass yet";
     const std::string fastq = std::string(EXAMPLES_DIR) + "/bee_virus_reads_4k.fastq";
     const std::string fasta = std::string(EXAMPLES_DIR) + "/bee_virus_parents.fa";
     for (const std::string &in : {fastq, fasta}) {

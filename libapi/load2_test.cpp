@@ -10,6 +10,7 @@
 #include "common/testutil.h"
 #include "fast/fast.h"
 #include "fast/testsupport.h"
+#include "libapi/libapi.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

@@ -1,4 +1,5 @@
-// Matching of hit read names against a reads group file.
+// Matching of hit read names against a reads group file (no program runs it:
+// part of the library interface, libapi/libapi.h).
 #pragma once
 #include <cstdint>
 
@@ -25,7 +26,7 @@ void releaseReadGroups(ReadGroups *g);
 // Matches the read names of hit rows 0..N-1 of names against the reads group
 // file that follows the hit-table path on the command line (argv[path_pos +
 // 1]), which is expected to hold M entries; prints the two summary lines to
-// out.  The first argument is not consulted.  A refusal (the file cannot be
+// out.  `unused` is not consulted.  A refusal (the file cannot be
 // read, memory cannot be had) ends the process with status 1, its second line
 // on standard error naming program.
 void Readname_match(const HitNames *names, ReadGroups *g, OutBuf *out, const char *program, int unused,

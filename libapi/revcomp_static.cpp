@@ -3,7 +3,7 @@
 // other byte, upper case included, is copied as it is.
 #include <cstring>
 
-#include "arrayutil/arrayutil.h"
+#include "libapi/arrayutil.h"
 #include "fast/complement.h"
 
 SeqRecord *expt = nullptr;

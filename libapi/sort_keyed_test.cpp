@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "arrayutil/arrayutil.h"
-#include "arrayutil/quicksort.h"
+#include "libapi/arrayutil.h"
+#include "libapi/quicksort.h"
 #include "common/testutil.h"
 
 using Ints = std::vector<int32_t>;

@@ -1,8 +1,8 @@
-#include "tools/hitsieve2/hitsieve2.h"
-
+// hitsieve2's rows: the per-row arrays and the name matrices.
 #include <initializer_list>
 
-#include "arrayutil/arrayutil.h"
+#include "libapi/arrayutil.h"
+#include "libapi/libapi.h"
 #include "tools/hitcommon/hittable.h"
 
 namespace hitsieve2 {

@@ -1,7 +1,7 @@
 // Keyed quicksorts: integer keys with zero, one or two carried int arrays that
 // follow every move of their key.
-#include "arrayutil/arrayutil.h"
-#include "arrayutil/quicksort.h"
+#include "libapi/arrayutil.h"
+#include "libapi/quicksort.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "common/testutil.h"
 #include "tools/hitcommon/hit_testutil.h"
-#include "tools/hitsieve2/hitsieve2.h"
+#include "libapi/libapi.h"
 
 using namespace hitsieve2;
 

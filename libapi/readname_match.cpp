@@ -1,13 +1,13 @@
 // Matching of hit read names against a reads group file: one sorted list of
 // both sets of names, scanned in groups of equal names.
-#include "tools/hitcommon/readname_match.h"
+#include "libapi/readname_match.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "arrayutil/arrayutil.h"
+#include "libapi/arrayutil.h"
 #include "common/endrun.h"
 #include "common/fields.h"
 #include "common/tokenloops.h"

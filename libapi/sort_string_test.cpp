@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "arrayutil/arrayutil.h"
+#include "libapi/arrayutil.h"
 
 using Ints = std::vector<int32_t>;
 using Texts = std::vector<std::string>;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fast/fast.h"
 #include "fast/fastpriv.h"
 #include "fast/walk.h"
+#include "libapi/libapi.h"
 
 // Lines that begin with "@" or ">"; each can start at most one record.
 static int64_t countRecordLines(const char *text, int64_t length)

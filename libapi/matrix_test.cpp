@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "arrayutil/arrayutil.h"
+#include "libapi/arrayutil.h"
 
 // Huge requests must come back as null from calloc, as they do without the
 // sanitizer, instead of ending the test.

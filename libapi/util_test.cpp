@@ -9,6 +9,7 @@
 
 #include "fast/fast.h"
 #include "fast/testsupport.h"
+#include "libapi/libapi.h"
 
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "arrayutil/arrayutil.h"
+#include "libapi/arrayutil.h"
 
 static SeqRecord recordOf(std::string &bases)
 {

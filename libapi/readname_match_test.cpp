@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "arrayutil/arrayutil.h"
+#include "libapi/arrayutil.h"
 #include "common/testutil.h"
 #include "tools/hitcommon/hit_testutil.h"
 #include "tools/hitcommon/hitnames.h"
-#include "tools/hitcommon/readname_match.h"
+#include "libapi/readname_match.h"
 
 namespace {
 

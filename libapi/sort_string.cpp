@@ -7,8 +7,8 @@
 // or written past the 60th byte of a slot.
 #include <cstring>
 
-#include "arrayutil/arrayutil.h"
-#include "arrayutil/quicksort.h"
+#include "libapi/arrayutil.h"
+#include "libapi/quicksort.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "arrayutil/arrayutil.h"
+#include "libapi/arrayutil.h"
 #include "common/bigalloc.h"
 
 // A handle is the row-pointer block shifted by the first row, and each row

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "arrayutil/arrayutil.h"
 #include "common/endrun.h"
+#include "libapi/arrayutil.h"
+#include "libapi/libapi.h"
 #include "tools/hitcommon/hittable.h"
-#include "tools/hitsieve2/hitsieve2.h"
 
 namespace hitsieve2 {
 
