@@ -23,7 +23,8 @@ inline HitOptions defaultOptions()
 }
 
 // Rows of the 13-column hit table: one element (one matrix row) per row.
-// The arrays are allocated in this order, zero-filled, then the matrices.
+// The arrays are allocated in this order, zero-filled, then the matrices
+// (allocateRows, part of the library interface: libapi/libapi.h).
 struct HitRows {
     int64_t n_rows = 0;          // elements in each array
     int *insert = nullptr;       // reserved
