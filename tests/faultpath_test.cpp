@@ -2,7 +2,7 @@
 // cannot be read or are empty, outputs that cannot be written (a full disk, a
 // closed standard output, a pipe its reader closed early), and tables with
 // zero bytes, over-long lines and over-long tokens (paf2hits's refusals of
-// such lines, and plotwright's fault paths, are in their own tests).  Whatever happens, a
+// such lines are in its own tests; plotwright is not run here).  Whatever happens, a
 // program ends with a one-line message and status 1 or does its job with
 // status 0; it never crashes, hangs or reports success over lost output.
 #include <gtest/gtest.h>
