@@ -46,9 +46,32 @@ static int checkLink(const LinkTable *t, int64_t r, const SeqRecord *refs, int n
     return checkReference(t, r, refs, nref, msg, cap);
 }
 
-int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
-               const SeqRecord *merged, int n, int64_t *bad_row, char *msg, size_t cap)
+// The merged records as the checks see them: lengths, and a name where one
+// is known (a streamed merged file holds no names: see checkLinksByLength).
+struct MergedView {
+    const SeqRecord *records; // or null, with len
+    const int32_t *len;
+    int named;                // with len: the record whose name is known
+    const char *name;
+};
+
+static int64_t viewLength(const MergedView *v, int m)
 {
+    return v->records != nullptr ? v->records[m].len : v->len[m];
+}
+
+static const char *viewName(const MergedView *v, int m)
+{
+    if (v->records != nullptr)
+        return v->records[m].name;
+    return m == v->named ? v->name : "";
+}
+
+static int checkAll(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
+                    const MergedView *merged, int n, int64_t *bad_row, int *bad_record, char *msg,
+                    size_t cap)
+{
+    *bad_record = -1;
     for (int64_t r = 0; r < t->rows; r++)
         if (checkLink(t, r, refs, nref, n, msg, cap) != 0) {
             *bad_row = r;
@@ -57,7 +80,7 @@ int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, 
     // every merge_index is now in 0..n, so the groups cover rows 0 .. rows - 1
     for (int m = 0; m < n; m++) {
         int64_t head = idx->ctg_head[m], count = idx->ctg_list[m];
-        int64_t len = merged[m].len;
+        int64_t len = viewLength(merged, m);
         for (int64_t r = head; r < head + count; r++) {
             // the rows applied to record m are those of its place in the
             // table: a row of another record among them would be spliced in
@@ -75,8 +98,9 @@ int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, 
                 snprintf(msg, cap,
                          "ERROR link %" PRId64 ": merge_start %" PRId64 ", merge_end %" PRId64
                          " outside merged record %d (%s) of %" PRId64 " bases",
-                         r, ms, me, m, merged[m].name, len);
+                         r, ms, me, m, viewName(merged, m), len);
                 *bad_row = r;
+                *bad_record = m;
                 return -1;
             }
             // the kept stretch before it runs to merge_start and the one
@@ -103,15 +127,34 @@ int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, 
     for (int m = 0; m < n; m++) {
         if (idx->ctg_list[m] == 0)
             continue;
-        int64_t spliced = spliceRecord(&merged[m], t, idx->ctg_head[m], idx->ctg_list[m], refs, nullptr);
+        SeqRecord sized = {};
+        sized.len = (int32_t)viewLength(merged, m);
+        int64_t spliced = spliceRecord(&sized, t, idx->ctg_head[m], idx->ctg_list[m], refs, nullptr);
         if (spliced > SPLICED_MAX) {
             *bad_row = idx->ctg_head[m];
+            *bad_record = m;
             snprintf(msg, cap,
                      "ERROR merged record %d (%s): spliced sequence of %" PRId64
                      " bases is longer than %" PRId64,
-                     m, merged[m].name, spliced, SPLICED_MAX);
+                     m, viewName(merged, m), spliced, SPLICED_MAX);
             return -1;
         }
     }
     return 0;
+}
+
+int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
+               const SeqRecord *merged, int n, int64_t *bad_row, char *msg, size_t cap)
+{
+    MergedView v = {merged, nullptr, -1, nullptr};
+    int bad_record;
+    return checkAll(t, idx, refs, nref, &v, n, bad_row, &bad_record, msg, cap);
+}
+
+int checkLinksByLength(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
+                       const int32_t *merged_len, int n, int named, const char *name, int64_t *bad_row,
+                       int *bad_record, char *msg, size_t cap)
+{
+    MergedView v = {nullptr, merged_len, named, name};
+    return checkAll(t, idx, refs, nref, &v, n, bad_row, bad_record, msg, cap);
 }

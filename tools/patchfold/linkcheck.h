@@ -27,3 +27,12 @@ constexpr int64_t SPLICED_MAX = INT32_MAX;
 // link to point at (for a spliced length, the record's first link).
 int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
                const SeqRecord *merged, int n, int64_t *bad_row, char *msg, size_t cap);
+
+// The same checks over merged records known by their lengths only (the merged
+// file is streamed).  A message names a merged record only as `name`, given
+// for record `named` (-1: none).  On a failure *bad_record is the merged
+// record the message names, or -1 when it names none: a caller that had no
+// name for it looks the name up and checks again.
+int checkLinksByLength(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
+                       const int32_t *merged_len, int n, int named, const char *name, int64_t *bad_row,
+                       int *bad_record, char *msg, size_t cap);

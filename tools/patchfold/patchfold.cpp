@@ -13,6 +13,7 @@
 #include "tools/patchfold/fastawrite.h"
 #include "tools/patchfold/linkcheck.h"
 #include "tools/patchfold/linkindex.h"
+#include "tools/patchfold/mergedstream.h"
 #include "tools/patchfold/seqload.h"
 #include "tools/patchfold/splice.h"
 
@@ -66,13 +67,14 @@ static int openOutput(OutBuf *diag, const Inputs *in, Output *out)
     return -1;
 }
 
-// Writes every merged record, spliced or as loaded, to the output file, and
-// its AGP lines to the AGP file when one is asked for; the spliced records
-// go out piece by piece, so no record is assembled first.  Both files are
-// written out and closed here, and take their names only once the report on
-// standard output is written too (patchfoldRun).
+// Writes every merged record, spliced or as it stands, to the output file,
+// and its AGP lines to the AGP file when one is asked for, reading the
+// merged file again record by record; the spliced records go out piece by
+// piece, so no record is assembled first.  Both files are written out and
+// closed here, and take their names only once the report on standard output
+// is written too (patchfoldRun).
 static int writeMerged(OutBuf *diag, const Inputs *in, Output *out, const LinkTable *t, const LinkIndex *idx,
-                       const SeqSet *refs, const SeqSet *merged)
+                       const SeqSet *refs, const MergedLengths *merged)
 {
     if (!out->opened) {
         outPrintf(diag, "ERROR main:: reads group file: %s \n", in->output);
@@ -91,14 +93,26 @@ static int writeMerged(OutBuf *diag, const Inputs *in, Output *out, const LinkTa
         agpHeader(&out->agp);
         agp_sink = &agp;
     }
-    for (int m = 0; m < merged->count && !out->buf.failed && !(agp_sink && out->agp.failed); m++) {
-        const SeqRecord *rec = &merged->records[m];
+    MergedReader reader;
+    int got = mergedOpen(&reader, in->merged, merged);
+    SeqRecord rec;
+    for (int m = 0; got == 0 && !out->buf.failed && !(agp_sink && out->agp.failed); m++) {
+        got = mergedNext(&reader, &rec);
+        if (got <= 0)
+            break;
         FastaOut f;
-        fastaStart(&f, &out->buf, rec->name);
+        fastaStart(&f, &out->buf, rec.name);
         if (agp_sink != nullptr)
-            agpStart(agp_sink, &out->agp, rec->name);
-        spliceRecord(rec, t, idx->ctg_head[m], idx->ctg_list[m], refs->records, &f, agp_sink);
+            agpStart(agp_sink, &out->agp, rec.name);
+        spliceRecord(&rec, t, idx->ctg_head[m], idx->ctg_list[m], refs->records, &f, agp_sink);
         fastaEnd(&f);
+        got = 0;
+    }
+    mergedClose(&reader);
+    if (got < 0) {
+        outPrintf(diag, "ERROR main:: cannot read merged file %s again\n", in->merged);
+        refusal(PROGRAM, in->merged, "%s", reader.why);
+        return 1;
     }
     if (outSeal(&out->buf) != 0) {
         out->opened = 0;
@@ -125,10 +139,30 @@ static void refuseLink(const char *table, int64_t row, const char *msg)
         refusal(PROGRAM, table, "%s", what);
 }
 
+// The checks of the links against the references and the merged records'
+// lengths.  A message that names a merged record gets its name from the
+// file, read again up to it.
+static int checkMerged(const Inputs *in, const LinkTable *t, const LinkIndex *idx, const SeqSet *refs,
+                       const MergedLengths *merged, int64_t *bad_row, char *msg, size_t cap)
+{
+    int bad_record;
+    const int32_t *len = merged->len.data();
+    if (checkLinksByLength(t, idx, refs->records, refs->count, len, merged->count, -1, "", bad_row,
+                           &bad_record, msg, cap) == 0)
+        return 0;
+    if (bad_record >= 0) {
+        char name[4096];
+        mergedName(in->merged, merged, bad_record, name, sizeof name);
+        checkLinksByLength(t, idx, refs->records, refs->count, len, merged->count, bad_record, name,
+                           bad_row, &bad_record, msg, cap);
+    }
+    return -1;
+}
+
 // The report lines, the checks and the output, with every line through diag
 // so that it stays in order with the report lines.
 static int reportAndSplice(OutBuf *diag, const Inputs *in, Output *out, const LinkTable *t, const LinkIndex *idx,
-                           const SeqSet *refs, const SeqSet *merged)
+                           const SeqSet *refs, const MergedLengths *merged)
 {
     int n = merged->count;
     printProbLines(diag, t);
@@ -137,8 +171,7 @@ static int reportAndSplice(OutBuf *diag, const Inputs *in, Output *out, const Li
 
     int64_t bad_row = -1;
     char msg[512];
-    if (checkLinks(t, idx, refs->records, refs->count, merged->records, n, &bad_row, msg,
-                   sizeof msg) != 0) {
+    if (checkMerged(in, t, idx, refs, merged, &bad_row, msg, sizeof msg) != 0) {
         message(diag, msg);
         refuseLink(in->table, bad_row, msg);
         return 1;
@@ -146,12 +179,13 @@ static int reportAndSplice(OutBuf *diag, const Inputs *in, Output *out, const Li
     return writeMerged(diag, in, out, t, idx, refs, merged);
 }
 
-// Loads the inputs, reports, checks and writes; 1 after any refusal.
+// Loads the reference, measures the merged file, reads the table, reports,
+// checks and writes; 1 after any refusal.
 static int run(OutBuf *diag, const Inputs *in, Output *out)
 {
-    SeqSet refs, merged;
-    if (loadSequenceSet(PROGRAM, in->ref, 1, &refs) != 0 ||
-        loadSequenceSet(PROGRAM, in->merged, 2, &merged) != 0)
+    SeqSet refs;
+    MergedLengths merged;
+    if (loadSequenceSet(PROGRAM, in->ref, 1, &refs) != 0 || scanMerged(PROGRAM, in->merged, &merged) != 0)
         return 1;
     LinkTable t;
     if (loadLinkTable(PROGRAM, in->table, &t, MERGE_INDEX_64) != 0)
