@@ -13,6 +13,17 @@
 // The stream's window to begin with; it grows for a record that does not fit.
 constexpr int64_t MERGED_WINDOW = 4 << 20;
 
+static void readerStart(MergedReader *r)
+{
+    r->fill = nullptr;
+    r->expect = nullptr;
+    r->open = 0;
+    r->next = 0;
+    r->no_memory = 0;
+    r->saved_stderr = -1;
+    r->why[0] = 0;
+}
+
 static int refuseOpen(const char *program, const char *path)
 {
     printf("Cannot open file\n");
@@ -20,60 +31,28 @@ static int refuseOpen(const char *program, const char *path)
     return -1;
 }
 
-int scanMerged(const char *program, const char *path, MergedLengths *ml)
+int mergedOpenFirst(const char *program, const char *path, MergedReader *r, MergedLengths *fill)
 {
+    readerStart(r);
+    r->fill = fill;
     // measured first, as the whole-file load did: an input that does not
-    // decode is refused here, and a pipe is copied aside for the later passes
-    if (inMeasure(path) < 0)
+    // decode is refused here, and a pipe or compressed file is decoded into
+    // its copy, which the passes read
+    if (inMeasure(path) < 0 || inOpenStream(&r->in, path) != 0)
         return refuseOpen(program, path);
-    InFile in;
-    if (inOpen(&in, path) != 0)
-        return refuseOpen(program, path);
-    FastStream s;
-    if (fastStreamOpen(&s, &in, path, MERGED_WINDOW) != 0) {
-        inClose(&in);
+    if (fastStreamOpen(&r->s, &r->in, path, MERGED_WINDOW) != 0) {
+        inClose(&r->in);
         printf("calloc pdata\n");
         refusal(program, path, "no memory to read it");
         return -1;
     }
-    SeqRecord rec;
-    int got;
-    bool no_memory = false;
-    while (!no_memory && (got = fastStreamNext(&s, &rec)) == 1) {
-        try {
-            ml->len.push_back(rec.len);
-        } catch (const std::exception &) {
-            no_memory = true;
-        }
-    }
-    int count = 0;
-    int64_t total = 0;
-    int loaded = no_memory ? 0 : fastStreamReport(&s, &count, &total);
-    char why[320];
-    const char *reason = fastStreamWhy(&s, why, (int)sizeof why);
-    int status = 0;
-    if (no_memory) {
-        printf("calloc segg\n");
-        refusal(program, path, "no memory for its records");
-        status = -1;
-    } else if (loaded == -2) {
-        printf("calloc pdata\n");
-        refusal(program, path, "no memory for a record of it");
-        status = -1;
-    } else if (loaded != 0) {
-        printf("no query data found.\n");
-        refusal(program, path, "%s", reason[0] != 0 ? reason : "could not be read whole");
-        status = -1;
-    }
-    fastStreamClose(&s);
-    inClose(&in);
-    ml->count = status == 0 ? count : 0;
-    return status;
+    r->open = 1;
+    return 0;
 }
 
 // The first pass printed the loader's warnings (a dropped record, a first
 // byte that starts no record) on standard error; the stream prints them
-// again as it meets them, so the later passes run with standard error on
+// again as it meets them, so the second pass runs with standard error on
 // /dev/null.
 static int quietStderr()
 {
@@ -89,21 +68,10 @@ static int quietStderr()
     return saved;
 }
 
-static void restoreStderr(int saved)
+int mergedOpenAgain(const char *path, MergedReader *r, const MergedLengths *expect)
 {
-    if (saved < 0)
-        return;
-    fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-}
-
-int mergedOpen(MergedReader *r, const char *path, const MergedLengths *ml)
-{
-    r->ml = ml;
-    r->open = 0;
-    r->next = 0;
-    r->why[0] = 0;
+    readerStart(r);
+    r->expect = expect;
     r->saved_stderr = quietStderr();
     if (inOpenStream(&r->in, path) != 0) {
         snprintf(r->why, sizeof r->why, "cannot be read again: %s", inOpenError());
@@ -118,6 +86,26 @@ int mergedOpen(MergedReader *r, const char *path, const MergedLengths *ml)
     return 0;
 }
 
+// A second pass's record m of len bases (m = count: past the last): 0 when
+// the first pass found the same.
+static int sameAsFirst(MergedReader *r, int64_t len)
+{
+    const MergedLengths *ml = r->expect;
+    const int m = r->next;
+    if (len < 0 && m == ml->count)
+        return 0;
+    if (len < 0)
+        snprintf(r->why, sizeof r->why, "changed while it was read: %d records, then %d", ml->count, m);
+    else if (m >= ml->count)
+        snprintf(r->why, sizeof r->why, "changed while it was read: %d records, then more", ml->count);
+    else if (len != ml->len[(size_t)m])
+        snprintf(r->why, sizeof r->why, "changed while it was read: record %d of %d bases, then %" PRId64, m,
+                 ml->len[(size_t)m], len);
+    else
+        return 0;
+    return -1;
+}
+
 int mergedNext(MergedReader *r, SeqRecord *rec)
 {
     int got = fastStreamNext(&r->s, rec);
@@ -126,21 +114,46 @@ int mergedNext(MergedReader *r, SeqRecord *rec)
         snprintf(r->why, sizeof r->why, "%s", fastStreamWhy(&r->s, why, (int)sizeof why));
         return -1;
     }
-    const MergedLengths *ml = r->ml;
-    if (got == 0) {
-        if (r->next == ml->count)
-            return 0;
-        snprintf(r->why, sizeof r->why, "changed while it was read: %d records, then %d", ml->count, r->next);
+    if (r->expect != nullptr && sameAsFirst(r, got == 0 ? -1 : rec->len) != 0)
         return -1;
-    }
-    if (r->next >= ml->count || rec->len != ml->len[(size_t)r->next]) {
-        snprintf(r->why, sizeof r->why, "changed while it was read: record %d of %" PRId64 " bases, then %d",
-                 r->next, r->next < ml->count ? (int64_t)ml->len[(size_t)r->next] : (int64_t)0, rec->len);
-        return -1;
+    if (got == 0)
+        return 0;
+    if (r->fill != nullptr) {
+        try {
+            r->fill->len.push_back(rec->len);
+        } catch (const std::exception &) {
+            r->no_memory = 1;
+            return -1;
+        }
     }
     r->next++;
-    fastaUC(rec, 1);
     return 1;
+}
+
+int mergedReport(const char *program, const char *path, MergedReader *r)
+{
+    int count = 0;
+    int64_t total = 0;
+    if (r->no_memory) {
+        printf("calloc segg\n");
+        refusal(program, path, "no memory for the lengths of its records");
+        return -1;
+    }
+    int loaded = fastStreamReport(&r->s, &count, &total);
+    if (loaded == -2) {
+        printf("calloc pdata\n");
+        refusal(program, path, "no memory for a record of it");
+        return -1;
+    }
+    if (loaded != 0) {
+        char why[320];
+        const char *reason = fastStreamWhy(&r->s, why, (int)sizeof why);
+        printf("no query data found.\n");
+        refusal(program, path, "%s", reason[0] != 0 ? reason : "could not be read whole");
+        return -1;
+    }
+    r->fill->count = count;
+    return 0;
 }
 
 void mergedClose(MergedReader *r)
@@ -150,21 +163,10 @@ void mergedClose(MergedReader *r)
         inClose(&r->in);
         r->open = 0;
     }
-    restoreStderr(r->saved_stderr);
-    r->saved_stderr = -1;
-}
-
-void mergedName(const char *path, const MergedLengths *ml, int m, char *buf, size_t cap)
-{
-    buf[0] = 0;
-    MergedReader r;
-    if (mergedOpen(&r, path, ml) == 0) {
-        SeqRecord rec;
-        while (mergedNext(&r, &rec) == 1)
-            if (r.next - 1 == m) {
-                snprintf(buf, cap, "%s", rec.name);
-                break;
-            }
+    if (r->saved_stderr >= 0) {
+        fflush(stderr);
+        dup2(r->saved_stderr, STDERR_FILENO);
+        close(r->saved_stderr);
+        r->saved_stderr = -1;
     }
-    mergedClose(&r);
 }
