@@ -91,9 +91,8 @@ struct Splicer {
     OutBuf *fasta;
 };
 
-static void spliceOne(Splicer *sp, SeqRecord *rec, int64_t head, int64_t count)
+static void spliceOne(Splicer *sp, const SeqRecord *rec, int64_t head, int64_t count)
 {
-    fastaUC(rec, 1);
     fastaStart(&sp->f, sp->fasta, rec->name);
     if (sp->agp_sink != nullptr)
         agpStart(sp->agp_sink, sp->agp_sink->o, rec->name);
