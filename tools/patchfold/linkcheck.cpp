@@ -136,8 +136,9 @@ static int checkSplicedLength(const LinkTable *t, int m, int64_t head, int64_t c
 }
 
 static int checkAll(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
-                    const MergedView *merged, int n, int64_t *bad_row, char *msg, size_t cap)
+                    const MergedView *merged, int n, int64_t *bad_row, int *bad_record, char *msg, size_t cap)
 {
+    *bad_record = -1;
     for (int64_t r = 0; r < t->rows; r++)
         if (checkLink(t, r, refs, nref, n, msg, cap) != 0) {
             *bad_row = r;
@@ -146,12 +147,16 @@ static int checkAll(const LinkTable *t, const LinkIndex *idx, const SeqRecord *r
     // every merge_index is now in 0..n, so the groups cover rows 0 .. rows - 1
     for (int m = 0; m < n; m++)
         if (checkGroup(t, m, idx->ctg_head[m], idx->ctg_list[m], viewLength(merged, m), viewName(merged, m),
-                       bad_row, msg, cap) != 0)
+                       bad_row, msg, cap) != 0) {
+            *bad_record = m;
             return -1;
+        }
     for (int m = 0; m < n; m++)
         if (checkSplicedLength(t, m, idx->ctg_head[m], idx->ctg_list[m], viewLength(merged, m),
-                               viewName(merged, m), refs, bad_row, msg, cap) != 0)
+                               viewName(merged, m), refs, bad_row, msg, cap) != 0) {
+            *bad_record = m;
             return -1;
+        }
     return 0;
 }
 
@@ -159,15 +164,16 @@ int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, 
                const SeqRecord *merged, int n, int64_t *bad_row, char *msg, size_t cap)
 {
     MergedView v = {merged, nullptr, nullptr};
-    return checkAll(t, idx, refs, nref, &v, n, bad_row, msg, cap);
+    int bad_record;
+    return checkAll(t, idx, refs, nref, &v, n, bad_row, &bad_record, msg, cap);
 }
 
 int checkLinksByLength(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
-                       const int32_t *merged_len, int n, const MergedName *names, int64_t *bad_row, char *msg,
-                       size_t cap)
+                       const int32_t *merged_len, int n, const MergedName *names, int64_t *bad_row,
+                       int *bad_record, char *msg, size_t cap)
 {
     MergedView v = {nullptr, merged_len, names};
-    return checkAll(t, idx, refs, nref, &v, n, bad_row, msg, cap);
+    return checkAll(t, idx, refs, nref, &v, n, bad_row, bad_record, msg, cap);
 }
 
 int checkOneRecord(const LinkTable *t, int64_t head, int64_t count, const SeqRecord *refs, int nref, int m,

@@ -37,11 +37,13 @@ constexpr int MERGED_NAMES = 2;
 
 // The same checks over merged records known by their lengths only (a
 // streamed merged file).  A message names a merged record by one of the
-// MERGED_NAMES names given, "" when it is not among them: checkOneRecord
-// tells which records a caller needs the names of.
+// MERGED_NAMES names given, "" when it is not among them; *bad_record is the
+// record a message names (-1: none), for a caller that has to look its name
+// up and check again.  checkOneRecord tells, as the file is read, which
+// records may need their names.
 int checkLinksByLength(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
-                       const int32_t *merged_len, int n, const MergedName *names, int64_t *bad_row, char *msg,
-                       size_t cap);
+                       const int32_t *merged_len, int n, const MergedName *names, int64_t *bad_row,
+                       int *bad_record, char *msg, size_t cap);
 
 // The checks of one merged record m of len bases, before the merged count is
 // known: its links (the count rows from row position head) and its spliced

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "tools/linktable/linktable.h"
+#include "tools/patchfold/quiet.h"
 
 // The stream's window to begin with; it grows for a record that does not fit.
 constexpr int64_t MERGED_WINDOW = 4 << 20;
@@ -50,29 +50,14 @@ int mergedOpenFirst(const char *program, const char *path, MergedReader *r, Merg
     return 0;
 }
 
-// The first pass printed the loader's warnings (a dropped record, a first
-// byte that starts no record) on standard error; the stream prints them
-// again as it meets them, so the second pass runs with standard error on
-// /dev/null.
-static int quietStderr()
-{
-    fflush(stderr);
-    int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0 && dup2(null, STDERR_FILENO) < 0) {
-        close(saved);
-        saved = -1;
-    }
-    if (null >= 0)
-        close(null);
-    return saved;
-}
-
 int mergedOpenAgain(const char *path, MergedReader *r, const MergedLengths *expect)
 {
     readerStart(r);
     r->expect = expect;
-    r->saved_stderr = quietStderr();
+    // the first pass printed the loader's warnings (a dropped record, a
+    // first byte that starts no record) already; the stream prints them
+    // again as it meets them
+    r->saved_stderr = quietStart(STDERR_FILENO);
     if (inOpenStream(&r->in, path) != 0) {
         snprintf(r->why, sizeof r->why, "cannot be read again: %s", inOpenError());
         return -1;
@@ -163,10 +148,21 @@ void mergedClose(MergedReader *r)
         inClose(&r->in);
         r->open = 0;
     }
-    if (r->saved_stderr >= 0) {
-        fflush(stderr);
-        dup2(r->saved_stderr, STDERR_FILENO);
-        close(r->saved_stderr);
-        r->saved_stderr = -1;
+    quietEnd(STDERR_FILENO, r->saved_stderr);
+    r->saved_stderr = -1;
+}
+
+void mergedName(const char *path, int m, char *buf, size_t cap)
+{
+    buf[0] = 0;
+    MergedReader r;
+    if (mergedOpenAgain(path, &r, nullptr) == 0) {
+        SeqRecord rec;
+        while (mergedNext(&r, &rec) == 1)
+            if (r.next - 1 == m) {
+                snprintf(buf, cap, "%s", rec.name);
+                break;
+            }
     }
+    mergedClose(&r);
 }

@@ -9,6 +9,7 @@
 // compressed file is decoded once into a temporary copy by the input layer
 // (common/spool.h), which the second pass reads.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,7 +38,8 @@ struct MergedReader {
 // opened.
 int mergedOpenFirst(const char *program, const char *path, MergedReader *r, MergedLengths *fill);
 
-// Starts the second pass.  Until mergedClose, standard error is quiet: the
+// Starts the second pass (expect null: the records are not compared with
+// the first pass's).  Until mergedClose, standard error is quiet: the
 // first pass printed the loader's warnings for these records already.  -1
 // (why set) when the file cannot be opened again.
 int mergedOpenAgain(const char *path, MergedReader *r, const MergedLengths *expect);
@@ -54,3 +56,7 @@ int mergedNext(MergedReader *r, SeqRecord *rec);
 int mergedReport(const char *program, const char *path, MergedReader *r);
 
 void mergedClose(MergedReader *r);
+
+// The name of record m, read again from path, for a message; "" when it
+// cannot be read.
+void mergedName(const char *path, int m, char *buf, size_t cap);

@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "tools/patchfold/linkcheck.h"
 #include "tools/patchfold/linkindex.h"
 #include "tools/patchfold/mergedstream.h"
+#include "tools/patchfold/quiet.h"
 #include "tools/patchfold/seqload.h"
 #include "tools/patchfold/splice.h"
 
@@ -105,26 +105,11 @@ static void spliceOne(Splicer *sp, const SeqRecord *rec, int64_t head, int64_t c
 // not is read again after the merged file, where its messages belong.
 static int loadTableQuietly(const char *path, LinkTable *t)
 {
-    fflush(stdout);
-    fflush(stderr);
-    int saved_out = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    int saved_err = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    int quiet = saved_out >= 0 && saved_err >= 0 && null >= 0 && dup2(null, STDOUT_FILENO) >= 0 &&
-                dup2(null, STDERR_FILENO) >= 0;
-    int status = quiet ? loadLinkTable(PROGRAM, path, t, MERGE_INDEX_64) : -1;
-    fflush(stdout);
-    fflush(stderr);
-    if (saved_out >= 0) {
-        dup2(saved_out, STDOUT_FILENO);
-        close(saved_out);
-    }
-    if (saved_err >= 0) {
-        dup2(saved_err, STDERR_FILENO);
-        close(saved_err);
-    }
-    if (null >= 0)
-        close(null);
+    int saved_out = quietStart(STDOUT_FILENO);
+    int saved_err = quietStart(STDERR_FILENO);
+    int status = saved_out >= 0 && saved_err >= 0 ? loadLinkTable(PROGRAM, path, t, MERGE_INDEX_64) : -1;
+    quietEnd(STDERR_FILENO, saved_err);
+    quietEnd(STDOUT_FILENO, saved_out);
     return status;
 }
 
@@ -145,7 +130,7 @@ static bool writesAsRead(const Inputs *in, const Output *out)
 struct FirstPass {
     MergedLengths lengths;
     MergedName names[MERGED_NAMES];
-    char name_text[MERGED_NAMES][LINK_NAME_CAP * 40];
+    char name_text[MERGED_NAMES][512];   // as much as a message holds
     int written;   // every record so far passed its checks and was written
 };
 
@@ -266,6 +251,41 @@ static void refuseLink(const char *table, int64_t row, const char *msg)
         refusal(PROGRAM, table, "%s", what);
 }
 
+// The checks of the links on the merged records' lengths, and the refusal.
+// A message that names a merged record the first pass kept no name for
+// (the table was read after it) gets the name from the file, read again up
+// to that record.
+static int checkMerged(OutBuf *diag, const Inputs *in, const LinkTable *t, const LinkIndex *idx,
+                       const SeqSet *refs, FirstPass *fp)
+{
+    int64_t bad_row = -1;
+    int bad_record;
+    char msg[512];
+    const int32_t *len = fp->lengths.len.data();
+    const int n = fp->lengths.count;
+    if (checkLinksByLength(t, idx, refs->records, refs->count, len, n, fp->names, &bad_row, &bad_record, msg,
+                           sizeof msg) == 0)
+        return 0;
+    if (bad_record >= 0 && fp->names[0].record != bad_record && fp->names[1].record != bad_record) {
+        mergedName(in->merged, bad_record, fp->name_text[0], sizeof fp->name_text[0]);
+        fp->names[0].record = bad_record;
+        fp->names[0].name = fp->name_text[0];
+        checkLinksByLength(t, idx, refs->records, refs->count, len, n, fp->names, &bad_row, &bad_record, msg,
+                           sizeof msg);
+    }
+    message(diag, msg);
+    refuseLink(in->table, bad_row, msg);
+    return 1;
+}
+
+// Whether the table is read before the merged file.  Only a regular file
+// is: two pipes may be fed by one writer in the order of the command line.
+static bool readsAhead(const char *table)
+{
+    struct stat st;
+    return strcmp(table, "-") != 0 && stat(table, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Loads the reference, reads the merged file (writing it as it goes where
 // the output allows), reads the table, reports, checks and writes the rest;
 // 1 after any refusal.  Every line goes through diag so that it stays in
@@ -277,7 +297,7 @@ static int run(OutBuf *diag, const Inputs *in, Output *out)
         return 1;
     LinkTable t;
     LinkGroups groups;
-    bool early = loadTableQuietly(in->table, &t) == 0 && buildLinkGroups(&t, &groups) == 0;
+    bool early = readsAhead(in->table) && loadTableQuietly(in->table, &t) == 0 && buildLinkGroups(&t, &groups) == 0;
     Splicer sp = {};
     sp.t = &t;
     sp.refs = &refs;
@@ -303,14 +323,8 @@ static int run(OutBuf *diag, const Inputs *in, Output *out)
     printListLines(diag, &idx, n);
     printReadsLines(diag, &idx, n, t_read.rows);
 
-    int64_t bad_row = -1;
-    char msg[512];
-    if (checkLinksByLength(&t_read, &idx, refs.records, refs.count, fp.lengths.len.data(), n, fp.names, &bad_row, msg,
-                           sizeof msg) != 0) {
-        message(diag, msg);
-        refuseLink(in->table, bad_row, msg);
+    if (checkMerged(diag, in, &t_read, &idx, &refs, &fp) != 0)
         return 1;
-    }
     return finishOutput(diag, in, out, &idx, &fp, &sp);
 }
 
