@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,4 +126,36 @@ TEST_F(MergedStream, LargeMergedFileOnAPipeRunsInBoundedMemory)
     EXPECT_EQ(text.substr(0, 125), ">c0\n" + bases.substr(0, 60) + "\n" + bases.substr(60, 40) + "AAC" +
                                        bases.substr(200, 17));
     unlink(out.c_str());
+}
+
+// Standard output gets nothing before every link has passed, so the merged
+// file is read twice; a file that changes in between is refused, not
+// spliced by the positions checked on what it held before.
+TEST_F(MergedStream, MergedFileChangedBeforeTheSecondPassIsRefused)
+{
+    const std::string bases = repeatTo("ACGTTGCAAC", 1000000);
+    std::string fasta;
+    for (int i = 0; i < 40; i++)
+        fasta += ">c" + std::to_string(i) + "\n" + bases + "\n";
+    writeFile(merged, fasta);
+    writeFile(table, "l 0 39 0 1 4 999000 999990 0 0\n");
+    std::string err = dir + "/err";
+    FILE *p = popen(("exec '" + EXE + "' '" + table + "' '" + ref + "' '" + merged + "' - 2>'" + err + "'").c_str(),
+                    "r");
+    ASSERT_NE(p, nullptr);
+    // the first bytes on standard output come from the second pass, which
+    // then waits on the full pipe, far from the last record
+    char first[4096];
+    ASSERT_GT(fread(first, 1, sizeof first, p), 0u);
+    ASSERT_EQ(truncate(merged.c_str(), (off_t)fasta.size() - 100), 0);
+    while (fread(first, 1, sizeof first, p) > 0) {
+    }
+    int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string said = readFile(err);
+    EXPECT_NE(said.find("ERROR main:: cannot read merged file " + merged + " again\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("patchfold: " + merged + ": changed while it was read: record 39 of 1000000 bases, then"),
+              std::string::npos)
+        << said;
 }
