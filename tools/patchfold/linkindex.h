@@ -21,8 +21,8 @@ struct LinkIndex {
 int buildLinkIndex(const LinkTable *t, int64_t n, LinkIndex *idx);
 
 // The links of each merged record before the merged count is known (the
-// merged file is still being read): the merge_index values of the links, in
-// order, those below 0 left out.
+// merged file is still being read): the merge_index values of the links,
+// sorted, those below 0 left out.
 struct LinkGroups {
     std::vector<int64_t> sorted;
 };
