@@ -1,20 +1,26 @@
 // patchfold end to end on three in-memory files cut from the input (merge-link
-// table, reference sequences, merged sequences; cut at bytes 0x1e).  The run
-// must either refuse the table cleanly (status 1, a message, an empty output
-// file) or write exactly the splice that the table describes; it refuses
-// exactly when a link lies outside the loaded records, runs backwards
-// (merge_start beyond merge_end), stands among the links of another merged
-// record (the table not grouped by merge_index), resumes before the link
-// before it in its record, or does not convert whole (a number beyond its
-// column's type, a field that is no number, the table ending inside the
-// link).  Spliced records are
-// written piece by piece; the expected text is built whole, the slow way.
+// table, reference sequences, merged sequences; cut at bytes 0x1e), writing
+// once into an in-memory file (the merged file is read twice) and once into a
+// named file published on success (the merged file is written as it is
+// read): both must say and write the same.  The run must either refuse the
+// table cleanly (status 1, a message, an empty output file, no named file)
+// or write exactly the splice that the table describes; it refuses exactly
+// when a link lies outside the loaded records, runs backwards (merge_start
+// beyond merge_end), stands among the links of another merged record (the
+// table not grouped by merge_index), resumes before the link before it in
+// its record, or does not convert whole (a number beyond its column's type,
+// a field that is no number, the table ending inside the link).  Spliced
+// records are written piece by piece; the expected text is built whole, the
+// slow way.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fast/fast.h"
 #include "fuzz/fuzzcheck.h"
@@ -175,6 +181,40 @@ static bool expectedOutput(const Links &t, const std::vector<SeqRecord> &refs,
     return true;
 }
 
+// One run of the program on the three files, its output going to out_path.
+struct Run {
+    int status;
+    std::string said;     // standard output
+    std::string written;  // the output file; "" when there is none
+};
+
+static Run runOn(const MemFile *table, const MemFile *ref, const MemFile *merged, const char *out_path)
+{
+    char prog[] = "patchfold";
+    std::string out = out_path;
+    char *argv[] = {prog, (char *)table->path, (char *)ref->path, (char *)merged->path, out.data(), nullptr};
+    StdoutCapture cap;
+    captureStart(&cap);
+    Run r;
+    r.status = patchfoldRun(5, argv);
+    r.said = captureEnd(&cap);
+    releaseQualityPads();
+    return r;
+}
+
+// A folder for the output that is published by renaming (a named file
+// beside its temporary one), made once.
+static const char *publishedOutput()
+{
+    static std::string path;
+    if (path.empty()) {
+        char dir[] = "/tmp/fuzz_patchfold.XXXXXX";
+        FUZZ_CHECK(mkdtemp(dir) != nullptr);
+        path = std::string(dir) + "/out.fa";
+    }
+    return path.c_str();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::vector<std::string> parts = splitInput(data, size, 3);
@@ -185,15 +225,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memFileOpen(&ref, parts[1].data(), parts[1].size());
     memFileOpen(&merged, parts[2].data(), parts[2].size());
     memFileOpen(&output, "", 0);
-    char prog[] = "patchfold";
-    char *argv[] = {prog, table.path, ref.path, merged.path, output.path, nullptr};
 
-    StdoutCapture cap;
-    captureStart(&cap);
-    int status = patchfoldRun(5, argv);
-    std::string said = captureEnd(&cap);
-    std::string written = memFileRead(&output);
-    releaseQualityPads();
+    // written straight into the in-memory file, which a refused run must
+    // leave empty: the merged file is measured, then read again to write
+    Run direct = runOn(&table, &ref, &merged, output.path);
+    direct.written = memFileRead(&output);
+    // published only on success: the merged records are written as the one
+    // pass reads them
+    const char *named = publishedOutput();
+    Run published = runOn(&table, &ref, &merged, named);
+    struct stat st;
+    bool exists = stat(named, &st) == 0;
+    if (exists) {
+        FILE *fp = fopen(named, "rb");
+        FUZZ_CHECK(fp != nullptr);
+        published.written.resize((size_t)st.st_size);
+        FUZZ_CHECK(fread(published.written.data(), 1, published.written.size(), fp) == published.written.size());
+        fclose(fp);
+        unlink(named);
+    }
 
     // the same inputs, read again for the expected result
     std::string ref_text = parts[1], merged_text = parts[2];
@@ -205,14 +255,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool valid = !ref_refused && !merged_refused && expectedOutput(t, refs, recs, &expected);
     releaseQualityPads();
 
-    if (valid) {
-        FUZZ_CHECK(status == 0);
-        FUZZ_CHECK(written == expected);
-    } else {
-        FUZZ_CHECK(status == 1);
-        FUZZ_CHECK(written.empty());
-        FUZZ_CHECK(!said.empty() && said.back() == '\n');
-    }
+    FUZZ_CHECK(direct.status == (valid ? 0 : 1));
+    FUZZ_CHECK(direct.written == (valid ? expected : std::string()));
+    if (!valid)
+        FUZZ_CHECK(!direct.said.empty() && direct.said.back() == '\n');
+    // both ways say and write the same, and a refused run leaves no file
+    FUZZ_CHECK(published.status == direct.status);
+    FUZZ_CHECK(published.said == direct.said);
+    FUZZ_CHECK(exists == valid);
+    FUZZ_CHECK(published.written == direct.written);
     memFileClose(&table);
     memFileClose(&ref);
     memFileClose(&merged);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fast/complement.h"
+#include "fast/fast.h"
 
 // the records were upper-cased on loading, so lower-case letters never get here
 static constexpr std::array<char, 256> COMPLEMENT = complementTable(COMPLEMENT_UPPER, 'N');
@@ -17,10 +18,14 @@ void fastaStart(FastaOut *f, OutBuf *o, const char *name)
     outChar(o, '\n');
 }
 
+enum PutMode { AS_THEY_ARE, UPPER_CASED, REVERSE_COMPLEMENTED };
+
 // Bases go into the buffer a line piece at a time, the line end behind each
-// full line; reverse pieces are complemented on the way in.
-static void put(FastaOut *f, const char *src, int64_t n, bool reverse)
+// full line; reverse pieces are complemented on the way in, and upper-cased
+// ones once they are in the buffer, while it is still in the cache.
+static void put(FastaOut *f, const char *src, int64_t n, PutMode mode)
 {
+    const bool reverse = mode == REVERSE_COMPLEMENTED;
     OutBuf *o = f->o;
     const unsigned char *s = (const unsigned char *)src;
     int64_t done = 0;
@@ -29,7 +34,8 @@ static void put(FastaOut *f, const char *src, int64_t n, bool reverse)
             outFlushBuffer(o);
             continue;
         }
-        char *dst = o->buf + o->len;
+        char *const start = o->buf + o->len;
+        char *dst = start;
         char *const room_end = o->buf + o->cap - (FASTA_LINE + 1);
         while (done < n && dst <= room_end) {
             int64_t take = FASTA_LINE - f->col;
@@ -50,18 +56,29 @@ static void put(FastaOut *f, const char *src, int64_t n, bool reverse)
                 f->col = 0;
             }
         }
+        if (mode == UPPER_CASED) {
+            SeqRecord piece = {};
+            piece.bases = start;
+            piece.len = (int32_t)(dst - start);
+            fastaUC(&piece, 1);
+        }
         o->len = (size_t)(dst - o->buf);
     }
 }
 
 void fastaBases(FastaOut *f, const char *bases, int64_t n)
 {
-    put(f, bases, n, false);
+    put(f, bases, n, AS_THEY_ARE);
+}
+
+void fastaBasesUpper(FastaOut *f, const char *bases, int64_t n)
+{
+    put(f, bases, n, UPPER_CASED);
 }
 
 void fastaReverseComplement(FastaOut *f, const char *src, int64_t n)
 {
-    put(f, src, n, true);
+    put(f, src, n, REVERSE_COMPLEMENTED);
 }
 
 void fastaEnd(FastaOut *f)

@@ -19,6 +19,9 @@ void fastaStart(FastaOut *f, OutBuf *o, const char *name);
 // Appends n bases as they are.
 void fastaBases(FastaOut *f, const char *bases, int64_t n);
 
+// Appends n bases upper-cased as fastaUC does.
+void fastaBasesUpper(FastaOut *f, const char *bases, int64_t n);
+
 // Appends the complements of src[n - 1] down to src[0] (A-T, C-G; every
 // other byte becomes N).
 void fastaReverseComplement(FastaOut *f, const char *src, int64_t n);

@@ -48,7 +48,7 @@ standard error.
 Exit status: 0 when every sequence was written; 1 on any error, standard
 output that cannot be written included; an earlier OUT then stays as it
 was.  A link
-outside its records is refused before the output is opened, with one line
+outside its records is refused before any output is kept, with one line
 "ERROR link N: ..." (links numbered from 0), and no output file is written;
 so is a table not grouped by merge_index, or a link that resumes before the
 link before it (its bases would be written twice).  A number too large for

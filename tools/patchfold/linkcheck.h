@@ -27,3 +27,30 @@ constexpr int64_t SPLICED_MAX = INT32_MAX;
 // link to point at (for a spliced length, the record's first link).
 int checkLinks(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
                const SeqRecord *merged, int n, int64_t *bad_row, char *msg, size_t cap);
+
+// A merged record's name, for the messages of checkLinksByLength.
+struct MergedName {
+    int record = -1;   // -1: none
+    const char *name = nullptr;
+};
+constexpr int MERGED_NAMES = 2;
+
+// The same checks over merged records known by their lengths only (a
+// streamed merged file).  A message names a merged record by one of the
+// MERGED_NAMES names given, "" when it is not among them; *bad_record is the
+// record a message names (-1: none), for a caller that has to look its name
+// up and check again.  checkOneRecord tells, as the file is read, which
+// records may need their names.
+int checkLinksByLength(const LinkTable *t, const LinkIndex *idx, const SeqRecord *refs, int nref,
+                       const int32_t *merged_len, int n, const MergedName *names, int64_t *bad_row,
+                       int *bad_record, char *msg, size_t cap);
+
+// The checks of one merged record m of len bases, before the merged count is
+// known: its links (the count rows from row position head) and its spliced
+// length.  RECORD_OK when it may be spliced.  Any other verdict means that
+// checkLinks refuses the table: with RECORD_BAD_GROUP its message names the
+// first such record, or else, with RECORD_TOO_LONG, the first such record,
+// unless a message that names no merged record comes first.
+enum { RECORD_OK = 0, RECORD_BAD_LINK, RECORD_BAD_GROUP, RECORD_TOO_LONG };
+int checkOneRecord(const LinkTable *t, int64_t head, int64_t count, const SeqRecord *refs, int nref, int m,
+                   int64_t len);

@@ -1,5 +1,6 @@
 #include "tools/patchfold/linkindex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -25,4 +26,25 @@ int buildLinkIndex(const LinkTable *t, int64_t n, LinkIndex *idx)
     for (int64_t m = 0; m < n; m++)
         idx->ctg_head[m + 1] = idx->ctg_head[m] + idx->ctg_list[m];
     return 0;
+}
+
+int buildLinkGroups(const LinkTable *t, LinkGroups *g)
+{
+    try {
+        g->sorted.reserve((size_t)t->rows);
+    } catch (const std::exception &) {
+        return -1;
+    }
+    for (int64_t r = 0; r < t->rows; r++)
+        if (t->merge_index[r] >= 0)
+            g->sorted.push_back(t->merge_index[r]);
+    std::sort(g->sorted.begin(), g->sorted.end());
+    return 0;
+}
+
+void linkGroup(const LinkGroups *g, int64_t m, int64_t *head, int64_t *count)
+{
+    auto range = std::equal_range(g->sorted.begin(), g->sorted.end(), m);
+    *head = range.first - g->sorted.begin();
+    *count = range.second - range.first;
 }

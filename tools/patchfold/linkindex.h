@@ -19,3 +19,17 @@ struct LinkIndex {
 // outside 0..n is not counted (checkLinks refuses it).  Returns -1 after the
 // array's message when memory runs out.
 int buildLinkIndex(const LinkTable *t, int64_t n, LinkIndex *idx);
+
+// The links of each merged record before the merged count is known (the
+// merged file is still being read): the merge_index values of the links,
+// sorted, those below 0 left out.
+struct LinkGroups {
+    std::vector<int64_t> sorted;
+};
+
+// -1 when memory runs out (nothing printed).
+int buildLinkGroups(const LinkTable *t, LinkGroups *g);
+
+// Where buildLinkIndex will put merged record m's links once the count is
+// known to be beyond m: the count rows from row position head.
+void linkGroup(const LinkGroups *g, int64_t m, int64_t *head, int64_t *count);

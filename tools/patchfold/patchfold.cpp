@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/cmdline.h"
 #include "common/outbuf.h"
@@ -13,6 +15,8 @@
 #include "tools/patchfold/fastawrite.h"
 #include "tools/patchfold/linkcheck.h"
 #include "tools/patchfold/linkindex.h"
+#include "tools/patchfold/mergedstream.h"
+#include "tools/patchfold/quiet.h"
 #include "tools/patchfold/seqload.h"
 #include "tools/patchfold/splice.h"
 
@@ -66,46 +70,168 @@ static int openOutput(OutBuf *diag, const Inputs *in, Output *out)
     return -1;
 }
 
-// Writes every merged record, spliced or as loaded, to the output file, and
-// its AGP lines to the AGP file when one is asked for; the spliced records
-// go out piece by piece, so no record is assembled first.  Both files are
-// written out and closed here, and take their names only once the report on
-// standard output is written too (patchfoldRun).
-static int writeMerged(OutBuf *diag, const Inputs *in, Output *out, const LinkTable *t, const LinkIndex *idx,
-                       const SeqSet *refs, const SeqSet *merged)
+// The output, the AGP file and the passes over the merged file.
+//
+// The table is read first, in silence, so that its messages (of a table
+// that cannot be read) still follow the merged file's, and each merged
+// record's links are checked as the first pass reads the record.  When the
+// output takes its name only once the run has succeeded (a temporary file
+// beside it: outFileOpen) or keeps nothing (the null device), and no AGP
+// file is asked for, the records are spliced and written in that same pass.
+// A record that fails its checks ends the writing; checkLinks then refuses
+// the table after the report lines, as always, and the output is dropped.
+// Any other output would show what a refused run wrote, so there the first
+// pass only measures, and a second pass writes once every check has passed.
+struct Splicer {
+    const LinkTable *t;
+    const SeqSet *refs;
+    FastaOut f;
+    AgpOut agp;
+    AgpOut *agp_sink; // null without -agp
+    OutBuf *fasta;
+};
+
+static void spliceOne(Splicer *sp, const SeqRecord *rec, int64_t head, int64_t count)
+{
+    fastaStart(&sp->f, sp->fasta, rec->name);
+    if (sp->agp_sink != nullptr)
+        agpStart(sp->agp_sink, sp->agp_sink->o, rec->name);
+    spliceRecord(rec, sp->t, head, count, sp->refs->records, &sp->f, sp->agp_sink);
+    fastaEnd(&sp->f);
+}
+
+// The table read before the merged file, with standard output and standard
+// error on /dev/null: a table that loads prints nothing, and one that does
+// not is read again after the merged file, where its messages belong.
+static int loadTableQuietly(const char *path, LinkTable *t)
+{
+    int saved_out = quietStart(STDOUT_FILENO);
+    int saved_err = quietStart(STDERR_FILENO);
+    int status = saved_out >= 0 && saved_err >= 0 ? loadLinkTable(PROGRAM, path, t, MERGE_INDEX_64) : -1;
+    quietEnd(STDERR_FILENO, saved_err);
+    quietEnd(STDOUT_FILENO, saved_out);
+    return status;
+}
+
+static bool keepsNothing(const OutBuf *o)
+{
+    struct stat st, null_st;
+    return o->fp != nullptr && fstat(fileno(o->fp), &st) == 0 && S_ISCHR(st.st_mode) &&
+           stat("/dev/null", &null_st) == 0 && S_ISCHR(null_st.st_mode) && st.st_rdev == null_st.st_rdev;
+}
+
+static bool writesAsRead(const Inputs *in, const Output *out)
+{
+    return in->agp == nullptr && out->opened && (out->buf.file.temp != nullptr || keepsNothing(&out->buf));
+}
+
+// What the first pass over the merged file found: the records' lengths, the
+// names checkLinksByLength may need, and whether every record was written.
+struct FirstPass {
+    MergedLengths lengths;
+    MergedName names[MERGED_NAMES];
+    char name_text[MERGED_NAMES][512];   // as much as a message holds
+    int written;   // every record so far passed its checks and was written
+};
+
+static void keepName(FirstPass *fp, int which, int m, const char *name)
+{
+    if (fp->names[which].record >= 0)
+        return;
+    snprintf(fp->name_text[which], sizeof fp->name_text[which], "%s", name);
+    fp->names[which].record = m;
+    fp->names[which].name = fp->name_text[which];
+}
+
+// The first pass over the merged file: its lengths and its loader messages;
+// with early (the table, read already) each record is checked, and with sp
+// written too, while every record so far has passed.
+static int firstPass(const Inputs *in, const LinkTable *early, const LinkGroups *groups, const SeqSet *refs,
+                     Splicer *sp, FirstPass *fp)
+{
+    MergedReader r;
+    if (mergedOpenFirst(PROGRAM, in->merged, &r, &fp->lengths) != 0)
+        return -1;
+    fp->written = sp != nullptr;
+    SeqRecord rec;
+    while (mergedNext(&r, &rec) == 1) {
+        if (early == nullptr)
+            continue;
+        const int m = r.next - 1;
+        int64_t head, count;
+        linkGroup(groups, m, &head, &count);
+        int verdict = checkOneRecord(early, head, count, refs->records, refs->count, m, rec.len);
+        if (verdict == RECORD_BAD_GROUP)
+            keepName(fp, 0, m, rec.name);
+        if (verdict == RECORD_TOO_LONG)
+            keepName(fp, 1, m, rec.name);
+        if (verdict != RECORD_OK)
+            fp->written = 0;
+        if (fp->written && sp != nullptr && !sp->fasta->failed)
+            spliceOne(sp, &rec, head, count);
+    }
+    int status = mergedReport(PROGRAM, in->merged, &r);
+    mergedClose(&r);
+    return status;
+}
+
+// The second pass: every merged record, spliced or as it stands, once the
+// checks have passed.
+static int secondPass(OutBuf *diag, const Inputs *in, const LinkIndex *idx, const MergedLengths *lengths,
+                      Splicer *sp)
+{
+    MergedReader r;
+    int got = mergedOpenAgain(in->merged, &r, lengths);
+    SeqRecord rec;
+    while (got == 0 && !sp->fasta->failed && !(sp->agp_sink && sp->agp_sink->o->failed)) {
+        got = mergedNext(&r, &rec);
+        if (got <= 0)
+            break;
+        const int m = r.next - 1;
+        spliceOne(sp, &rec, idx->ctg_head[m], idx->ctg_list[m]);
+        got = 0;
+    }
+    mergedClose(&r);
+    if (got < 0) {
+        outPrintf(diag, "ERROR main:: cannot read merged file %s again\n", in->merged);
+        refusal(PROGRAM, in->merged, "%s", r.why);
+        return 1;
+    }
+    return 0;
+}
+
+// Writes what the first pass did not: the output's refusal, the AGP file,
+// the second pass; then closes both files, which take their names only once
+// the report on standard output is written too (patchfoldRun).
+static int finishOutput(OutBuf *diag, const Inputs *in, Output *out, const LinkIndex *idx, const FirstPass *fp,
+                        Splicer *sp)
 {
     if (!out->opened) {
         outPrintf(diag, "ERROR main:: reads group file: %s \n", in->output);
         refusal(PROGRAM, in->output, "%s", out->why);
         return 1;
     }
-    AgpOut agp;
-    AgpOut *agp_sink = nullptr;
-    if (in->agp != nullptr) {
-        if (outOpenFile(&out->agp, in->agp) != 0) {
-            outPrintf(diag, "ERROR main:: cannot open AGP file %s\n", in->agp);
-            refusal(PROGRAM, in->agp, "%s", outOpenError());
-            return 1;
+    if (!fp->written) {
+        if (in->agp != nullptr) {
+            if (outOpenFile(&out->agp, in->agp) != 0) {
+                outPrintf(diag, "ERROR main:: cannot open AGP file %s\n", in->agp);
+                refusal(PROGRAM, in->agp, "%s", outOpenError());
+                return 1;
+            }
+            out->agp_opened = 1;
+            agpHeader(&out->agp);
+            sp->agp_sink = &sp->agp;
+            sp->agp.o = &out->agp;
         }
-        out->agp_opened = 1;
-        agpHeader(&out->agp);
-        agp_sink = &agp;
-    }
-    for (int m = 0; m < merged->count && !out->buf.failed && !(agp_sink && out->agp.failed); m++) {
-        const SeqRecord *rec = &merged->records[m];
-        FastaOut f;
-        fastaStart(&f, &out->buf, rec->name);
-        if (agp_sink != nullptr)
-            agpStart(agp_sink, &out->agp, rec->name);
-        spliceRecord(rec, t, idx->ctg_head[m], idx->ctg_list[m], refs->records, &f, agp_sink);
-        fastaEnd(&f);
+        if (secondPass(diag, in, idx, &fp->lengths, sp) != 0)
+            return 1;
     }
     if (outSeal(&out->buf) != 0) {
         out->opened = 0;
         refuseWrite(diag, in->output, out->buf.err);
         return 1;
     }
-    if (agp_sink != nullptr && outSeal(&out->agp) != 0) {
+    if (in->agp != nullptr && outSeal(&out->agp) != 0) {
         out->agp_opened = 0;
         refuseWrite(diag, in->agp, out->agp.err);
         return 1;
@@ -125,43 +251,81 @@ static void refuseLink(const char *table, int64_t row, const char *msg)
         refusal(PROGRAM, table, "%s", what);
 }
 
-// The report lines, the checks and the output, with every line through diag
-// so that it stays in order with the report lines.
-static int reportAndSplice(OutBuf *diag, const Inputs *in, Output *out, const LinkTable *t, const LinkIndex *idx,
-                           const SeqSet *refs, const SeqSet *merged)
+// The checks of the links on the merged records' lengths, and the refusal.
+// A message that names a merged record the first pass kept no name for
+// (the table was read after it) gets the name from the file, read again up
+// to that record.
+static int checkMerged(OutBuf *diag, const Inputs *in, const LinkTable *t, const LinkIndex *idx,
+                       const SeqSet *refs, FirstPass *fp)
 {
-    int n = merged->count;
-    printProbLines(diag, t);
-    printListLines(diag, idx, n);
-    printReadsLines(diag, idx, n, t->rows);
-
     int64_t bad_row = -1;
+    int bad_record;
     char msg[512];
-    if (checkLinks(t, idx, refs->records, refs->count, merged->records, n, &bad_row, msg,
-                   sizeof msg) != 0) {
-        message(diag, msg);
-        refuseLink(in->table, bad_row, msg);
-        return 1;
+    const int32_t *len = fp->lengths.len.data();
+    const int n = fp->lengths.count;
+    if (checkLinksByLength(t, idx, refs->records, refs->count, len, n, fp->names, &bad_row, &bad_record, msg,
+                           sizeof msg) == 0)
+        return 0;
+    if (bad_record >= 0 && fp->names[0].record != bad_record && fp->names[1].record != bad_record) {
+        mergedName(in->merged, bad_record, fp->name_text[0], sizeof fp->name_text[0]);
+        fp->names[0].record = bad_record;
+        fp->names[0].name = fp->name_text[0];
+        checkLinksByLength(t, idx, refs->records, refs->count, len, n, fp->names, &bad_row, &bad_record, msg,
+                           sizeof msg);
     }
-    return writeMerged(diag, in, out, t, idx, refs, merged);
+    message(diag, msg);
+    refuseLink(in->table, bad_row, msg);
+    return 1;
 }
 
-// Loads the inputs, reports, checks and writes; 1 after any refusal.
+// Whether the table is read before the merged file.  Only a regular file
+// is: two pipes may be fed by one writer in the order of the command line.
+static bool readsAhead(const char *table)
+{
+    struct stat st;
+    return strcmp(table, "-") != 0 && stat(table, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Loads the reference, reads the merged file (writing it as it goes where
+// the output allows), reads the table, reports, checks and writes the rest;
+// 1 after any refusal.  Every line goes through diag so that it stays in
+// order with the report lines.
 static int run(OutBuf *diag, const Inputs *in, Output *out)
 {
-    SeqSet refs, merged;
-    if (loadSequenceSet(PROGRAM, in->ref, 1, &refs) != 0 ||
-        loadSequenceSet(PROGRAM, in->merged, 2, &merged) != 0)
+    SeqSet refs;
+    if (loadSequenceSet(PROGRAM, in->ref, 1, &refs) != 0)
         return 1;
     LinkTable t;
-    if (loadLinkTable(PROGRAM, in->table, &t, MERGE_INDEX_64) != 0)
+    LinkGroups groups;
+    bool early = readsAhead(in->table) && loadTableQuietly(in->table, &t) == 0 && buildLinkGroups(&t, &groups) == 0;
+    Splicer sp = {};
+    sp.t = &t;
+    sp.refs = &refs;
+    sp.fasta = &out->buf;
+    FirstPass fp = {};
+    Splicer *now = early && writesAsRead(in, out) ? &sp : nullptr;
+    if (firstPass(in, early ? &t : nullptr, &groups, &refs, now, &fp) != 0)
         return 1;
+    LinkTable late;
+    if (!early) {
+        if (loadLinkTable(PROGRAM, in->table, &late, MERGE_INDEX_64) != 0)
+            return 1;
+        sp.t = &late;
+    }
+    const LinkTable &t_read = *sp.t;
+    const int n = fp.lengths.count;
     LinkIndex idx;
-    if (buildLinkIndex(&t, merged.count, &idx) != 0) {
-        refusal(PROGRAM, in->merged, "no memory to index the links of its %d records", merged.count);
+    if (buildLinkIndex(&t_read, n, &idx) != 0) {
+        refusal(PROGRAM, in->merged, "no memory to index the links of its %d records", n);
         return 1;
     }
-    return reportAndSplice(diag, in, out, &t, &idx, &refs, &merged);
+    printProbLines(diag, &t_read);
+    printListLines(diag, &idx, n);
+    printReadsLines(diag, &idx, n, t_read.rows);
+
+    if (checkMerged(diag, in, &t_read, &idx, &refs, &fp) != 0)
+        return 1;
+    return finishOutput(diag, in, out, &idx, &fp, &sp);
 }
 
 // A file that was sealed or opened but is not to be kept.

@@ -7,7 +7,7 @@ static void keep(FastaOut *out, AgpOut *agp, int64_t *len, const SeqRecord *merg
         return;
     *len += to - from;
     if (out != nullptr)
-        fastaBases(out, merged->bases + from, to - from);
+        fastaBasesUpper(out, merged->bases + from, to - from);
     if (agp != nullptr)
         agpPiece(agp, merged->name, from, to - from, false);
 }

@@ -18,7 +18,9 @@
 
 // The spliced sequence of `merged`, whose links are the `count` rows from row
 // position `head` of t, appended piece by piece to out; with out null it is
-// only measured.  With agp not null every piece also gets its AGP line.
+// only measured.  The merged record's bases go out upper-cased (the
+// reference records were upper-cased on loading).  With agp not null every
+// piece also gets its AGP line.
 // Returns the spliced length.  The links' positions must have passed
 // checkLinks.
 int64_t spliceRecord(const SeqRecord *merged, const LinkTable *t, int64_t head, int64_t count,
