@@ -170,6 +170,7 @@ int allocRowArrays(const RowArray *arrays, int n, int64_t rows, OutBuf *out)
             outStr(out, "fmate: calloc - ");
             outStr(out, arrays[i].name);
             outChar(out, '\n');
+            freeRowArrays(arrays, i);
             return -1;
         }
     }

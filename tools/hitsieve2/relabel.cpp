@@ -437,15 +437,9 @@ static void storeRecord(HitRows *t, int64_t i, const Record &h, Text read_name, 
     copyCut(t->names.S_Name[i], h.ref.p, h.ref.n, NAME_CAP);
     copyCut(t->names.R_Name[i], read_name.p, read_name.n, NAME_CAP);
     copyCut(t->locname[i], locus.p, locus.n, NAME_CAP);
-    t->hit_score[i] = h.score;
-    t->hit_read1[i] = h.read1;
-    t->hit_read2[i] = h.read2;
-    t->hit_locus1[i] = h.locus1;
-    t->hit_locus2[i] = h.locus2;
-    t->hit_length[i] = h.length;
-    t->readlength[i] = h.readlen;
-    t->superlength[i] = h.superlen;
-    t->hit_mask[i] = 0;
+#define STORE_COLUMN(type, name, value) t->name[i] = value;
+    HITSIEVE2_COLUMNS(STORE_COLUMN, HIT_NO_COLUMN)
+#undef STORE_COLUMN
 }
 
 int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err, int64_t *table_rows,
