@@ -136,6 +136,20 @@ void freeRowArrays(const RowArray *arrays, int n);
 // sieves rows out.  0 on success, -1 when the input could not be read.
 int echoTable(InFile *in, const int *hit_mask, int64_t rows, OutBuf *out);
 
+// The columns of a hit table as its refusals name them.
+struct HitLayout {
+    const char *const *names;   // names[c - 1]: column c
+    int columns;
+};
+
+// A record's conversion stops at column col, which did not convert (k, a
+// FIELD_ result): *stopped says where, r->range why.
+void hitStopAt(HitReader *r, const HitLayout *layout, int *stopped, int col, int k);
+
+// Integer column col into *v; false, after hitStopAt, when it does not
+// convert.
+bool hitIntColumn(HitReader *r, const HitLayout *layout, int *stopped, int col, int32_t *v);
+
 // " %d" for each value, then a line feed: the report lines of the hit tools.
 void outIntFields(OutBuf *out, const int32_t *values, int n);
 

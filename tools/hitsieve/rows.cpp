@@ -12,12 +12,12 @@ enum { LOAD_WINDOW = 2 << 20 };
 
 int allocateRows(HitRows *t, int64_t rows, OutBuf *out)
 {
-    releaseRows(t);
     const RowArray a[] = ROW_ARRAYS_OF(t);
-    if (allocRowArrays(a, (int)(sizeof a / sizeof a[0]), rows, out) != 0)
-        return -1;
-    t->n_rows = rows;
-    return 0;
+    const int n = (int)(sizeof a / sizeof a[0]);
+    freeRowArrays(a, n);
+    const bool ok = allocRowArrays(a, n, rows, out) == 0;
+    t->n_rows = ok ? rows : 0;
+    return ok ? 0 : -1;
 }
 
 void releaseRows(HitRows *t)
@@ -59,24 +59,16 @@ static const char *const COLUMN_NAME[HIT_COLUMNS] = {
     "query name", "reference name", "hit_index",  "hit_quelen", "hit_refdex", "hit_read1",  "hit_read2",
     "hit_locus1", "hit_locus2",     "direction",  "hit_length", "hit_identy", "readlength", "superlength"};
 
-// The record stops at column col, which did not convert (k): h->range_column
-// says where, r->range why.
+static const HitLayout LAYOUT = {COLUMN_NAME, HIT_COLUMNS};
+
 static void stopAt(HitReader *r, HitRecord *h, int col, int k)
 {
-    h->range_column = col;
-    if (k == FIELD_END)
-        hitNoteTruncated(r, col - 1, HIT_COLUMNS);
-    else if (k == FIELD_NONE)
-        r->range.expected = COLUMN_NAME[col - 1];
+    hitStopAt(r, &LAYOUT, &h->range_column, col, k);
 }
 
-// Column col into *v; false when it does not convert.
 static bool column(HitReader *r, HitRecord *h, int col, int32_t *v)
 {
-    const int k = hitInt32(r, v);
-    if (k != FIELD_OK)
-        stopAt(r, h, col, k);
-    return k == FIELD_OK;
+    return hitIntColumn(r, &LAYOUT, &h->range_column, col, v);
 }
 
 static bool textColumn(HitReader *r, HitRecord *h, int col, char *out, int64_t cap)

@@ -278,24 +278,16 @@ static const char *const COLUMN_NAME[] = {
     "hit_locus2", "direction", "hit_length", "identity",       "readlength", "superlength"};
 enum { COLUMNS = 13 };
 
-// The record stops at column col, which did not convert (k): h->range_column
-// says where, r->range why.
+static const HitLayout LAYOUT = {COLUMN_NAME, COLUMNS};
+
 static void stopAt(HitReader *r, Record *h, int col, int k)
 {
-    h->range_column = col;
-    if (k == FIELD_END)
-        hitNoteTruncated(r, col - 1, COLUMNS);
-    else if (k == FIELD_NONE)
-        r->range.expected = COLUMN_NAME[col - 1];
+    hitStopAt(r, &LAYOUT, &h->range_column, col, k);
 }
 
-// Column col into *v; false when it does not convert.
 static bool column(HitReader *r, Record *h, int col, int32_t *v)
 {
-    const int k = hitInt32(r, v);
-    if (k != FIELD_OK)
-        stopAt(r, h, col, k);
-    return k == FIELD_OK;
+    return hitIntColumn(r, &LAYOUT, &h->range_column, col, v);
 }
 
 // Text column col into out (cap bytes); its whole length in *len.
