@@ -52,10 +52,10 @@ static int checkTable(HitRun *run)
     return 0;
 }
 
-// Whether the table at in converts whole and has no more rows than a table
-// may hold, as checkTable finds, printing nothing; closes in.  *rows: its
-// rows.
-static bool tableConverts(InFile *in, const char *path, int64_t *rows)
+// Whether the table converts whole and has no more rows than a table may
+// hold, as checkTable finds, printing nothing: in is looked at, and again
+// converted where the look leaves a doubt.  Closes both.  *rows: its rows.
+static bool tableConverts(InFile *in, InFile *again, int64_t *rows)
 {
     std::unique_ptr<char[]> buf(new char[CHECK_WINDOW]);
     TableShape shape;
@@ -65,17 +65,13 @@ static bool tableConverts(InFile *in, const char *path, int64_t *rows)
     hitScanTable(&r, &shape);
     inClose(in);
     *rows = hitRows(&r);
-    if (hitFailed(&r) || *rows > HIT_ROWS_MAX)
-        return false;
-    if (!shapeDoubts(&shape))
-        return true;
-    InFile again;
-    if (inOpen(&again, path) != 0)
-        return false;
-    RangeFault range;
-    const int64_t checked = checkRanges(&again, &range);
-    inClose(&again);
-    return checked >= 0 && range.line == 0;
+    bool converts = !hitFailed(&r) && *rows <= HIT_ROWS_MAX;
+    if (converts && shapeDoubts(&shape)) {
+        RangeFault range;
+        converts = checkRanges(again, &range) >= 0 && range.line == 0;
+    }
+    inClose(again);
+    return converts;
 }
 
 // The relabelled output on its way to standard output while the table is
@@ -135,10 +131,10 @@ static ssize_t gateWrite(void *cookie, const char *buf, size_t n)
     return putOut(g, buf, n);
 }
 
-static void checkBeside(OutputGate *g, InFile *in, const char *path)
+static void checkBeside(OutputGate *g, InFile *in, InFile *again)
 {
     int64_t rows = 0;
-    const bool passed = tableConverts(in, path, &rows);
+    const bool passed = tableConverts(in, again, &rows);
     std::lock_guard<std::mutex> hold(g->lock);
     g->rows = rows;
     g->passed = passed;
@@ -189,11 +185,18 @@ static int finishRelabel(HitRun *run, InFile *in, const Relabelled &r)
 // other, which prints the refusal.
 static int relabelBesideCheck(HitRun *run)
 {
-    InFile check, in;
+    // the check's second look, when it needs one, is opened here: only this
+    // thread opens files
+    InFile check, again, in;
     if (inOpen(&check, run->path) != 0)
         return -1;
-    if (check.fd < 0 || check.src != nullptr || inOpen(&in, run->path) != 0) {
+    if (check.fd < 0 || check.src != nullptr || inOpen(&again, run->path) != 0) {
         inClose(&check);
+        return -1;
+    }
+    if (inOpen(&in, run->path) != 0) {
+        inClose(&check);
+        inClose(&again);
         return -1;
     }
     OutputGate gate;
@@ -204,17 +207,19 @@ static int relabelBesideCheck(HitRun *run)
         if (fp != nullptr)
             fclose(fp);
         inClose(&check);
+        inClose(&again);
         inClose(&in);
         return -1;
     }
     setvbuf(fp, nullptr, _IONBF, 0);
     std::thread checker;
     try {
-        checker = std::thread(checkBeside, &gate, &check, run->path);
+        checker = std::thread(checkBeside, &gate, &check, &again);
     } catch (const std::system_error &) {
         // no second thread to be had: one pass after the other
         fclose(fp);
         inClose(&check);
+        inClose(&again);
         inClose(&in);
         return -1;
     }
