@@ -59,9 +59,10 @@ int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run);
 // the 2000-byte line loop counts, plus a last line without a line feed, which
 // the tools keep as a row of its own.  The programs tally the same rows in a
 // pass that does more (hitsieve's sieving pass, hitsieve2's scanHitRows); the
-// tests and fuzz targets count with this.  Prints the message and returns -1 when the path cannot
-// be opened ("ERROR main:: args "), cannot be read, or has too many rows; each
-// refusal also names the path and the reason on standard error, as program.
+// tests and fuzz targets count with this.  Prints the message and returns -1
+// when the path cannot be opened ("ERROR main:: args "), cannot be read, or
+// has too many rows; each refusal also names the path and the reason on
+// standard error, as program.
 int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *out);
 
 // First pass of a tool that converts as it prints: counts the rows of the
@@ -128,12 +129,13 @@ inline RowArray rowArray(const char *name, float **p)
 int allocRowArrays(const RowArray *arrays, int n, int64_t rows, OutBuf *out);
 void freeRowArrays(const RowArray *arrays, int n);
 
-// The echo of hitsieve, its pass after the sieving pass: writes every line piece whose row has hit_mask 0
-// (rows beyond the counted ones have no mask and are written; a null mask
-// withholds nothing), exactly as read; a file that does not end with a line
-// feed gets one, so that what follows stands on a line of its own.  hitsieve
-// itself withholds no row and passes no mask; the mask is for a caller that
-// sieves rows out.  0 on success, -1 when the input could not be read.
+// The echo of hitsieve, its pass after the sieving pass: writes every line
+// piece whose row has hit_mask 0 (rows beyond the counted ones have no mask
+// and are written; a null mask withholds nothing), exactly as read; a file
+// that does not end with a line feed gets one, so that what follows stands on
+// a line of its own.  hitsieve itself withholds no row and passes no mask; the
+// mask is for a caller that sieves rows out.  0 on success, -1 when the input
+// could not be read.
 int echoTable(InFile *in, const int *hit_mask, int64_t rows, OutBuf *out);
 
 // The columns of a hit table as its refusals name them.

@@ -1,6 +1,9 @@
-// The hitsieve2 run: relabel every record straight to the output, counting
-// the rows on the way.  No row is kept: nothing the run prints looks back at
-// one.
+// The hitsieve2 run: check the table, then relabel every record straight to
+// the output.  No row is kept: nothing the run prints looks back at one.  On
+// a plain file the check runs on the second core while the records are
+// relabelled, and the relabelled lines wait in memory, up to a bound, for the
+// check to pass; a table that is refused that way, or that is not a plain
+// file, is checked and relabelled one pass after the other.
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
