@@ -245,13 +245,11 @@ TEST(Hitsieve2Cli, RealTableIsRelabelledLineForLine)
     EXPECT_FALSE(std::getline(out, b));
 }
 
-// The table is checked on one core while it is relabelled on the other, the
-// lines held back until the check is done, and only so many: a table whose
-// lines are more than that is relabelled whole, or, when its last record
-// does not convert, refused with not a line printed.  A table that is not a
-// plain file goes one pass after the other and must give the same.  The
-// tables (60 MB) stay in files: only their sizes and ends are read here.
-TEST(Hitsieve2Cli, ATableLargerThanWhatIsHeldBackIsRelabelledOrRefusedWhole)
+// A table of many megabytes is relabelled whole, or, when its last record
+// does not convert, refused with not a line printed; through a pipe (the
+// passes then read a copy) it gives the same.  The tables (60 MB) stay in
+// files: only their ends are read here.
+TEST(Hitsieve2Cli, ALargeTableIsRelabelledWholeOrRefusedWhole)
 {
     const std::string dir = tempDir();
     const std::string t = dir + "/big.hits13", out = dir + "/out", err = dir + "/err";
