@@ -21,6 +21,7 @@
 #include "common/infile.h"
 #include "common/outbuf.h"
 #include "fuzz/fuzzcheck.h"
+#include "fuzz/hitfuzz.h"
 #include "fuzz/memfile.h"
 #include "tools/hitcommon/hittable.h"
 #include "tools/hitsieve/hitsieve.h"
@@ -126,27 +127,20 @@ static StreamFault expectedFault(const std::string &text)
             long w;
             got = scanNumber(fp, text, 32, &w, &fits);
         }
-        if (got == 1 && fits)
-            return -1;
-        return got == EOF ? (int)HIT_FAULT_TRUNCATED : got == 0 ? (int)HIT_FAULT_TOKEN : (int)HIT_FAULT_RANGE;
+        return streamFault(got, fits);
     });
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     MemFile table;
-    if (looksPacked(data, size))
-        return 0;
-    memFileOpen(&table, data, size);
     OutputCapture report;
-    outputStart(&report);
-
-    int64_t rows = 0;
-    FUZZ_CHECK(countHitRows("hitsieve", table.path, &rows, &report.out) == 0);
+    int64_t rows;
+    InFile in;
+    if (!hitFuzzStart(data, size, "hitsieve", &table, &report, &rows, &in))
+        return 0;
     HitRows T;
     FUZZ_CHECK(allocateRows(&T, rows, &report.out) == 0);
-    InFile in;
-    inOpenMemory(&in, (const char *)data, (int64_t)size);
     RangeFault range;
     const int64_t records = loadHits(&T, &in, nullptr, &range);
     FUZZ_CHECK(records >= 0);

@@ -20,6 +20,7 @@
 #include "common/infile.h"
 #include "common/outbuf.h"
 #include "fuzz/fuzzcheck.h"
+#include "fuzz/hitfuzz.h"
 #include "fuzz/memfile.h"
 #include "tools/hitcommon/hittable.h"
 #include "libapi/libapi.h"
@@ -123,27 +124,20 @@ static StreamFault expectedFault(const std::string &text)
         long w;
         bool fits = true;
         const int got = scanNumber(fp, text, 32, &w, &fits);
-        if (got == 1 && fits)
-            return -1;
-        return got == EOF ? (int)HIT_FAULT_TRUNCATED : got == 0 ? (int)HIT_FAULT_TOKEN : (int)HIT_FAULT_RANGE;
+        return streamFault(got, fits);
     });
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     MemFile table;
-    if (looksPacked(data, size))
-        return 0;
-    memFileOpen(&table, data, size);
     OutputCapture lines;
-    outputStart(&lines);
-
-    int64_t rows = 0;
-    FUZZ_CHECK(countHitRows("hitsieve2", table.path, &rows, &lines.out) == 0);
+    int64_t rows;
+    InFile in;
+    if (!hitFuzzStart(data, size, "hitsieve2", &table, &lines, &rows, &in))
+        return 0;
     HitRows T;
     FUZZ_CHECK(allocateRows(&T, rows, &lines.out) == 0);
-    InFile in;
-    inOpenMemory(&in, (const char *)data, (int64_t)size);
     int64_t short_records = 0;
     RangeFault range;
     const int64_t records = relabelHits(&T, &in, &lines.out, &short_records, nullptr, nullptr, &range);

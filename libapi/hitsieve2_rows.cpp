@@ -7,47 +7,15 @@
 
 namespace hitsieve2 {
 
-// The order is the table's storage layout and decides which name a failure
-// reports.
-enum { ROW_ARRAYS = 20 };
-
-static void rowArrays(HitRows *t, RowArray a[ROW_ARRAYS])
-{
-    const RowArray arrays[ROW_ARRAYS] = {
-        {"insert", &t->insert, nullptr},
-        {"hit_mask", &t->hit_mask, nullptr},
-        {"hit_rcdex", &t->hit_rcdex, nullptr},
-        {"hit_read1", &t->hit_read1, nullptr},
-        {"hit_read2", &t->hit_read2, nullptr},
-        {"hit_locus1", &t->hit_locus1, nullptr},
-        {"hit_locus2", &t->hit_locus2, nullptr},
-        {"hit_length", &t->hit_length, nullptr},
-        {"readlength", &t->readlength, nullptr},
-        {"superlength", &t->superlength, nullptr},
-        {"hit_score", &t->hit_score, nullptr},
-        {"pair_loend", &t->pair_loend, nullptr},
-        {"pair_insert", &t->pair_insert, nullptr},
-        {"pair_insert2", &t->pair_insert2, nullptr},
-        {"PairIndex", &t->PairIndex, nullptr},
-        {"PairIndex1", &t->PairIndex1, nullptr},
-        {"hit_identy", nullptr, &t->hit_identy},
-        {"indel2read", &t->indel2read, nullptr},
-        {"indel2ctgs", &t->indel2ctgs, nullptr},
-        {"indel2copy", &t->indel2copy, nullptr},
-    };
-    for (int i = 0; i < ROW_ARRAYS; i++)
-        a[i] = arrays[i];
-}
+// The arrays of t in the order of HITSIEVE2_COLUMNS.
+#define ROW_ARRAYS_OF(t) {HITSIEVE2_COLUMNS(HIT_ROW_ARRAY, HIT_ROW_ARRAY)}
 
 int allocateRows(HitRows *t, int64_t rows, OutBuf *out)
 {
     releaseRows(t);
-    RowArray a[ROW_ARRAYS];
-    rowArrays(t, a);
-    if (allocRowArrays(a, ROW_ARRAYS, rows, out) != 0) {
-        releaseRows(t);
+    const RowArray a[] = ROW_ARRAYS_OF(t);
+    if (allocRowArrays(a, (int)(sizeof a / sizeof a[0]), rows, out) != 0)
         return -1;
-    }
     t->n_rows = rows;
     // cmatrix prints on stdout itself: what is buffered goes first
     outFlushBuffer(out);
@@ -69,9 +37,8 @@ int allocateRows(HitRows *t, int64_t rows, OutBuf *out)
 
 void releaseRows(HitRows *t)
 {
-    RowArray a[ROW_ARRAYS];
-    rowArrays(t, a);
-    freeRowArrays(a, ROW_ARRAYS);
+    const RowArray a[] = ROW_ARRAYS_OF(t);
+    freeRowArrays(a, (int)(sizeof a / sizeof a[0]));
     for (char ***m : {&t->names.R_Name, &t->names.S_Name, &t->tagname, &t->locname}) {
         free_cmatrix(*m, 0, t->n_rows + 10, 0, 60);
         *m = nullptr;

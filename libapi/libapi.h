@@ -37,7 +37,7 @@ int countQthresh(const SeqRecord *rec, int threshold);
 
 namespace hitsieve2 {
 
-// Rows for hitsieve2::HitRows: the 20 arrays ("fmate: calloc - <name>" to
+// Rows for hitsieve2::HitRows: the arrays of HITSIEVE2_COLUMNS ("fmate: calloc - <name>" to
 // out at the first failure) and then the five matrices (cmatrix's own
 // message on standard output, after what out holds); -1 on the first
 // failure, t then empty.

@@ -1,6 +1,7 @@
 // The names of hit rows that the read-name matching reads: one row per hit
 // row, each a text of up to 60 characters in a cmatrix with bounds 0,
-// rows + 10, 0, 60.  hitsieve2 fills them while it reads its table.
+// rows + 10, 0, 60.  relabelHits fills them for the rows a caller keeps; the
+// hitsieve2 run keeps none (it prints each line as it reads it).
 #pragma once
 #include <cstring>
 

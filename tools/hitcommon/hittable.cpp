@@ -170,6 +170,7 @@ int allocRowArrays(const RowArray *arrays, int n, int64_t rows, OutBuf *out)
             outStr(out, "fmate: calloc - ");
             outStr(out, arrays[i].name);
             outChar(out, '\n');
+            freeRowArrays(arrays, i);
             return -1;
         }
     }
@@ -277,6 +278,23 @@ int echoTable(InFile *in, const int *hit_mask, int64_t rows, OutBuf *out)
     if (open_line)
         outChar(out, '\n');
     return 0;
+}
+
+void hitStopAt(HitReader *r, const HitLayout *layout, int *stopped, int col, int k)
+{
+    *stopped = col;
+    if (k == FIELD_END)
+        hitNoteTruncated(r, col - 1, layout->columns);
+    else if (k == FIELD_NONE)
+        r->range.expected = layout->names[col - 1];
+}
+
+bool hitIntColumn(HitReader *r, const HitLayout *layout, int *stopped, int col, int32_t *v)
+{
+    const int k = hitInt32(r, v);
+    if (k != FIELD_OK)
+        hitStopAt(r, layout, stopped, col, k);
+    return k == FIELD_OK;
 }
 
 void outIntFields(OutBuf *out, const int32_t *values, int n)

@@ -55,11 +55,14 @@ int hitCommandLine(const char *program, int argc, char **argv, HitOptions *o, Ou
 // printed.
 int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run);
 
-// First pass: opens path and counts its rows: every line piece the 2000-byte
-// line loop counts, plus a last line without a line feed, which the tools keep
-// as a row of its own.  Prints the message and returns -1 when the path cannot
-// be opened ("ERROR main:: args "), cannot be read, or has too many rows; each
-// refusal also names the path and the reason on standard error, as program.
+// Opens path and counts its rows as both tools count them: every line piece
+// the 2000-byte line loop counts, plus a last line without a line feed, which
+// the tools keep as a row of its own.  The programs tally the same rows in a
+// pass that does more (hitsieve's sieving pass, hitsieve2's scanHitRows); the
+// tests and fuzz targets count with this.  Prints the message and returns -1
+// when the path cannot be opened ("ERROR main:: args "), cannot be read, or
+// has too many rows; each refusal also names the path and the reason on
+// standard error, as program.
 int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *out);
 
 // First pass of a tool that converts as it prints: counts the rows of the
@@ -101,17 +104,53 @@ struct RowArray {
     float **floats;
 };
 
+inline RowArray rowArray(const char *name, int **p)
+{
+    return RowArray{name, p, nullptr};
+}
+
+inline RowArray rowArray(const char *name, float **p)
+{
+    return RowArray{name, nullptr, p};
+}
+
+// The tools keep the columns of a hit row in one list each (HITSIEVE_COLUMNS,
+// HITSIEVE2_COLUMNS), a macro that names every per-row array in the order it
+// is allocated as KEPT(type, name, value) or RESERVED(type, name).  These
+// make from it the pointers of the rows structure, the RowArray table of a
+// rows structure t, and nothing.
+#define HIT_ROW_POINTER(type, name, ...) type *name = nullptr;
+#define HIT_ROW_ARRAY(type, name, ...) rowArray(#name, &t->name),
+#define HIT_NO_COLUMN(...)
+
 // Allocates the arrays in the order given, rows zero-filled elements each;
-// at the first failure prints "fmate: calloc - <name>" and returns -1.
+// at the first failure prints "fmate: calloc - <name>", frees those already
+// allocated and returns -1.
 int allocRowArrays(const RowArray *arrays, int n, int64_t rows, OutBuf *out);
 void freeRowArrays(const RowArray *arrays, int n);
 
-// Third pass of hitsieve: writes every line piece whose row has hit_mask 0
-// (rows beyond the counted ones have no mask and are written; a null mask
-// withholds nothing), exactly as read; a file that does not end with a line
-// feed gets one, so that what follows stands on a line of its own.  0 on
-// success, -1 when the input could not be read.
+// The echo of hitsieve, its pass after the sieving pass: writes every line
+// piece whose row has hit_mask 0 (rows beyond the counted ones have no mask
+// and are written; a null mask withholds nothing), exactly as read; a file
+// that does not end with a line feed gets one, so that what follows stands on
+// a line of its own.  hitsieve itself withholds no row and passes no mask; the
+// mask is for a caller that sieves rows out.  0 on success, -1 when the input
+// could not be read.
 int echoTable(InFile *in, const int *hit_mask, int64_t rows, OutBuf *out);
+
+// The columns of a hit table as its refusals name them.
+struct HitLayout {
+    const char *const *names;   // names[c - 1]: column c
+    int columns;
+};
+
+// A record's conversion stops at column col, which did not convert (k, a
+// FIELD_ result): *stopped says where, r->range why.
+void hitStopAt(HitReader *r, const HitLayout *layout, int *stopped, int col, int k);
+
+// Integer column col into *v; false, after hitStopAt, when it does not
+// convert.
+bool hitIntColumn(HitReader *r, const HitLayout *layout, int *stopped, int col, int32_t *v);
 
 // " %d" for each value, then a line feed: the report lines of the hit tools.
 void outIntFields(OutBuf *out, const int32_t *values, int n);

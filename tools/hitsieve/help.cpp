@@ -1,5 +1,6 @@
 // What `hitsieve --help` prints.
 #include "common/cmdline.h"
+#include "tools/hitcommon/hithelp.h"
 
 const char TOOL_HELP[] = R"(Usage: hitsieve [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N]
                 [-file N] [--no-listing] HITS
@@ -8,22 +9,7 @@ const char TOOL_HELP[] = R"(Usage: hitsieve [-edge N] [-mod N] [-type N] [-tile 
 Reports the co-linear blocks and the indel candidate of every query of a
 14-column hit table, then writes the table back unchanged.
 
-Options come before the file; each takes the next argument as its value.
-The options with a number are recorded and do not change the output.
-  -edge N       [2000]
-  -mod N        [0]
-  -type N       [0]
-  -tile N       [0]
-  -map N        [2]
-  -max N        [100000]
-  -file N       [2]
-  --no-listing  leave out the diagnostic listing (see Output), so that the
-                output is the same on every run; it may stand anywhere on
-                the line and takes no value
-  -h, --help    print this help and exit
-  --version     print the program's version and exit
-
-Input: HITS has 14 whitespace-separated columns per line: query name,
+)" HIT_HELP_OPTIONS("2000") R"(Input: HITS has 14 whitespace-separated columns per line: query name,
 reference name, query index, query offset, reference index, query start,
 query end, reference start, reference end, direction (F or R), length,
 identity, read length, reference length.  The hits of one query stand on

@@ -18,37 +18,45 @@ inline HitOptions defaultOptions()
     return HitOptions{};
 }
 
+// The per-row arrays of the 14-column hit table, in the order they are
+// allocated (which decides the name an out-of-memory message gives).  A KEPT
+// column is stored from the record h of row i as value (storeHit), and moves
+// and is copied with its row in the sieve's block; a RESERVED one is only
+// allocated and stays 0.  hit_mask stays 0 too: no pass withholds a row
+// from the echo.
+#define HITSIEVE_COLUMNS(KEPT, RESERVED)                                            \
+    RESERVED(int, insert)                                                           \
+    RESERVED(int, hit_mask)                                                         \
+    KEPT(int, hit_index, h->index)    /* column 3: query index */                   \
+    KEPT(int, hit_quelen, h->quelen)  /* column 4: offset of the query coordinates */ \
+    KEPT(int, hit_refdex, h->refdex)  /* column 5: reference index */               \
+    KEPT(int, hit_rcdex, directionCode(h)) /* column 10: 0 forward, 1 reverse */    \
+    KEPT(int, hit_read1, h->read1)    /* column 6 */                                \
+    KEPT(int, hit_read2, h->read2)    /* column 7 */                                \
+    KEPT(int, hit_locus1, h->locus1)  /* column 8 */                                \
+    KEPT(int, hit_locus2, h->locus2)  /* column 9 */                                \
+    KEPT(int, hit_length, h->length)  /* column 11 */                               \
+    KEPT(int, readlength, h->readlen) /* column 13 */                               \
+    KEPT(int, superlength, h->superlen) /* column 14 */                             \
+    RESERVED(int, pair_score)                                                       \
+    RESERVED(int, pair_loend)                                                       \
+    RESERVED(int, pair_insert)                                                      \
+    RESERVED(int, pair_insert2)                                                     \
+    RESERVED(int, PairIndex)                                                        \
+    RESERVED(int, PairIndex1)                                                       \
+    KEPT(float, hit_identy, h->identy) /* column 12 */                              \
+    RESERVED(int, indel2read)                                                       \
+    RESERVED(int, indel2ctgs)                                                       \
+    RESERVED(int, indel2copy)
+
 // Rows of the 14-column hit table: one element per row in each array, row i
-// of the table (or of the stretch of it being worked on) at index i.  The
-// arrays are allocated together, zero-filled, in this order.
+// of the table (or of the stretch of it being worked on) at index i.
 struct HitRows {
-    int64_t n_rows = 0;         // elements in each array
-    int *insert = nullptr;      // reserved
-    int *hit_mask = nullptr;    // nonzero withholds the row from the echo
-    int *hit_index = nullptr;   // column 3: query index
-    int *hit_quelen = nullptr;  // column 4: offset of the query coordinates
-    int *hit_refdex = nullptr;  // column 5: reference index
-    int *hit_rcdex = nullptr;   // column 10: 0 forward ("F..."), 1 reverse
-    int *hit_read1 = nullptr;   // column 6
-    int *hit_read2 = nullptr;   // column 7
-    int *hit_locus1 = nullptr;  // column 8
-    int *hit_locus2 = nullptr;  // column 9
-    int *hit_length = nullptr;  // column 11
-    int *readlength = nullptr;  // column 13
-    int *superlength = nullptr; // column 14
-    int *pair_score = nullptr;  // reserved
-    int *pair_loend = nullptr;  // reserved
-    int *pair_insert = nullptr; // reserved
-    int *pair_insert2 = nullptr;// reserved
-    int *PairIndex = nullptr;   // reserved
-    int *PairIndex1 = nullptr;  // reserved
-    float *hit_identy = nullptr;// column 12
-    int *indel2read = nullptr;  // reserved
-    int *indel2ctgs = nullptr;  // reserved
-    int *indel2copy = nullptr;  // reserved
+    int64_t n_rows = 0;   // elements in each array
+    HITSIEVE_COLUMNS(HIT_ROW_POINTER, HIT_ROW_POINTER)
 };
 
-// The 23 arrays for rows rows; prints "fmate: calloc - <name>" to out and
+// The arrays of HITSIEVE_COLUMNS for rows rows; prints "fmate: calloc - <name>" to out and
 // returns -1 at the first one that cannot be allocated (t is then empty).
 int allocateRows(HitRows *t, int64_t rows, OutBuf *out);
 void releaseRows(HitRows *t);
@@ -62,6 +70,12 @@ struct HitRecord {
     bool has_direction;  // column 10 was reached
     int range_column;    // nonzero: this column did not convert (r->range says why)
 };
+
+// hit_rcdex of a record: 1 (reverse) unless its direction begins with "F".
+inline int directionCode(const HitRecord *h)
+{
+    return h->has_direction && h->direction[0] != 'F' ? 1 : 0;
+}
 
 enum { HIT_COLUMNS = 14 };
 

@@ -41,39 +41,30 @@ static void printBlock(const HitRows *t, OutBuf *out, int k, int l, int flag, in
     outIntFields(out, f, 9);
 }
 
+// The forward form (flag 0) runs from row e's first query coordinate to the
+// last row's second, and on the reference from e's hit_locus1 to the last
+// row's hit_locus2; the reverse form (flag 1) swaps the query coordinates,
+// runs on the reference from the last row's hit_locus1 to e's hit_locus2,
+// and ends its query span one before.
 static void printIndel(const HitRows *t, OutBuf *out, int e, int c, int flag)
 {
     const int last = c - 1;
     const int32_t m = mul32(c - e - 1, GAP_ALLOWANCE);
-    if (flag == 0) {
-        const int32_t f[] = {
-            t->hit_index[e],
-            t->hit_refdex[e],
-            0,
-            add32(t->hit_quelen[e], t->hit_read1[e]),
-            add32(t->hit_read2[last], t->hit_quelen[last]),
-            t->hit_locus1[e],
-            t->hit_locus2[last],
-            add32(t->hit_read2[last], m),
-            t->superlength[e],
-        };
-        outStr(out, "hit:-1");
-        outIntFields(out, f, 9);
-    } else {
-        const int32_t f[] = {
-            t->hit_index[e],
-            t->hit_refdex[e],
-            1,
-            add32(t->hit_quelen[e], t->hit_read2[e]),
-            add32(add32(t->hit_read1[last], t->hit_quelen[last]), -1),
-            t->hit_locus1[last],
-            t->hit_locus2[e],
-            add32(t->hit_read1[last], m),
-            t->superlength[e],
-        };
-        outStr(out, "hit:-2");
-        outIntFields(out, f, 9);
-    }
+    const int *from = flag == 0 ? t->hit_read1 : t->hit_read2;
+    const int *to = flag == 0 ? t->hit_read2 : t->hit_read1;
+    const int32_t f[] = {
+        t->hit_index[e],
+        t->hit_refdex[e],
+        flag,
+        add32(t->hit_quelen[e], from[e]),
+        add32(add32(to[last], t->hit_quelen[last]), -flag),
+        t->hit_locus1[flag == 0 ? e : last],
+        t->hit_locus2[flag == 0 ? last : e],
+        add32(to[last], m),
+        t->superlength[e],
+    };
+    outStr(out, flag == 0 ? "hit:-1" : "hit:-2");
+    outIntFields(out, f, 9);
 }
 
 // Rows k+1.. continue the block of row k while they stay on its reference and

@@ -6,59 +6,24 @@
 namespace hitsieve {
 
 enum { LOAD_WINDOW = 2 << 20 };
-enum { ROW_ARRAYS = 23 };
 
-// The order is the table's storage layout and decides which name a failure
-// reports.
-static void rowArrays(HitRows *t, RowArray a[ROW_ARRAYS])
-{
-    const RowArray arrays[ROW_ARRAYS] = {
-        {"insert", &t->insert, nullptr},
-        {"hit_mask", &t->hit_mask, nullptr},
-        {"hit_index", &t->hit_index, nullptr},
-        {"hit_quelen", &t->hit_quelen, nullptr},
-        {"hit_refdex", &t->hit_refdex, nullptr},
-        {"hit_rcdex", &t->hit_rcdex, nullptr},
-        {"hit_read1", &t->hit_read1, nullptr},
-        {"hit_read2", &t->hit_read2, nullptr},
-        {"hit_locus1", &t->hit_locus1, nullptr},
-        {"hit_locus2", &t->hit_locus2, nullptr},
-        {"hit_length", &t->hit_length, nullptr},
-        {"readlength", &t->readlength, nullptr},
-        {"superlength", &t->superlength, nullptr},
-        {"pair_score", &t->pair_score, nullptr},
-        {"pair_loend", &t->pair_loend, nullptr},
-        {"pair_insert", &t->pair_insert, nullptr},
-        {"pair_insert2", &t->pair_insert2, nullptr},
-        {"PairIndex", &t->PairIndex, nullptr},
-        {"PairIndex1", &t->PairIndex1, nullptr},
-        {"hit_identy", nullptr, &t->hit_identy},
-        {"indel2read", &t->indel2read, nullptr},
-        {"indel2ctgs", &t->indel2ctgs, nullptr},
-        {"indel2copy", &t->indel2copy, nullptr},
-    };
-    for (int i = 0; i < ROW_ARRAYS; i++)
-        a[i] = arrays[i];
-}
+// The arrays of t in the order of HITSIEVE_COLUMNS.
+#define ROW_ARRAYS_OF(t) {HITSIEVE_COLUMNS(HIT_ROW_ARRAY, HIT_ROW_ARRAY)}
 
 int allocateRows(HitRows *t, int64_t rows, OutBuf *out)
 {
-    releaseRows(t);
-    RowArray a[ROW_ARRAYS];
-    rowArrays(t, a);
-    if (allocRowArrays(a, ROW_ARRAYS, rows, out) != 0) {
-        releaseRows(t);
-        return -1;
-    }
-    t->n_rows = rows;
-    return 0;
+    const RowArray a[] = ROW_ARRAYS_OF(t);
+    const int n = (int)(sizeof a / sizeof a[0]);
+    freeRowArrays(a, n);
+    const bool ok = allocRowArrays(a, n, rows, out) == 0;
+    t->n_rows = ok ? rows : 0;
+    return ok ? 0 : -1;
 }
 
 void releaseRows(HitRows *t)
 {
-    RowArray a[ROW_ARRAYS];
-    rowArrays(t, a);
-    freeRowArrays(a, ROW_ARRAYS);
+    const RowArray a[] = ROW_ARRAYS_OF(t);
+    freeRowArrays(a, (int)(sizeof a / sizeof a[0]));
     t->n_rows = 0;
 }
 
@@ -94,24 +59,16 @@ static const char *const COLUMN_NAME[HIT_COLUMNS] = {
     "query name", "reference name", "hit_index",  "hit_quelen", "hit_refdex", "hit_read1",  "hit_read2",
     "hit_locus1", "hit_locus2",     "direction",  "hit_length", "hit_identy", "readlength", "superlength"};
 
-// The record stops at column col, which did not convert (k): h->range_column
-// says where, r->range why.
+static const HitLayout LAYOUT = {COLUMN_NAME, HIT_COLUMNS};
+
 static void stopAt(HitReader *r, HitRecord *h, int col, int k)
 {
-    h->range_column = col;
-    if (k == FIELD_END)
-        hitNoteTruncated(r, col - 1, HIT_COLUMNS);
-    else if (k == FIELD_NONE)
-        r->range.expected = COLUMN_NAME[col - 1];
+    hitStopAt(r, &LAYOUT, &h->range_column, col, k);
 }
 
-// Column col into *v; false when it does not convert.
 static bool column(HitReader *r, HitRecord *h, int col, int32_t *v)
 {
-    const int k = hitInt32(r, v);
-    if (k != FIELD_OK)
-        stopAt(r, h, col, k);
-    return k == FIELD_OK;
+    return hitIntColumn(r, &LAYOUT, &h->range_column, col, v);
 }
 
 static bool textColumn(HitReader *r, HitRecord *h, int col, char *out, int64_t cap)
@@ -162,19 +119,9 @@ int readHit(HitReader *r, HitRecord *h)
 
 void storeHit(HitRows *t, int64_t i, const HitRecord *h)
 {
-    t->hit_index[i] = h->index;
-    t->hit_quelen[i] = h->quelen;
-    t->hit_refdex[i] = h->refdex;
-    t->hit_read1[i] = h->read1;
-    t->hit_read2[i] = h->read2;
-    t->hit_locus1[i] = h->locus1;
-    t->hit_locus2[i] = h->locus2;
-    t->hit_rcdex[i] = h->has_direction && h->direction[0] != 'F' ? 1 : 0;
-    t->hit_length[i] = h->length;
-    t->hit_identy[i] = h->identy;
-    t->readlength[i] = h->readlen;
-    t->superlength[i] = h->superlen;
-    t->hit_mask[i] = 0;
+#define STORE_COLUMN(type, name, value) t->name[i] = value;
+    HITSIEVE_COLUMNS(STORE_COLUMN, HIT_NO_COLUMN)
+#undef STORE_COLUMN
 }
 
 int64_t loadHits(HitRows *t, InFile *in, int *err, RangeFault *range)

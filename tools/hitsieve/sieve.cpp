@@ -50,12 +50,9 @@ static void sieveStretch(SievePass *s, int64_t n)
     const int64_t left = s->used - n;
     if (left > 0 && n > 0) {
         HitRows *b = &s->block;
-        int *const cols[] = {b->hit_mask,   b->hit_index,  b->hit_quelen, b->hit_refdex, b->hit_rcdex,
-                             b->hit_read1,  b->hit_read2,  b->hit_locus1, b->hit_locus2, b->hit_length,
-                             b->readlength, b->superlength};
-        for (int *c : cols)
-            memmove(c, c + n, (size_t)left * sizeof(int));
-        memmove(b->hit_identy, b->hit_identy + n, (size_t)left * sizeof(float));
+#define MOVE_COLUMN(type, name, value) memmove(b->name, b->name + n, (size_t)left * sizeof *b->name);
+        HITSIEVE_COLUMNS(MOVE_COLUMN, HIT_NO_COLUMN)
+#undef MOVE_COLUMN
     }
     s->used = left;
 }
@@ -77,14 +74,11 @@ static int makeRoom(SievePass *s, OutBuf *out)
     HitRows bigger;
     if (allocateRows(&bigger, s->block.n_rows * 2, out) != 0)
         return -1;
-    for (int64_t i = 0; i < s->used; i++) {
-        HitRecord h = {s->block.hit_index[i], s->block.hit_quelen[i], s->block.hit_refdex[i],
-                       s->block.hit_read1[i], s->block.hit_read2[i],  s->block.hit_locus1[i],
-                       s->block.hit_locus2[i], s->block.hit_length[i], s->block.readlength[i],
-                       s->block.superlength[i], s->block.hit_identy[i], {}, false, 0};
-        storeHit(&bigger, i, &h);
-        bigger.hit_rcdex[i] = s->block.hit_rcdex[i];
-    }
+    const HitRows *b = &s->block;
+    const size_t used = (size_t)s->used;
+#define COPY_COLUMN(type, name, value) memcpy(bigger.name, b->name, used * sizeof *b->name);
+    HITSIEVE_COLUMNS(COPY_COLUMN, HIT_NO_COLUMN)
+#undef COPY_COLUMN
     releaseRows(&s->block);
     s->block = bigger;
     return 0;

@@ -1,5 +1,6 @@
 // What `hitsieve2 --help` prints.
 #include "common/cmdline.h"
+#include "tools/hitcommon/hithelp.h"
 
 const char TOOL_HELP[] = R"(Usage: hitsieve2 [-edge N] [-mod N] [-type N] [-tile N] [-map N] [-max N]
                  [-file N] [--no-listing] HITS
@@ -9,22 +10,7 @@ Relabels a 13-column hit table: every row is written as a 14-column line
 with the read name and the locus split out of the combined query name and
 the reference name replaced by its trailing number.
 
-Options come before the file; each takes the next argument as its value.
-The options with a number are recorded and do not change the output.
-  -edge N       [2]
-  -mod N        [0]
-  -type N       [0]
-  -tile N       [0]
-  -map N        [2]
-  -max N        [100000]
-  -file N       [2]
-  --no-listing  leave out the diagnostic listing (see Output), so that the
-                output is the same on every run; it may stand anywhere on
-                the line and takes no value
-  -h, --help    print this help and exit
-  --version     print the program's version and exit
-
-Input: HITS has 13 whitespace-separated columns per line: tag, score,
+)" HIT_HELP_OPTIONS("2") R"(Input: HITS has 13 whitespace-separated columns per line: tag, score,
 combined query name (read name, '_', a marker character, locus, e.g.
 SRR059298.2.2_x7868), reference name ending in '_' and a number, query
 start, query end, reference start, reference end, direction, length,

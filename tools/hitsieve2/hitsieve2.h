@@ -22,31 +22,39 @@ inline HitOptions defaultOptions()
     return o;
 }
 
+// The per-row arrays of the 13-column hit table, in the order they are
+// allocated (which decides the name an out-of-memory message gives).  A KEPT
+// column is stored from the record h of a row as value (relabelHits); a
+// RESERVED one is only allocated and stays 0: hit_mask (no row is withheld),
+// hit_rcdex and hit_identy (direction and identity are kept as text) too.
+#define HITSIEVE2_COLUMNS(KEPT, RESERVED)                 \
+    RESERVED(int, insert)                                 \
+    RESERVED(int, hit_mask)                               \
+    RESERVED(int, hit_rcdex)                              \
+    KEPT(int, hit_read1, h.read1)       /* column 5 */    \
+    KEPT(int, hit_read2, h.read2)       /* column 6 */    \
+    KEPT(int, hit_locus1, h.locus1)     /* column 7 */    \
+    KEPT(int, hit_locus2, h.locus2)     /* column 8 */    \
+    KEPT(int, hit_length, h.length)     /* column 10 */   \
+    KEPT(int, readlength, h.readlen)    /* column 12 */   \
+    KEPT(int, superlength, h.superlen)  /* column 13 */   \
+    KEPT(int, hit_score, h.score)       /* column 2 */    \
+    RESERVED(int, pair_loend)                             \
+    RESERVED(int, pair_insert)                            \
+    RESERVED(int, pair_insert2)                           \
+    RESERVED(int, PairIndex)                              \
+    RESERVED(int, PairIndex1)                             \
+    RESERVED(float, hit_identy)                           \
+    RESERVED(int, indel2read)                             \
+    RESERVED(int, indel2ctgs)                             \
+    RESERVED(int, indel2copy)
+
 // Rows of the 13-column hit table: one element (one matrix row) per row.
-// The arrays are allocated in this order, zero-filled, then the matrices
-// (allocateRows, part of the library interface: libapi/libapi.h).
+// The arrays are allocated first, in the order of HITSIEVE2_COLUMNS, then the
+// matrices (allocateRows, part of the library interface: libapi/libapi.h).
 struct HitRows {
-    int64_t n_rows = 0;          // elements in each array
-    int *insert = nullptr;       // reserved
-    int *hit_mask = nullptr;     // 0 for every row read
-    int *hit_rcdex = nullptr;    // stays 0: the direction is kept as text
-    int *hit_read1 = nullptr;    // column 5
-    int *hit_read2 = nullptr;    // column 6
-    int *hit_locus1 = nullptr;   // column 7
-    int *hit_locus2 = nullptr;   // column 8
-    int *hit_length = nullptr;   // column 10
-    int *readlength = nullptr;   // column 12
-    int *superlength = nullptr;  // column 13
-    int *hit_score = nullptr;    // column 2
-    int *pair_loend = nullptr;   // reserved
-    int *pair_insert = nullptr;  // reserved
-    int *pair_insert2 = nullptr; // reserved
-    int *PairIndex = nullptr;    // reserved
-    int *PairIndex1 = nullptr;   // reserved
-    float *hit_identy = nullptr; // stays 0: the identity is kept as text
-    int *indel2read = nullptr;   // reserved
-    int *indel2ctgs = nullptr;   // reserved
-    int *indel2copy = nullptr;   // reserved
+    int64_t n_rows = 0;   // elements in each array
+    HITSIEVE2_COLUMNS(HIT_ROW_POINTER, HIT_ROW_POINTER)
     // Name matrices with rows 0..n_rows + 10: texts of up to 60 characters,
     // T_Name of up to 6.  names holds R_Name and S_Name.
     HitNames names;

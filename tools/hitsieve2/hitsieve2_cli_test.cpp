@@ -2,6 +2,7 @@
 // lines and exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -242,4 +243,37 @@ TEST(Hitsieve2Cli, RealTableIsRelabelledLineForLine)
     }
     EXPECT_EQ(lines, 2534);
     EXPECT_FALSE(std::getline(out, b));
+}
+
+// A table of many megabytes is relabelled whole, or, when its last record
+// does not convert, refused with not a line printed; through a pipe (the
+// passes then read a copy) it gives the same.  The tables (60 MB) stay in
+// files: only their ends are read here.
+TEST(Hitsieve2Cli, ALargeTableIsRelabelledWholeOrRefusedWhole)
+{
+    const std::string dir = tempDir();
+    const std::string t = dir + "/big.hits13", out = dir + "/out", err = dir + "/err";
+    const std::string row = "%s %d read%d_x%d chr_%d 1 72 100 172 R 72 98.50 72 10140\\n";
+    const std::string line = "%s %d read%d %d %d 1 72 100 172 R 72 98.50 72 10140\\n";
+    const std::string awk = "awk 'BEGIN { tag = \"hit_of_a_tag_long_enough_to_make_the_lines_longer\"; "
+                            "for (k = 0; k < 600000; k++) printf \"";
+    ASSERT_EQ(shell(awk + row + "\", tag, k, k, k, k }' > " + t), 0);
+    ASSERT_EQ(shell(awk + line + "\", tag, k, k, k, k }' > " + dir + "/expected"), 0);
+    ASSERT_GT(std::filesystem::file_size(dir + "/expected"), 56u << 20);
+    EXPECT_EQ(shell(BIN + " " + t + " > " + out + " 2> " + err + " && cmp -s " + out + " " + dir + "/expected"), 0);
+    EXPECT_EQ(readFile(err), "");
+    EXPECT_EQ(shell("cat " + t + " | " + BIN + " - > " + out + " && cmp -s " + out + " " + dir + "/expected"), 0);
+
+    const struct Case {
+        std::string last_row, message;
+    } cases[] = {
+        {"hit 1 r7_L chr_1 1 42 5475 5517 F 2147483648 100.00 72 10112", " has an integer that does not fit 32 bits"},
+        {"hit 1 r7_L chr_1 1 42 5475 5517 F 42 100.00 72", " ends inside a record"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(shell("echo '" + c.last_row + "' >> " + t), 0);
+        EXPECT_EQ(shell(BIN + " " + t + " > " + out + " 2> " + err), 1) << c.last_row;
+        EXPECT_EQ(readFile(out), "ERROR main:: " + t + c.message + "\n");
+        ASSERT_EQ(shell("sed -i '$d' " + t), 0);
+    }
 }

@@ -278,24 +278,16 @@ static const char *const COLUMN_NAME[] = {
     "hit_locus2", "direction", "hit_length", "identity",       "readlength", "superlength"};
 enum { COLUMNS = 13 };
 
-// The record stops at column col, which did not convert (k): h->range_column
-// says where, r->range why.
+static const HitLayout LAYOUT = {COLUMN_NAME, COLUMNS};
+
 static void stopAt(HitReader *r, Record *h, int col, int k)
 {
-    h->range_column = col;
-    if (k == FIELD_END)
-        hitNoteTruncated(r, col - 1, COLUMNS);
-    else if (k == FIELD_NONE)
-        r->range.expected = COLUMN_NAME[col - 1];
+    hitStopAt(r, &LAYOUT, &h->range_column, col, k);
 }
 
-// Column col into *v; false when it does not convert.
 static bool column(HitReader *r, Record *h, int col, int32_t *v)
 {
-    const int k = hitInt32(r, v);
-    if (k != FIELD_OK)
-        stopAt(r, h, col, k);
-    return k == FIELD_OK;
+    return hitIntColumn(r, &LAYOUT, &h->range_column, col, v);
 }
 
 // Text column col into out (cap bytes); its whole length in *len.
@@ -437,15 +429,9 @@ static void storeRecord(HitRows *t, int64_t i, const Record &h, Text read_name, 
     copyCut(t->names.S_Name[i], h.ref.p, h.ref.n, NAME_CAP);
     copyCut(t->names.R_Name[i], read_name.p, read_name.n, NAME_CAP);
     copyCut(t->locname[i], locus.p, locus.n, NAME_CAP);
-    t->hit_score[i] = h.score;
-    t->hit_read1[i] = h.read1;
-    t->hit_read2[i] = h.read2;
-    t->hit_locus1[i] = h.locus1;
-    t->hit_locus2[i] = h.locus2;
-    t->hit_length[i] = h.length;
-    t->readlength[i] = h.readlen;
-    t->superlength[i] = h.superlen;
-    t->hit_mask[i] = 0;
+#define STORE_COLUMN(type, name, value) t->name[i] = value;
+    HITSIEVE2_COLUMNS(STORE_COLUMN, HIT_NO_COLUMN)
+#undef STORE_COLUMN
 }
 
 int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records, int *err, int64_t *table_rows,

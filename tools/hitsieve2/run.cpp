@@ -43,9 +43,7 @@ int runHitsieve2(int argc, char **argv)
     HitOptions options = defaultOptions();
     HitRun run = {};
     run.program = "hitsieve2";
-    if (hitRunStart(argc, argv, &options, &run) != 0)
-        return outFinishStdout(&run.out, 1);
-    if (checkTable(&run) != 0)
+    if (hitRunStart(argc, argv, &options, &run) != 0 || checkTable(&run) != 0)
         return outFinishStdout(&run.out, 1);
     InFile in;
     if (!openHitTable(run.program, run.path, &in, &run.out, "ERROR main:: reads group file \n"))
