@@ -65,9 +65,12 @@ class Writer:
         self.pending = 0
         self.total = 0
         self.records = 0
+        self.longest = 0
 
-    def put(self, piece, records=1):
+    def put(self, piece, records=1, bases=0):
+        """bases: the record's length, where the largest one matters."""
         self.records += records
+        self.longest = max(self.longest, bases)
         self.parts.append(piece)
         self.pending += len(piece)
         if self.pending >= FLUSH_BYTES:
@@ -84,6 +87,8 @@ class Writer:
         os.replace(self.path + ".tmp", self.path)
         with open(self.path + ".meta", "w") as f:
             f.write("records %d\nbytes %d\n" % (self.records, self.total))
+            if self.longest:
+                f.write("longest_record %d\n" % self.longest)
 
 
 class Source:
@@ -241,7 +246,7 @@ def assembly(src, out, rng, files, lengths, refs, nlinks):
     w.close()
     w = Writer(os.path.join(out, asm_name))
     for m, seq in enumerate(chroms):
-        w.put(b">chr%d assembled from the example genomes\n%s\n" % (m + 1, wrap(seq, 60)))
+        w.put(b">chr%d assembled from the example genomes\n%s\n" % (m + 1, wrap(seq, 60)), bases=len(seq))
     w.close()
     with open(os.path.join(out, meta_name), "w") as f:
         f.write("longest_spliced %d\nlinks %d\n" % (longest, per_chr * nchr))
@@ -279,7 +284,8 @@ def gen_single(src, out, scale):
     for name, size in (("one.fa", total), ("pieces.fa", 50000)):
         w = Writer(os.path.join(out, name))
         for k in range(0, total, size):
-            w.put(b">piece_%d\n%s\n" % (k // size + 1, wrap(seq[k:k + size], 60)))
+            piece = seq[k:k + size]
+            w.put(b">piece_%d\n%s\n" % (k // size + 1, wrap(piece, 60)), bases=len(piece))
         w.close()
 
 
