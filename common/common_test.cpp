@@ -127,6 +127,40 @@ TEST(Window, GrowKeepsTheBytesAndRestartReadsOnFromTheFront)
     free(w.buf);
 }
 
+// A window grown into a mapping of its own keeps its bytes from the malloc
+// block it began in and across every later growth (mremap moves them), and
+// reads in steps of a given size land behind them.
+TEST(Window, MappedGrowthKeepsTheBytesAndReadsInSteps)
+{
+    std::string text;
+    for (int i = 0; i < 3000000; i++)
+        text += std::to_string(i) + "\n";
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    InWindow w;
+    winInit(&w, &in, (char *)malloc(5000), 5000);
+    ASSERT_EQ(winFill(&w, 5000), 5000);
+    int64_t cap = w.cap;
+    while (w.end < (int64_t)text.size()) {
+        if (w.end == w.cap) {
+            ASSERT_EQ(winGrowMapped(&w, w.cap * 2), 0);
+            EXPECT_GE(w.cap, 2 * cap);
+            EXPECT_EQ(w.cap % 4096, 0);   // whole pages
+            cap = w.cap;
+        }
+        const int64_t before = w.end;
+        const int64_t got = winMoreAtMost(&w, 100000);
+        ASSERT_GT(got, 0);
+        EXPECT_LE(got, 100000);
+        EXPECT_EQ(w.end, before + got);
+    }
+    EXPECT_EQ(w.pos, 0);
+    EXPECT_EQ(std::string(w.buf, (size_t)w.end), text);
+    EXPECT_EQ(winMoreAtMost(&w, 100000), 0);
+    winRelease(&w);
+    EXPECT_EQ(w.buf, nullptr);
+}
+
 // An earlier look at a file stands only for the same file, size and times,
 // and only when those times were settled before that look.
 TEST(InFile, UnchangedOnlyWhenEverythingMatchesAndTheTimesHadSettled)

@@ -15,7 +15,6 @@ void winInit(InWindow *w, InFile *in, char *buf, int64_t cap)
     w->eof = 0;
     w->failed = 0;
     w->mapped = 0;
-    w->touching = 0;
 }
 
 int winGrow(InWindow *w, int64_t cap)
@@ -32,29 +31,10 @@ int winGrow(InWindow *w, int64_t cap)
     return 0;
 }
 
-// The kernel zeroes each fresh page as it is first touched, the largest cost
-// of a grown window: that runs on the second core, while the first reads and
-// walks what came before.  The pages keep their bytes (a fault-in writes
-// nothing), so reads landing in them meanwhile are safe.
-static void *touchPages(void *arg)
-{
-    InWindow *w = (InWindow *)arg;
-    madvise(w->touch_from, w->touch_len, MADV_POPULATE_WRITE); // advice only
-    return nullptr;
-}
-
-static void waitForToucher(InWindow *w)
-{
-    if (w->touching)
-        pthread_join(w->toucher, nullptr);
-    w->touching = 0;
-}
-
 int winGrowMapped(InWindow *w, int64_t cap)
 {
     if (cap <= w->cap)
         return 0;
-    waitForToucher(w);
     const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
     const size_t size = (size_t)((cap + page - 1) / page * page);
     void *p;
@@ -74,17 +54,13 @@ int winGrowMapped(InWindow *w, int64_t cap)
     // only: nothing changes when it is refused
     madvise(p, size, MADV_HUGEPAGE);
     w->buf = (char *)p;
-    w->touch_from = w->buf + w->cap;
-    w->touch_len = size - (size_t)w->cap;
     w->cap = (int64_t)size;
     w->mapped = 1;
-    w->touching = pthread_create(&w->toucher, nullptr, touchPages, w) == 0;
     return 0;
 }
 
 void winRelease(InWindow *w)
 {
-    waitForToucher(w);
     if (w->mapped)
         munmap(w->buf, (size_t)w->cap);
     else

@@ -6,8 +6,6 @@
 // memory is bounded by what it asks for, not by the input's size.
 #pragma once
 #include <cstdint>
-#include <pthread.h>
-
 #include "common/infile.h"
 
 struct InWindow {
@@ -20,10 +18,6 @@ struct InWindow {
     int eof;          // the input has no more bytes beyond end
     int failed;       // a read failed; nothing more is read
     int mapped;       // buf is a mapping of winGrowMapped's, not a malloc block
-    int touching;     // toucher is faulting in pages behind end
-    pthread_t toucher;
-    char *touch_from; // what it faults in
-    size_t touch_len;
 };
 
 // buf holds cap bytes (at least 4096); the caller owns it.
@@ -40,9 +34,8 @@ int winGrow(InWindow *w, int64_t cap);
 // grown for the rest of the input: buf becomes a mapping of its own (from
 // malloc at first), which later growths move rather than copy and whose new
 // pages come as huge pages, so a grown window costs a page fault per 2 MiB
-// instead of one per 4 KiB.  The new pages are faulted in on a second thread
-// meanwhile, ahead of the reads that fill them.  cap is rounded up to whole
-// pages.  Such a window is released with winRelease only.
+// instead of one per 4 KiB.  cap is rounded up to whole pages.  Such a
+// window is released with winRelease only.
 int winGrowMapped(InWindow *w, int64_t cap);
 
 // Frees buf, however it was allocated.
