@@ -327,6 +327,13 @@ def gen_links(ex, out, scale):
     w.close()
 
 
+# Datasets cut from the example sequences, and tables grown from the example
+# tables.
+SEQUENCE_SETS = {"short": gen_short, "long": gen_long, "fasta": gen_fasta, "asm": gen_asm,
+                 "chrom": gen_chrom, "single": gen_single}
+TABLE_SETS = {"hits14": gen_hits14, "hits13": gen_hits13, "links": gen_links}
+
+
 def main():
     if len(sys.argv) < 5:
         sys.exit(__doc__)
@@ -335,29 +342,14 @@ def main():
     os.makedirs(out, exist_ok=True)
     src = None
     for name in wanted:
-        if name in ("short", "long", "fasta", "asm", "chrom", "single") and src is None:
-            src = Source(ex)
-        if name == "short":
-            gen_short(src, out, scale)
-        elif name == "long":
-            gen_long(src, out, scale)
-        elif name == "fasta":
-            gen_fasta(src, out, scale)
-        elif name == "asm":
-            gen_asm(src, out, scale)
-        elif name == "chrom":
-            gen_chrom(src, out, scale)
-        elif name == "single":
-            gen_single(src, out, scale)
-        elif name == "hits14":
-            gen_hits14(ex, out, scale)
-        elif name == "hits13":
-            gen_hits13(ex, out, scale)
-        elif name == "links":
-            gen_links(ex, out, scale)
+        if name in SEQUENCE_SETS:
+            if src is None:
+                src = Source(ex)
+            SEQUENCE_SETS[name](src, out, scale)
+        elif name in TABLE_SETS:
+            TABLE_SETS[name](ex, out, scale)
         else:
             sys.exit("gen.py: unknown dataset " + name)
-
 
 if __name__ == "__main__":
     main()

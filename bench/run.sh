@@ -216,19 +216,17 @@ run_group() {
 }
 
 d=$dir
+reads_group() { # FASTQ file
+  add floor "wc -l" wc -l "$d/$1"
+  add program tagwright "$(bin tagwright)" "$d/$1" /dev/null
+  add comparator "seqtk rename" seqtk rename "$d/$1" Contig_
+  add comparator "seqtk seq -L 10" seqtk seq -L 10 "$d/$1"
+  run_group
+}
 start_group short
-add floor "wc -l" wc -l "$d/short.fq"
-add program tagwright "$(bin tagwright)" "$d/short.fq" /dev/null
-add comparator "seqtk rename" seqtk rename "$d/short.fq" Contig_
-add comparator "seqtk seq -L 10" seqtk seq -L 10 "$d/short.fq"
-run_group
-
+reads_group short.fq
 start_group long
-add floor "wc -l" wc -l "$d/long.fq"
-add program tagwright "$(bin tagwright)" "$d/long.fq" /dev/null
-add comparator "seqtk rename" seqtk rename "$d/long.fq" Contig_
-add comparator "seqtk seq -L 10" seqtk seq -L 10 "$d/long.fq"
-run_group
+reads_group long.fq
 
 start_group fasta
 add floor "wc -l" wc -l "$d/contigs.fa"
