@@ -10,6 +10,11 @@ Datasets (sizes at SCALE 1):
   asm     asm.fa       ~500 MB assembly in 5 chromosome-sized records,
           ref.fa       reference records the links point into,
           asm.links    ~10,000 merge links consistent with both
+  chrom   chrom.fa     ~460 MB assembly of 4 records of 59-266 Mb,
+          chromref.fa  the 4.6 Mb reference genome,
+          chrom.links  ~10,000 merge links consistent with both
+  single  one.fa       250 Mb of bases as one record,
+          pieces.fa    the same bases as 50 kb contigs
   hits14  hits.14      ~5 M rows, 14-column hit table
   hits13  hits.13      ~5 M rows, 13-column hit table
   links   big.links    ~5 M rows merge-link table
@@ -60,9 +65,12 @@ class Writer:
         self.pending = 0
         self.total = 0
         self.records = 0
+        self.longest = 0
 
-    def put(self, piece, records=1):
+    def put(self, piece, records=1, bases=0):
+        """bases: the record's length, where the largest one matters."""
         self.records += records
+        self.longest = max(self.longest, bases)
         self.parts.append(piece)
         self.pending += len(piece)
         if self.pending >= FLUSH_BYTES:
@@ -79,6 +87,8 @@ class Writer:
         os.replace(self.path + ".tmp", self.path)
         with open(self.path + ".meta", "w") as f:
             f.write("records %d\nbytes %d\n" % (self.records, self.total))
+            if self.longest:
+                f.write("longest_record %d\n" % self.longest)
 
 
 class Source:
@@ -128,14 +138,22 @@ def wrap(seq, width):
     return b"\n".join([seq[i:i + width] for i in range(0, len(seq), width)])
 
 
-def gen_short(src, out, scale):
-    rng = random.Random(1)
-    w = Writer(os.path.join(out, "short.fq"))
+def gen_stream(out, scale, name, seed, make):
+    """~1 GB of records at scale 1: make(rng, n) gives record n's bytes."""
+    rng = random.Random(seed)
+    w = Writer(os.path.join(out, name))
     target = int(1e9 * scale)
-    reads = src.reads
     n = 0
     while w.total + w.pending < target:
         n += 1
+        w.put(make(rng, n))
+    w.close()
+
+
+def gen_short(src, out, scale):
+    reads = src.reads
+
+    def make(rng, n):
         if rng.random() < 0.3:
             # A real read with one base changed.
             name, seq, qual = reads[n % len(reads)]
@@ -147,65 +165,57 @@ def gen_short(src, out, scale):
             qual = src.quals(rng, length)
         head = b"SRR059298.%d.%d HWUSI-EAS591:1:%d:%d:%d length=%d" % (
             n // 2 + 1, n % 2 + 1, n // 100000 + 1, n % 2000, n % 997, len(seq))
-        w.put(b"@%s\n%s\n+%s\n%s\n" % (head, seq, head, qual))
-    w.close()
+        return b"@%s\n%s\n+%s\n%s\n" % (head, seq, head, qual)
+
+    gen_stream(out, scale, "short.fq", 1, make)
 
 
 def gen_long(src, out, scale):
-    rng = random.Random(2)
-    w = Writer(os.path.join(out, "long.fq"))
-    target = int(1e9 * scale)
-    n = 0
-    while w.total + w.pending < target:
-        n += 1
+    def make(rng, n):
         length = 1000 + int(rng.random() * 29001)
         seq = src.cut(rng, length)
         qual = src.quals(rng, length)
-        w.put(b"@LR%08d ch=%d length=%d\n%s\n+\n%s\n" % (n, n % 512, length, seq, qual))
-    w.close()
+        return b"@LR%08d ch=%d length=%d\n%s\n+\n%s\n" % (n, n % 512, length, seq, qual)
+
+    gen_stream(out, scale, "long.fq", 2, make)
 
 
 def gen_fasta(src, out, scale):
-    rng = random.Random(3)
-    w = Writer(os.path.join(out, "contigs.fa"))
-    target = int(1e9 * scale)
-    n = 0
-    while w.total + w.pending < target:
-        n += 1
+    def make(rng, n):
         length = 500 + int(rng.random() * 99501)
         seq = src.cut(rng, length)
-        w.put(b">contig_%d length=%d\n%s\n" % (n, length, wrap(seq, 70)))
-    w.close()
+        return b">contig_%d length=%d\n%s\n" % (n, length, wrap(seq, 70))
+
+    gen_stream(out, scale, "contigs.fa", 3, make)
 
 
-def gen_asm(src, out, scale):
-    rng = random.Random(4)
-    nchr = 5
-    chr_len = max(20000, int(1e8 * scale))
-    chroms = []
-    for _ in range(nchr):
-        pieces, have = [], 0
-        while have < chr_len:
-            piece = src.cut(rng, min(10000 + int(rng.random() * 190001), chr_len - have))
-            pieces.append(piece)
-            have += len(piece)
-        chroms.append(b"".join(pieces))
-    # Reference: the DH1 genome in its original and mutated forms plus the
-    # MG1655 contigs, so links point into real sequence of varied length.
-    dh1 = src.dh1[0][1]
-    refs = [(b"dh1_v%d" % v, mutate(dh1, random.Random(200 + v), 0.01) if v else dh1)
-            for v in range(4)]
-    refs += src.contigs
-    w = Writer(os.path.join(out, "ref.fa"))
+def chromosome(src, rng, length):
+    """One record of cut pieces of 10-200 kb, length bases in all."""
+    pieces, have = [], 0
+    while have < length:
+        piece = src.cut(rng, min(10000 + int(rng.random() * 190001), length - have))
+        pieces.append(piece)
+        have += len(piece)
+    return b"".join(pieces)
+
+
+def assembly(src, out, rng, files, lengths, refs, nlinks):
+    """An assembly of len(lengths) records, the reference records refs and
+    nlinks merge links consistent with both.  files: the assembly, the
+    reference, the links and the meta file's names."""
+    asm_name, ref_name, links_name, meta_name = files
+    nchr = len(lengths)
+    chroms = [chromosome(src, rng, length) for length in lengths]
+    w = Writer(os.path.join(out, ref_name))
     for name, seq in refs:
         w.put(b">%s\n%s\n" % (name, wrap(seq, 70)))
     w.close()
 
-    nlinks = max(4 * nchr, int(10000 * scale))
     per_chr = nlinks // nchr
-    w = Writer(os.path.join(out, "asm.links"))
+    w = Writer(os.path.join(out, links_name))
     longest = 0
     for m in range(nchr):
+        chr_len = lengths[m]
         spacing = chr_len // per_chr
         prev_ms, prev_me = -1, 0
         spliced = 0
@@ -234,12 +244,49 @@ def gen_asm(src, out, scale):
         spliced += max(0, chr_len - prev_me)
         longest = max(longest, spliced)
     w.close()
-    w = Writer(os.path.join(out, "asm.fa"))
+    w = Writer(os.path.join(out, asm_name))
     for m, seq in enumerate(chroms):
-        w.put(b">chr%d assembled from the example genomes\n%s\n" % (m + 1, wrap(seq, 60)))
+        w.put(b">chr%d assembled from the example genomes\n%s\n" % (m + 1, wrap(seq, 60)), bases=len(seq))
     w.close()
-    with open(os.path.join(out, "asm.meta"), "w") as f:
+    with open(os.path.join(out, meta_name), "w") as f:
         f.write("longest_spliced %d\nlinks %d\n" % (longest, per_chr * nchr))
+
+
+def gen_asm(src, out, scale):
+    nchr = 5
+    chr_len = max(20000, int(1e8 * scale))
+    # Reference: the DH1 genome in its original and mutated forms plus the
+    # MG1655 contigs, so links point into real sequence of varied length.
+    dh1 = src.dh1[0][1]
+    refs = [(b"dh1_v%d" % v, mutate(dh1, random.Random(200 + v), 0.01) if v else dh1)
+            for v in range(4)]
+    refs += src.contigs
+    assembly(src, out, random.Random(4), ("asm.fa", "ref.fa", "asm.links", "asm.meta"),
+             [chr_len] * nchr, refs, max(4 * nchr, int(10000 * scale)))
+
+
+# Chromosome-scale records as a real assembly has them (Mb at scale 1).
+CHROM_MB = (266, 77, 59, 59)
+
+
+def gen_chrom(src, out, scale):
+    """4 records of 59-266 Mb patched against one 4.6 Mb genome."""
+    lengths = [max(20000, int(mb * 1e6 * scale)) for mb in CHROM_MB]
+    refs = [(b"dh1", src.dh1[0][1])]
+    assembly(src, out, random.Random(6), ("chrom.fa", "chromref.fa", "chrom.links", "chrom.meta"),
+             lengths, refs, max(4 * len(lengths), int(10000 * scale)))
+
+
+def gen_single(src, out, scale):
+    """The same bases as one record (one.fa) and as 50 kb contigs (pieces.fa)."""
+    total = max(200000, int(2.5e8 * scale))
+    seq = chromosome(src, random.Random(7), total)
+    for name, size in (("one.fa", total), ("pieces.fa", 50000)):
+        w = Writer(os.path.join(out, name))
+        for k in range(0, total, size):
+            piece = seq[k:k + size]
+            w.put(b">piece_%d\n%s\n" % (k // size + 1, wrap(piece, 60)), bases=len(piece))
+        w.close()
 
 
 def copies_for(rows, scale, per_copy):
@@ -280,6 +327,13 @@ def gen_links(ex, out, scale):
     w.close()
 
 
+# Datasets cut from the example sequences, and tables grown from the example
+# tables.
+SEQUENCE_SETS = {"short": gen_short, "long": gen_long, "fasta": gen_fasta, "asm": gen_asm,
+                 "chrom": gen_chrom, "single": gen_single}
+TABLE_SETS = {"hits14": gen_hits14, "hits13": gen_hits13, "links": gen_links}
+
+
 def main():
     if len(sys.argv) < 5:
         sys.exit(__doc__)
@@ -288,25 +342,14 @@ def main():
     os.makedirs(out, exist_ok=True)
     src = None
     for name in wanted:
-        if name in ("short", "long", "fasta", "asm") and src is None:
-            src = Source(ex)
-        if name == "short":
-            gen_short(src, out, scale)
-        elif name == "long":
-            gen_long(src, out, scale)
-        elif name == "fasta":
-            gen_fasta(src, out, scale)
-        elif name == "asm":
-            gen_asm(src, out, scale)
-        elif name == "hits14":
-            gen_hits14(ex, out, scale)
-        elif name == "hits13":
-            gen_hits13(ex, out, scale)
-        elif name == "links":
-            gen_links(ex, out, scale)
+        if name in SEQUENCE_SETS:
+            if src is None:
+                src = Source(ex)
+            SEQUENCE_SETS[name](src, out, scale)
+        elif name in TABLE_SETS:
+            TABLE_SETS[name](ex, out, scale)
         else:
             sys.exit("gen.py: unknown dataset " + name)
-
 
 if __name__ == "__main__":
     main()

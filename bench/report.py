@@ -12,9 +12,6 @@ import subprocess
 import sys
 
 MIB = 1 << 20
-# Allowance for what every process has regardless of input: program image,
-# C library, stdio and line buffers.
-FIXED = 16 * MIB
 # Bytes per row of the per-row storage each table program is allowed:
 # linkprune 8 int arrays; hitsieve 23 int/float arrays; hitsieve2 20 arrays
 # plus 4 name rows of 61 bytes and one of 7.
@@ -28,7 +25,10 @@ GROUPS = [
     ("short", "tagwright, short-read FASTQ", "short.fq", "short.fq"),
     ("long", "tagwright, long-read FASTQ", "long.fq", "long.fq"),
     ("fasta", "tagwright, FASTA input", "contigs.fa", "contigs.fa"),
+    ("single", "tagwright, one FASTA record of 250 Mb (beside the same bases as 50 kb contigs)", "one.fa", "one.fa"),
+    ("chrom-fasta", "tagwright, assembly FASTA of 4 records of 59-266 Mb", "chrom.fa", "chrom.fa"),
     ("asm", "patchfold, assembly + reference + links", "asm.fa", "asm.fa"),
+    ("chrom", "patchfold, assembly of 4 records of 59-266 Mb + 4.6 Mb reference + links", "chrom.fa", "chrom.fa"),
     ("links", "linkprune, merge-link table", "big.links", "big.links"),
     ("hits14", "hitsieve, 14-column hit table", "hits.14", "hits.14"),
     ("hits13", "hitsieve2, 13-column hit table", "hits.13", "hits.13"),
@@ -42,20 +42,26 @@ GROUPS = [
     ("short-gzout", "tagwright, short-read FASTQ, writing gzip (BGZF) output", "short.fq", "short.fq"),
 ]
 TABLE_GROUPS = ("links", "hits14", "hits13", "plot-coverage", "links-gz", "hits14-gz", "hits13-gz")
-READ_GROUPS = ("short", "long", "fasta", "plot-lengths", "short-gz", "short-zst", "short-gzout")
+READ_GROUPS = ("short", "long", "fasta", "single", "chrom-fasta", "plot-lengths", "short-gz", "short-zst",
+               "short-gzout")
 # group, program, comparator, largest allowed ratio of medians
 TIME_TARGETS = [
-    ("short", "tagwright", "seqtk rename", 0.30),
-    ("long", "tagwright", "seqtk rename", 0.30),
+    ("short", "tagwright", "seqtk rename", 0.25),
+    ("long", "tagwright", "seqtk rename", 0.20),
     ("fasta", "tagwright", "seqtk seq -F I", 0.25),
-    ("short-gz", "tagwright", "seqtk rename", 0.35),
-    ("asm", "patchfold", "seqtk seq -l 60", 0.25),
-    ("links", "linkprune", "mawk print", 1.5),
-    ("hits14", "hitsieve", "mawk print", 2.0),
-    ("hits13", "hitsieve2", "mawk print", 1.5),
+    ("chrom-fasta", "tagwright", "seqtk seq -F I", 0.25),
+    ("single", "tagwright", "tagwright on 50 kb pieces", 1.2),
+    ("short-gz", "tagwright", "seqtk rename", 0.30),
+    ("asm", "patchfold", "seqtk seq -l 60", 0.20),
+    ("chrom", "patchfold", "seqtk seq -l 60", 0.20),
+    ("links", "linkprune", "mawk print", 0.75),
+    ("hits14", "hitsieve", "mawk print", 1.25),
+    ("hits13", "hitsieve2", "mawk print", 0.75),
     ("plot-coverage", "plotwright", "mawk print", 2.0),
     ("plot-lengths", "plotwright", "mawk print", 2.0),
 ]
+# patchfold's reference and links, by its assembly
+PATCH_INPUTS = {"asm": ("ref.fa", "asm.meta"), "chrom": ("chromref.fa", "chrom.meta")}
 
 
 def meta(d, name):
@@ -223,8 +229,8 @@ def main():
     p("")
     p("## Peak memory against its bound")
     p("")
-    p("Bounds: tagwright, linkprune, hitsieve2 and plotwright stream their input: %d MiB whatever its size or kind; hitsieve the same plus the rows of its largest query (%d bytes a row); patchfold holds both sequence files and at most 10 %% more (plus a fixed %d MiB for program image, C library and buffers, which dominates small inputs)." % (
-        STREAM_BOUND // MIB, ROW_BYTES["hitsieve"], FIXED // MIB))
+    p("Bounds: tagwright, linkprune, hitsieve2 and plotwright stream their input: %d MiB whatever its size or kind, and tagwright that plus the bases of the largest record; hitsieve the same plus the rows of its largest query (%d bytes a row); patchfold holds the reference and at most %d MiB more." % (
+        STREAM_BOUND // MIB, ROW_BYTES["hitsieve"], STREAM_BOUND // MIB))
     p("")
     p("| input | program | peak MB | bound MB | peak ÷ uncompressed input | met |")
     p("|---|---|---|---|---|---|")
@@ -234,9 +240,10 @@ def main():
         if not prog or "peak" not in prog:
             continue
         m = meta(d, plain + ".meta")
-        if g == "asm":
-            ref = meta(d, "ref.fa.meta")
-            bound = (m.get("bytes", 0) + ref.get("bytes", 0)) * 1.1 + FIXED
+        if g in PATCH_INPUTS:
+            bound = meta(d, PATCH_INPUTS[g][0] + ".meta").get("bytes", 0) + STREAM_BOUND
+        elif prog["label"] == "tagwright" and g in ("single", "chrom-fasta"):
+            bound = meta(d, plain + ".meta").get("longest_record", 0) + STREAM_BOUND
         elif prog["label"] == "hitsieve":
             bound = STREAM_BOUND + ROW_BYTES["hitsieve"] * meta(d, plain + ".meta").get("largest_query", 0)
         else:

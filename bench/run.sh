@@ -6,7 +6,7 @@
 #   sh bench/run.sh            (or: make bench)
 #
 # Settings, all optional, from the environment:
-#   BENCH_SCALE   input size factor, 1 = full size (~4.5 GB of inputs); 0.001
+#   BENCH_SCALE   input size factor, 1 = full size (~5.5 GB of inputs); 0.001
 #                 runs everything on ~5 MB in seconds, for checking the script
 #   BENCH_DIR     scratch folder for inputs and raw results (no blanks in the
 #                 path), default /tmp/suite-bench; never inside the repo
@@ -91,6 +91,8 @@ dataset short short.fq short.fq.meta
 dataset long long.fq long.fq.meta
 dataset fasta contigs.fa contigs.fa.meta
 dataset asm asm.fa ref.fa asm.links asm.meta
+dataset chrom chrom.fa chromref.fa chrom.links chrom.meta
+dataset single one.fa pieces.fa
 dataset hits14 hits.14 hits.14.meta
 dataset hits13 hits.13 hits.13.meta
 dataset links big.links big.links.meta
@@ -214,19 +216,17 @@ run_group() {
 }
 
 d=$dir
+reads_group() { # FASTQ file
+  add floor "wc -l" wc -l "$d/$1"
+  add program tagwright "$(bin tagwright)" "$d/$1" /dev/null
+  add comparator "seqtk rename" seqtk rename "$d/$1" Contig_
+  add comparator "seqtk seq -L 10" seqtk seq -L 10 "$d/$1"
+  run_group
+}
 start_group short
-add floor "wc -l" wc -l "$d/short.fq"
-add program tagwright "$(bin tagwright)" "$d/short.fq" /dev/null
-add comparator "seqtk rename" seqtk rename "$d/short.fq" Contig_
-add comparator "seqtk seq -L 10" seqtk seq -L 10 "$d/short.fq"
-run_group
-
+reads_group short.fq
 start_group long
-add floor "wc -l" wc -l "$d/long.fq"
-add program tagwright "$(bin tagwright)" "$d/long.fq" /dev/null
-add comparator "seqtk rename" seqtk rename "$d/long.fq" Contig_
-add comparator "seqtk seq -L 10" seqtk seq -L 10 "$d/long.fq"
-run_group
+reads_group long.fq
 
 start_group fasta
 add floor "wc -l" wc -l "$d/contigs.fa"
@@ -234,11 +234,31 @@ add program tagwright "$(bin tagwright)" "$d/contigs.fa" /dev/null
 add comparator "seqtk seq -F I" seqtk seq -F I "$d/contigs.fa"
 run_group
 
-start_group asm
-add floor "wc -l" wc -l "$d/asm.fa"
-add program patchfold "$(bin patchfold)" "$d/asm.links" "$d/ref.fa" "$d/asm.fa" /dev/null
-add comparator "seqtk seq -l 60" seqtk seq -l 60 "$d/asm.fa"
+# Chromosome-scale records: one record of 250 Mb against the same bases as
+# 50 kb contigs (time per MB alike), and an assembly of 4 records of 59-266 Mb.
+start_group single
+add floor "wc -l" wc -l "$d/one.fa"
+add program tagwright "$(bin tagwright)" "$d/one.fa" /dev/null
+add comparator "tagwright on 50 kb pieces" "$(bin tagwright)" "$d/pieces.fa" /dev/null
+add comparator "seqtk seq -F I" seqtk seq -F I "$d/one.fa"
 run_group
+
+start_group chrom-fasta
+add floor "wc -l" wc -l "$d/chrom.fa"
+add program tagwright "$(bin tagwright)" "$d/chrom.fa" /dev/null
+add comparator "seqtk seq -F I" seqtk seq -F I "$d/chrom.fa"
+run_group
+
+patch_group() { # assembly reference links
+  add floor "wc -l" wc -l "$d/$1"
+  add program patchfold "$(bin patchfold)" "$d/$3" "$d/$2" "$d/$1" /dev/null
+  add comparator "seqtk seq -l 60" seqtk seq -l 60 "$d/$1"
+  run_group
+}
+start_group asm
+patch_group asm.fa ref.fa asm.links
+start_group chrom
+patch_group chrom.fa chromref.fa chrom.links
 
 start_group links
 add floor "wc -l" wc -l "$d/big.links"
@@ -289,23 +309,19 @@ add_packed zst sample_fq out tagwright "$(bin tagwright)" "$d/short.fq.zst" /dev
 add comparator "zstd -dc | seqtk rename" $pipe zstd -dc "$d/short.fq.zst" :: seqtk rename - Contig_
 run_group
 
+# A table program on the gzip copy of its table, against mawk behind zcat.
+gz_table_group() { # file sample program
+  add floor "zcat | wc -l" $pipe zcat "$d/$1.gz" :: wc -l
+  add_packed gz "$2" - "$3" "$(bin "$3")" "$d/$1.gz"
+  add comparator "zcat | mawk print" $pipe zcat "$d/$1.gz" :: mawk "{print}"
+  run_group
+}
 start_group links-gz
-add floor "zcat | wc -l" $pipe zcat "$d/big.links.gz" :: wc -l
-add_packed gz sample_links - linkprune "$(bin linkprune)" "$d/big.links.gz"
-add comparator "zcat | mawk print" $pipe zcat "$d/big.links.gz" :: mawk "{print}"
-run_group
-
+gz_table_group big.links sample_links linkprune
 start_group hits14-gz
-add floor "zcat | wc -l" $pipe zcat "$d/hits.14.gz" :: wc -l
-add_packed gz sample_14 - hitsieve "$(bin hitsieve)" "$d/hits.14.gz"
-add comparator "zcat | mawk print" $pipe zcat "$d/hits.14.gz" :: mawk "{print}"
-run_group
-
+gz_table_group hits.14 sample_14 hitsieve
 start_group hits13-gz
-add floor "zcat | wc -l" $pipe zcat "$d/hits.13.gz" :: wc -l
-add_packed gz sample_13 - hitsieve2 "$(bin hitsieve2)" "$d/hits.13.gz"
-add comparator "zcat | mawk print" $pipe zcat "$d/hits.13.gz" :: mawk "{print}"
-run_group
+gz_table_group hits.13 sample_13 hitsieve2
 
 # Compressed output: tagwright writes BGZF itself; the comparators pipe
 # seqtk's plain FASTQ into a compressor.

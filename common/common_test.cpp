@@ -96,15 +96,27 @@ TEST(InFile, DirectoryAndMissingPathAreRefused)
 // A window that grows keeps its unread bytes and their input offsets, and
 // reads on into its new room; one restarted after every byte was taken reads
 // on from the front of its buffer at the right offset.
+// The numbers 0 to n - 1, a line each, read through a window of cap bytes.
+struct NumberLines {
+    std::string text;
+    InFile in;
+    InWindow w;
+};
+
+static void openNumberLines(NumberLines *t, int n, int64_t cap)
+{
+    for (int i = 0; i < n; i++)
+        t->text += std::to_string(i) + "\n";
+    inOpenMemory(&t->in, t->text.data(), (int64_t)t->text.size());
+    winInit(&t->w, &t->in, (char *)malloc((size_t)cap), cap);
+}
+
 TEST(Window, GrowKeepsTheBytesAndRestartReadsOnFromTheFront)
 {
-    std::string text;
-    for (int i = 0; i < 3000; i++)
-        text += std::to_string(i) + "\n";
-    InFile in;
-    inOpenMemory(&in, text.data(), (int64_t)text.size());
-    InWindow w;
-    winInit(&w, &in, (char *)malloc(4096), 4096);
+    NumberLines t;
+    openNumberLines(&t, 3000, 4096);
+    const std::string &text = t.text;
+    InWindow &w = t.w;
     ASSERT_EQ(winFill(&w, 4096), 4096);
     w.pos = 1000;
     ASSERT_EQ(winGrow(&w, 8192), 0);
@@ -125,6 +137,35 @@ TEST(Window, GrowKeepsTheBytesAndRestartReadsOnFromTheFront)
     ASSERT_GT(winMore(&w), 0);
     EXPECT_EQ(std::string(w.buf, (size_t)w.end), text.substr((size_t)taken, (size_t)w.end));
     free(w.buf);
+}
+
+// A window grown into a mapping of its own keeps its bytes from the malloc
+// block it began in and across every later growth (mremap moves them), and
+// reads in steps of a given size land behind them.
+TEST(Window, MappedGrowthKeepsTheBytesAndReadsInSteps)
+{
+    NumberLines t;
+    openNumberLines(&t, 3000000, 5000);
+    InWindow *w = &t.w;
+    const int64_t size = (int64_t)t.text.size();
+    for (int64_t cap = w->cap; w->end < size;) {
+        if (w->end == w->cap) {
+            ASSERT_EQ(winGrowMapped(w, w->cap * 2), 0);
+            EXPECT_GE(w->cap, 2 * cap);
+            EXPECT_EQ(w->cap % 4096, 0);   // whole pages
+            cap = w->cap;
+        }
+        const int64_t before = w->end;
+        const int64_t got = winMoreAtMost(w, 100000);
+        ASSERT_GT(got, 0);
+        EXPECT_LE(got, 100000);
+        EXPECT_EQ(w->end, before + got);
+    }
+    EXPECT_EQ(w->pos, 0);
+    EXPECT_EQ(std::string(w->buf, (size_t)w->end), t.text);
+    EXPECT_EQ(winMoreAtMost(w, 100000), 0);
+    winRelease(w);
+    EXPECT_EQ(w->buf, nullptr);
 }
 
 // An earlier look at a file stands only for the same file, size and times,

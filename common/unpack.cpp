@@ -54,7 +54,7 @@ struct Unpacker {
     int bad_data;
     int64_t fail_at;
     int64_t given;                 // decoded bytes handed out so far
-    int64_t unit_start;            // input offset where the current stream began (bzip2)
+    int64_t unit_start;            // input offset where the current unit began
     char reason[96];
     inflate_state *gz;
     GzipHeader hdr;                // the member header being read (gzip)
@@ -356,6 +356,25 @@ static int gzipHeader(Unpacker *u)
     return 1;
 }
 
+// A unit (gzip member, zstd frame, bzip2 or xz stream) begins at the next
+// raw byte.
+static void beginUnit(Unpacker *u)
+{
+    u->in_unit = 1;
+    u->units++;
+    u->unit_start = offsetOf(u);
+}
+
+// After a decoder's call: it took the raw bytes up to next_in and wrote out
+// up to next_out.  Returns the raw bytes taken.
+static int64_t decoderTook(Unpacker *u, const void *next_in, const char *out, const void *next_out, int64_t *made)
+{
+    const int64_t used = (const unsigned char *)next_in - (u->raw + u->in_pos);
+    *made = (const char *)next_out - out;
+    u->in_pos += used;
+    return used;
+}
+
 // One decoding step into out[0, n).  Sets *made to the bytes produced and
 // returns 1 when the step moved input or output, 0 when it needs more input,
 // -1 on bad data.
@@ -365,8 +384,7 @@ static int gzipStep(Unpacker *u, char *out, int64_t n, int64_t *made)
     if (!u->in_unit) {
         if (u->raw_end - u->in_pos == 0)
             return 0;
-        u->in_unit = 1;
-        u->units++;
+        beginUnit(u);
     }
     if (u->hdr.field != HDR_DONE) {
         const int64_t before = u->in_pos;
@@ -381,9 +399,7 @@ static int gzipStep(Unpacker *u, char *out, int64_t n, int64_t *made)
     s->next_out = (uint8_t *)out;
     s->avail_out = (uint32_t)(n < (1 << 30) ? n : (1 << 30));
     const int rc = isal_inflate(s);
-    const int64_t used = s->next_in - (u->raw + u->in_pos);
-    *made = (char *)s->next_out - out;
-    u->in_pos += used;
+    const int64_t used = decoderTook(u, s->next_in, out, s->next_out, made);
     if (rc < 0)
         return (int)fail(u, 1, offsetOf(u), isalReason(rc));
     if (s->block_state == ISAL_BLOCK_FINISH) {
@@ -403,8 +419,7 @@ static int zstdStep(Unpacker *u, char *out, int64_t n, int64_t *made)
     if (!u->in_unit) {
         if (avail == 0)
             return 0;
-        u->in_unit = 1;
-        u->units++;
+        beginUnit(u);
         u->zs_header = 1;
     }
     // fed one frame header or block at a time, the size the decoder asks
@@ -473,9 +488,7 @@ static int bzip2Step(Unpacker *u, char *out, int64_t n, int64_t *made)
         const int rc = BZ2_bzDecompressInit(u->bz, 0, 0);
         if (rc != BZ_OK)
             return (int)fail(u, 0, offsetOf(u), bzipReason(rc));
-        u->in_unit = 1;
-        u->units++;
-        u->unit_start = offsetOf(u);
+        beginUnit(u);
     }
     bz_stream *b = u->bz;
     b->next_in = (char *)u->raw + u->in_pos;
@@ -483,9 +496,7 @@ static int bzip2Step(Unpacker *u, char *out, int64_t n, int64_t *made)
     b->next_out = out;
     b->avail_out = (unsigned)(n < (1 << 30) ? n : (1 << 30));
     const int rc = BZ2_bzDecompress(b);
-    const int64_t used = b->next_in - ((char *)u->raw + u->in_pos);
-    *made = b->next_out - out;
-    u->in_pos += used;
+    const int64_t used = decoderTook(u, b->next_in, out, b->next_out, made);
     if (rc == BZ_STREAM_END) {
         BZ2_bzDecompressEnd(b);
         u->in_unit = 0;
@@ -532,9 +543,7 @@ static int xzStep(Unpacker *u, char *out, int64_t n, int64_t *made)
             return (int)fail(u, 1, offsetOf(u), "trailing data that is not an xz stream");
         if (u->units > 0 && lzma_stream_decoder(u->xz, UINT64_MAX, 0) != LZMA_OK)
             return (int)fail(u, 0, offsetOf(u), "cannot start the xz decoder");
-        u->in_unit = 1;
-        u->units++;
-        u->unit_start = offsetOf(u);
+        beginUnit(u);
     }
     lzma_stream *x = u->xz;
     x->next_in = u->raw + u->in_pos;
@@ -542,9 +551,7 @@ static int xzStep(Unpacker *u, char *out, int64_t n, int64_t *made)
     x->next_out = (uint8_t *)out;
     x->avail_out = (size_t)n;
     const lzma_ret rc = lzma_code(x, LZMA_RUN);
-    const int64_t used = x->next_in - (u->raw + u->in_pos);
-    *made = (char *)x->next_out - out;
-    u->in_pos += used;
+    const int64_t used = decoderTook(u, x->next_in, out, x->next_out, made);
     if (rc == LZMA_STREAM_END) {
         u->in_unit = 0;
         return 1;

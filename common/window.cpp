@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 void winInit(InWindow *w, InFile *in, char *buf, int64_t cap)
 {
@@ -12,6 +14,7 @@ void winInit(InWindow *w, InFile *in, char *buf, int64_t cap)
     w->base = 0;
     w->eof = 0;
     w->failed = 0;
+    w->mapped = 0;
 }
 
 int winGrow(InWindow *w, int64_t cap)
@@ -28,6 +31,45 @@ int winGrow(InWindow *w, int64_t cap)
     return 0;
 }
 
+int winGrowMapped(InWindow *w, int64_t cap)
+{
+    if (cap <= w->cap)
+        return 0;
+    const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    const size_t size = (size_t)((cap + page - 1) / page * page);
+    void *p;
+    if (w->mapped) {
+        // the pages read so far move with the mapping, not a byte is copied
+        p = mremap(w->buf, (size_t)w->cap, size, MREMAP_MAYMOVE);
+    } else {
+        p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            memcpy(p, w->buf, (size_t)w->end);
+            free(w->buf);
+        }
+    }
+    if (p == MAP_FAILED)
+        return -1;
+    // the whole mapping, so that it stays one piece mremap can move; advice
+    // only: nothing changes when it is refused
+    madvise(p, size, MADV_HUGEPAGE);
+    w->buf = (char *)p;
+    w->cap = (int64_t)size;
+    w->mapped = 1;
+    return 0;
+}
+
+void winRelease(InWindow *w)
+{
+    if (w->mapped)
+        munmap(w->buf, (size_t)w->cap);
+    else
+        free(w->buf);
+    w->buf = nullptr;
+    w->cap = 0;
+    w->mapped = 0;
+}
+
 static void slide(InWindow *w)
 {
     int64_t left = w->end - w->pos;
@@ -40,6 +82,11 @@ static void slide(InWindow *w)
 
 int64_t winMore(InWindow *w)
 {
+    return winMoreAtMost(w, w->cap);
+}
+
+int64_t winMoreAtMost(InWindow *w, int64_t most)
+{
     if (w->failed)
         return -1;
     if (w->eof)
@@ -48,7 +95,8 @@ int64_t winMore(InWindow *w)
         slide(w);
     if (w->end == w->cap)
         return 0;
-    int64_t got = inRead(w->in, w->buf + w->end, w->cap - w->end);
+    const int64_t room = w->cap - w->end;
+    int64_t got = inRead(w->in, w->buf + w->end, most < room ? most : room);
     if (got < 0) {
         w->failed = 1;
         return -1;

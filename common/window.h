@@ -17,6 +17,7 @@ struct InWindow {
     int64_t base;     // input offset of buf[0]
     int eof;          // the input has no more bytes beyond end
     int failed;       // a read failed; nothing more is read
+    int mapped;       // buf is a mapping of winGrowMapped's, not a malloc block
 };
 
 // buf holds cap bytes (at least 4096); the caller owns it.
@@ -29,6 +30,17 @@ void winInit(InWindow *w, InFile *in, char *buf, int64_t cap);
 // runs out.
 int winGrow(InWindow *w, int64_t cap);
 
+// winGrow for a window that may grow to hundreds of megabytes and stays
+// grown for the rest of the input: buf becomes a mapping of its own (from
+// malloc at first), which later growths move rather than copy and whose new
+// pages come as huge pages, so a grown window costs a page fault per 2 MiB
+// instead of one per 4 KiB.  cap is rounded up to whole pages.  Such a
+// window is released with winRelease only.
+int winGrowMapped(InWindow *w, int64_t cap);
+
+// Frees buf, however it was allocated.
+void winRelease(InWindow *w);
+
 // Makes at least `want` unread bytes available (at most cap), unless the
 // input ends first: the unread bytes move to the front of buf, then reads fill
 // behind them.  Returns the number of unread bytes now in the window (end -
@@ -40,6 +52,10 @@ int64_t winFill(InWindow *w, int64_t want);
 // window is full), however much the input gives.  Returns the bytes added, 0
 // at the end of the input, -1 on a read error.
 int64_t winMore(InWindow *w);
+
+// winMore reading at most `most` bytes: a parser that walks each piece as it
+// arrives takes it while it is still in the processor's cache.
+int64_t winMoreAtMost(InWindow *w, int64_t most);
 
 // For a parser that has taken every byte read (pos == end): the next read
 // fills the window from the front of buf, with all of cap to fill.

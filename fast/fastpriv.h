@@ -18,8 +18,12 @@ int readInChunks(InFile *f, char *block, int64_t length);
 // feeds dropped, up to a line that begins with "+" or ">" or the end of the
 // text.  *r must be at the start of a line.  The bytes may end before the
 // text does (final unset): false then, with *r at the start of a line not
-// yet seen and the lines before it packed.
-inline bool packSequenceLines(char *text, int64_t avail, bool final, int64_t *r, int64_t *o)
+// yet seen and the lines before it packed.  *scanned (when given): the line
+// at *r holds no line feed before it, and on a false return it is set to
+// avail, so a line that arrives in many pieces is searched once, not again
+// from its start on every piece.
+inline bool packSequenceLines(char *text, int64_t avail, bool final, int64_t *r, int64_t *o,
+                              int64_t *scanned = nullptr)
 {
     int64_t rd = *r, out = *o;
     bool ended = true;
@@ -30,8 +34,11 @@ inline bool packSequenceLines(char *text, int64_t avail, bool final, int64_t *r,
         }
         if (text[rd] == '+' || text[rd] == '>')
             break;
-        const char *nl = (const char *)memchr(text + rd, '\n', (size_t)(avail - rd));
+        const int64_t from = scanned != nullptr && *scanned > rd ? *scanned : rd;
+        const char *nl = (const char *)memchr(text + from, '\n', (size_t)(avail - from));
         if (nl == nullptr && !final) {
+            if (scanned != nullptr)
+                *scanned = avail;
             ended = false;
             break;
         }

@@ -10,6 +10,10 @@ enum { STREAM_RUNNING, STREAM_ENDED, STREAM_FAILED };
 
 static int fail(FastStream *s, int failure);
 
+// Bytes read at a time: each piece is checked, counted and walked while it is
+// still in the processor's cache, however large the window has grown.
+constexpr int64_t READ_STEP = 1 << 20;
+
 // Reads on behind the window, keeping buf[keep_from, end): what the walk still
 // needs, or nothing when draining.  Every new byte goes through the count
 // before the walk can pack over it.  1 after a read or at the end of the
@@ -22,14 +26,14 @@ static int readMore(FastStream *s, int64_t keep_from)
     w->pos = keep_from;
     const int64_t base0 = w->base;
     const int64_t seen = w->base + w->end;
-    if (w->pos == 0 && w->end == w->cap && winGrow(w, w->cap * 2) != 0)
+    if (w->pos == 0 && w->end == w->cap && winGrowMapped(w, w->cap * 2) != 0)
         return fail(s, STREAM_NO_MEMORY);
-    int64_t got = winMore(w);
+    int64_t got = winMoreAtMost(w, READ_STEP);
     if (got == 0 && !w->eof && !w->failed) {
         // a record fills the window: it grows to hold the record
-        if (winGrow(w, w->cap * 2) != 0)
+        if (winGrowMapped(w, w->cap * 2) != 0)
             return fail(s, STREAM_NO_MEMORY);
-        got = winMore(w);
+        got = winMoreAtMost(w, READ_STEP);
     }
     if (got < 0)
         return fail(s, STREAM_READ_ERROR);
@@ -294,10 +298,9 @@ const char *fastStreamWhy(const FastStream *s, char *buf, int cap)
 
 void fastStreamClose(FastStream *s)
 {
-    free(s->w.buf);
+    winRelease(&s->w);
     free(s->pad);
     free(s->failed_name);
-    s->w.buf = nullptr;
     s->pad = nullptr;
     s->failed_name = nullptr;
 }

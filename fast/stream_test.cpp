@@ -145,6 +145,11 @@ TEST(Stream, EdgeInputsMatchTheBlockLoad)
         {"quality line at the very end without a line feed", "@a\nACGT\n+\nIIII"},
         {"crlf file", "@a x\r\nACGT\r\n+\r\nIIII\r\n@b\r\nAC\r\n+\r\nII\r\n"},
         {"no header, many lines", repeatTo("xyz\n", 3000)},
+        // lines longer than the stream's read step, each searched in pieces
+        {"header, sequence and quality lines of megabytes",
+         "@" + repeatTo("n", 1500000) + " " + repeatTo("c", 1200000) + "\n" + repeatTo("ACGTN", 3000000) + "\n+" +
+             repeatTo("p", 1100000) + "\n" + repeatTo("I", 3000000) + "\n@b\nA\n+\nI\n"},
+        {"fasta line of megabytes", ">a\n" + repeatTo("ACGT", 2500000) + "\n>b\nCC\n"},
     };
     for (const auto &[what, text] : inputs) {
         std::string path;

@@ -230,13 +230,26 @@ void walkShift(RecordWalk *w, int64_t shift)
     w->bases_off -= shift;
     w->quals_off -= shift;
     w->line_begin -= shift;
+    w->scanned = w->scanned > shift ? w->scanned - shift : 0;
+}
+
+// The first line feed of text[from, avail), searched from where the last
+// search of the same line stopped; on none, that search stops at avail.
+static const char *lineFeedFrom(RecordWalk *w, char *text, int64_t from, int64_t avail)
+{
+    if (w->scanned > from)
+        from = w->scanned < avail ? w->scanned : avail;
+    const char *nl = (const char *)memchr(text + from, '\n', (size_t)(avail - from));
+    if (nl == nullptr)
+        w->scanned = avail;
+    return nl;
 }
 
 // Whether the bytes in view decide the quality line that begins at r: its
 // form (20 bytes), where reading stops and the two bytes there.
 // *chars: for a line in character form, the number of its bytes that are
 // read as values (-1 otherwise).
-static bool qualityLineInView(const char *text, int64_t avail, int64_t r, int64_t len, int64_t *chars)
+static bool qualityLineInView(RecordWalk *w, char *text, int64_t avail, int64_t r, int64_t len, int64_t *chars)
 {
     *chars = -1;
     int64_t stop = r;
@@ -249,7 +262,7 @@ static bool qualityLineInView(const char *text, int64_t avail, int64_t r, int64_
         int64_t scan = avail - r;
         if (!numeric && scan > len)
             scan = len;
-        const char *nl = (const char *)memchr(text + r, '\n', (size_t)scan);
+        const char *nl = lineFeedFrom(w, text, r, r + scan);
         if (nl != nullptr)
             stop = nl - text;
         else if (!numeric && scan == len)
@@ -312,7 +325,7 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
         [[fallthrough]];
     case PHASE_HEADER: {
         // the header is packed in one go: its bytes move by one
-        const char *nl = (const char *)memchr(text + w->read_pos, '\n', (size_t)(avail - w->read_pos));
+        const char *nl = lineFeedFrom(w, text, w->read_pos, avail);
         if (!final && nl == nullptr)
             return WALK_MORE;
         w->comment_off = packHeaderLine(text, avail, nl ? nl - text : avail, &w->read_pos, &w->out_pos, true);
@@ -321,7 +334,7 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
     }
         [[fallthrough]];
     case PHASE_SEQUENCE: {
-        const bool ended = packSequenceLines(text, avail, final, &w->read_pos, &w->out_pos);
+        const bool ended = packSequenceLines(text, avail, final, &w->read_pos, &w->out_pos, &w->scanned);
         w->len = w->out_pos - w->bases_off;
         if (w->len > INT32_MAX)
             return WALK_TOO_LONG;
@@ -340,7 +353,7 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
     }
         [[fallthrough]];
     case PHASE_PLUS: {
-        const char *nl = (const char *)memchr(text + w->read_pos, '\n', (size_t)(avail - w->read_pos));
+        const char *nl = lineFeedFrom(w, text, w->read_pos, avail);
         if (nl == nullptr && !final)
             return WALK_MORE;
         w->read_pos = nl ? nl - text + 1 : avail;
@@ -353,7 +366,7 @@ WalkResult walkRecord(RecordWalk *w, char *text, int64_t avail, bool final, bool
         [[fallthrough]];
     case PHASE_QUALITY: {
         int64_t chars = -1;
-        if (!final && !qualityLineInView(text, avail, w->read_pos, w->len, &chars))
+        if (!final && !qualityLineInView(w, text, avail, w->read_pos, w->len, &chars))
             return WALK_MORE;
         int64_t r = w->read_pos;
         const int64_t len = w->len;

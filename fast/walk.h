@@ -58,6 +58,9 @@ struct RecordWalk {
     int64_t len, nquals;
     int has_quals;           // a "+" line came, so quals_off holds a zero byte
     int at_lf_before_record; // quality reading stopped at a line feed with "@" after it
+    // the line being read holds no line feed before this offset: a line that
+    // comes in many pieces is searched once (0 when nothing was searched)
+    int64_t scanned;
 };
 
 enum WalkResult { WALK_RECORD, WALK_END, WALK_MORE, WALK_TOO_LONG };

@@ -56,15 +56,30 @@ constexpr Drand48Jump WIDE_JUMP = drand48JumpOf(WIDE_LANES);
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+// The first draws after x, one per lane of regs registers: draw i in
+// register i / 8 (or, interleaved, i % 8), and the state after the last draw
+// in the last register's last lane either way.
+__attribute__((target("avx512f"))) static inline void startLanes(__m512i *v, int regs, bool interleaved, uint64_t x)
+{
+    alignas(64) uint64_t lane[64];
+    for (int i = 0; i < 8 * regs; i++)
+        lane[interleaved ? (i % 8) * 8 + i / 8 : i] = x = drand48Step(x);
+    for (int j = 0; j < regs; j++)
+        v[j] = _mm512_load_si512(lane + 8 * j);
+}
+
+__attribute__((target("avx512f"))) static inline uint64_t lastLane(__m512i v)
+{
+    alignas(64) uint64_t lane[8];
+    _mm512_store_si512(lane, v);
+    return lane[7] & STATE_MASK;
+}
+
 __attribute__((target("avx512f,avx512dq"))) static uint64_t drawBlocks512(char *dst, const char *bases,
                                                                            int64_t blocks, uint64_t x)
 {
-    alignas(64) uint64_t lane[WIDE_LANES];
-    for (int l = 0; l < WIDE_LANES; l++)
-        lane[l] = x = drand48Step(x);
     __m512i v[4];
-    for (int k = 0; k < 4; k++)
-        v[k] = _mm512_load_si512(lane + 8 * k);
+    startLanes(v, 4, false, x);
     const __m512i a = _mm512_set1_epi64((long long)WIDE_JUMP.a);
     const __m512i c = _mm512_set1_epi64((long long)WIDE_JUMP.c);
     const __m512i mask = _mm512_set1_epi64((long long)STATE_MASK);
@@ -88,8 +103,7 @@ __attribute__((target("avx512f,avx512dq"))) static uint64_t drawBlocks512(char *
         for (int k = 0; k < 4; k++)
             v[k] = _mm512_and_si512(_mm512_add_epi64(_mm512_mullo_epi64(v[k], a), c), mask);
     }
-    _mm512_store_si512(lane + 24, v[3]);
-    return lane[WIDE_LANES - 1];
+    return lastLane(v[3]);
 }
 
 // Sixty-four runs at once with the 52-bit multiply-add of AVX512-IFMA: one
@@ -105,12 +119,8 @@ constexpr Drand48Jump IFMA_JUMP = drand48JumpOf(IFMA_LANES);
 __attribute__((target("avx512f,avx512bw,avx512ifma"))) static uint64_t drawBlocksIfma(char *dst, const char *bases,
                                                                                      int64_t blocks, uint64_t x)
 {
-    alignas(64) uint64_t lane[IFMA_LANES];
-    for (int i = 0; i < IFMA_LANES; i++)
-        lane[(i % 8) * 8 + i / 8] = x = drand48Step(x);
     __m512i v[8];
-    for (int j = 0; j < 8; j++)
-        v[j] = _mm512_load_si512(lane + 8 * j);
+    startLanes(v, 8, true, x);
     const __m512i a = _mm512_set1_epi64((long long)IFMA_JUMP.a);
     const __m512i c = _mm512_set1_epi64((long long)IFMA_JUMP.c);
     const __m512i mask = _mm512_set1_epi64((long long)STATE_MASK);
@@ -134,8 +144,7 @@ __attribute__((target("avx512f,avx512bw,avx512ifma"))) static uint64_t drawBlock
         for (int j = 0; j < 8; j++)
             v[j] = _mm512_madd52lo_epu64(c, v[j], a);
     }
-    _mm512_store_si512(lane + 56, v[7]);
-    return lane[IFMA_LANES - 1] & STATE_MASK;
+    return lastLane(v[7]);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
