@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+struct OutBuf;
+
 struct SeqRecord {
     char *name;       // first word of the header
     char *comment;    // rest of the header after the first space (or tab), or null
@@ -21,10 +23,12 @@ struct SeqRecord {
 // Two-pass loader.  The caller measures the file, allocates a zero-filled block
 // of length + 1 bytes, calls extractFastq for the record count, allocates a
 // zero-filled array of count + 1 records and calls decodeFastq with the same
-// path and block; afterwards it uses the count decodeFastq reports.
-int extractFastq(const char *path, char *block, int64_t size);
+// path and block; afterwards it uses the count decodeFastq reports.  Their
+// messages go to out, the run's standard output (standard output at once
+// when null).
+int extractFastq(const char *path, char *block, int64_t size, OutBuf *out = nullptr);
 SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block, int64_t size,
-                       SeqRecord *records);
+                       SeqRecord *records, OutBuf *out = nullptr);
 
 // One-call loader that also counts the bases whose quality reaches qthresh.
 // The caller frees records[0].name (the block), then the array.
@@ -81,7 +85,7 @@ int countQthresh(const SeqRecord *rec, int threshold);
 // are written.
 int extractFastqText(const char *path, char *text, int64_t length);
 SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *text, int64_t length,
-                           SeqRecord *records);
+                           SeqRecord *records, OutBuf *out = nullptr);
 
 // Takes over `block`, a malloc'd buffer whose first `length` bytes are the
 // text.  On success with at least one record kept the block belongs to the

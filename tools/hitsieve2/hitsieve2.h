@@ -55,8 +55,8 @@ struct HitRows {
 };
 
 // The 20 arrays ("fmate: calloc - <name>" to out at the first failure) and
-// then the five matrices (cmatrix's own message on standard output, after
-// what out holds); -1 on the first failure, t then empty.
+// then the five matrices (cmatrix's own message, also to out); -1 on the
+// first failure, t then empty.
 int allocateRows(HitRows *t, int64_t rows, OutBuf *out);
 void releaseRows(HitRows *t);
 

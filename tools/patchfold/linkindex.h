@@ -18,4 +18,4 @@ struct LinkIndex {
 // Counts the links of every merged record 0..n.  A link whose merge_index is
 // outside 0..n is not counted (checkLinks refuses it).  Returns -1 after the
 // array's message when memory runs out.
-int buildLinkIndex(const LinkTable *t, int64_t n, LinkIndex *idx);
+int buildLinkIndex(const LinkTable *t, int64_t n, LinkIndex *idx, OutBuf *out = nullptr);

@@ -150,14 +150,14 @@ static int reportAndSplice(OutBuf *diag, const Inputs *in, Output *out, const Li
 static int run(OutBuf *diag, const Inputs *in, Output *out)
 {
     SeqSet refs, merged;
-    if (loadSequenceSet(PROGRAM, in->ref, 1, &refs) != 0 ||
-        loadSequenceSet(PROGRAM, in->merged, 2, &merged) != 0)
+    if (loadSequenceSet(PROGRAM, in->ref, 1, &refs, diag) != 0 ||
+        loadSequenceSet(PROGRAM, in->merged, 2, &merged, diag) != 0)
         return 1;
     LinkTable t;
-    if (loadLinkTable(PROGRAM, in->table, &t, MERGE_INDEX_64) != 0)
+    if (loadLinkTable(PROGRAM, in->table, &t, MERGE_INDEX_64, diag) != 0)
         return 1;
     LinkIndex idx;
-    if (buildLinkIndex(&t, merged.count, &idx) != 0) {
+    if (buildLinkIndex(&t, merged.count, &idx, diag) != 0) {
         refusal(PROGRAM, in->merged, "no memory to index the links of its %d records", merged.count);
         return 1;
     }
@@ -176,41 +176,43 @@ static void dropOutputs(Output *out)
 
 int patchfoldRun(int argc, char **argv)
 {
+    OutBuf diag;
+    outAttach(&diag, stdout);
     const char *agp = nullptr;
-    int p = startLinkTool(PROGRAM, argc, argv, 4, &agp);
-    if (p < 0)
+    int p = startLinkTool(PROGRAM, argc, argv, 4, &diag, &agp);
+    if (p < 0) {
+        // the status is 1 already; a usage that could not be written adds no line
+        outClose(&diag);
         return 1;
+    }
     Inputs in = {argv[p], argv[p + 1], argv[p + 2], argv[p + 3], agp};
     // "-": the sequences go to standard output, the report lines to standard error
     if (strcmp(in.output, "-") == 0 && outStdoutForData() != 0) {
         refusal(PROGRAM, "-", "%s", strerror(errno));
+        outClose(&diag);
         return 1;
     }
-    OutBuf diag;
-    outAttach(&diag, stdout);
     Output out = {};
     if (openOutput(&diag, &in, &out) != 0)
         return outFinishStdout(&diag, 1);
-    // the loaders print through stdio: what diag holds goes first
-    outFlush(&diag);
     int status = run(&diag, &in, &out);
     // the files wait, written and closed, until standard output is
-    status = outFinishStdout(&diag, status);
-    if (status != 0) {
+    if (outFlush(&diag) != 0 || status != 0) {
+        status = outFinishStdout(&diag, status);
         dropOutputs(&out);
         return status;
     }
     if (outPublish(&out.buf) != 0) {
         out.opened = 0;
         dropOutputs(&out);
-        fprintf(stdout, "ERROR main:: cannot write output file %s\n", in.output);
+        outPrintf(&diag, "ERROR main:: cannot write output file %s\n", in.output);
         refusal(PROGRAM, in.output, "%s", strerror(out.buf.err));
-        return finishStdout(1);
+        return outFinishStdout(&diag, 1);
     }
     if (in.agp != nullptr && outPublish(&out.agp) != 0) {
-        fprintf(stdout, "ERROR main:: cannot write output file %s\n", in.agp);
+        outPrintf(&diag, "ERROR main:: cannot write output file %s\n", in.agp);
         refusal(PROGRAM, in.agp, "%s", strerror(out.agp.err));
-        return finishStdout(1);
+        return outFinishStdout(&diag, 1);
     }
-    return 0;
+    return outFinishStdout(&diag, 0);
 }
