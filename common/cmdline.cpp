@@ -128,6 +128,19 @@ int toolStart()
     return 0;
 }
 
+int runOnStdout(int argc, char **argv, int (*run)(int, char **, OutBuf *), const char *lead)
+{
+    if (toolStart() != 0)
+        return 1;
+    OutBuf out;
+    outAttach(&out, stdout);
+    const int status = run(argc, argv, &out);
+    if (lead != nullptr)
+        return outFinishStdoutAs(&out, status, lead);
+    outClose(&out);
+    return status;
+}
+
 void runDiagnostic(OutBuf *out, const char *command)
 {
     outBeforeChild(out);

@@ -56,6 +56,14 @@ const char *argumentAt(int argc, char **argv, int pos);
 // pointed at /dev/null for the same reason.  0 otherwise.
 int toolStart();
 
+// A program's whole run: toolStart, then run(argc, argv, out) with out, the
+// run's one standard output, attached from the start, then out written out.
+// A failed write makes the status 1 with "LEAD cannot write standard output"
+// on standard error (outFinishStdoutAs).  With lead null the status stays as
+// run gave it: for a program whose standard output carries only the lines
+// of a run that fails with status 1 anyway.
+int runOnStdout(int argc, char **argv, int (*run)(int, char **, OutBuf *), const char *lead);
+
 // Runs a fixed diagnostic shell command, ignoring its result.  The child
 // writes to standard output itself, so out (the run's standard output) is
 // written out first and its listing lands after what was printed so far.

@@ -127,41 +127,34 @@ TEST(StdoutOrder, Linkprune)
 }
 
 // The listing, the report lines, the table written back (handed to the
-// descriptor by the kernel when it can be), and the closing line.
+// descriptor by the kernel when it can be), and the closing line; or the
+// listing and an option's refusal.
 TEST(StdoutOrder, Hitsieve)
 {
     const std::string dir = tempDir();
     writeFile(dir + "/hits.txt", HITS14);
+    const std::string report = std::string("LISTING\nname: 2 hits.txt\nreads: 2 hits.txt\n"
+                                           "hit:-2 0 0 1 72 -1 7868 7940 2000 10140\n") +
+                               HITS14 + "Job finished for 2 reads!\n";
     expectCases(dir, HITSIEVE_BIN,
-                {{"report, table, closing line",
-                  {"hits.txt"},
-                  0,
-                  std::string("LISTING\nname: 2 hits.txt\nreads: 2 hits.txt\n"
-                              "hit:-2 0 0 1 72 -1 7868 7940 2000 10140\n") +
-                      HITS14 + "Job finished for 2 reads!\n",
-                  ""},
-                 {"option without a value after the listing",
-                  {"hits.txt", "-edge"},
-                  1,
-                  "LISTING\nERROR main:: option -edge has no value\n",
+                {{"report, table, closing line", {"hits.txt"}, 0, report, ""},
+                 {"option without a value", {"hits.txt", "-edge"}, 1, "LISTING\nERROR main:: option -edge has no value\n",
                   ""}});
 }
 
-// The listing, then the relabelled rows, or the message of a table that
-// cannot be opened.
+// The listing, then the relabelled rows, the usage, or the message of a
+// table that cannot be opened.
 TEST(StdoutOrder, Hitsieve2)
 {
     const std::string dir = tempDir();
     writeFile(dir + "/hits.txt", HITS13);
-    expectCases(dir, HITSIEVE2_BIN,
-                {{"rows after the listing",
-                  {"hits.txt"},
-                  0,
-                  "LISTING\nhit 37 SRR1.2 7868 0 0 72 7868 7940 R 72 98.61 72 10140\n"
-                  "hit 37 SRR1.3 7868 0 0 72 7868 7940 R 72 98.61 72 10140\n",
-                  ""},
-                 {"usage after the listing", {}, 1, "LISTING\nUsage: " + std::string(HITSIEVE2_BIN) +
-                                                         " [-edge 2000] <duomap_ouput file>\n", ""}});
+    const std::string rows = "LISTING\nhit 37 SRR1.2 7868 0 0 72 7868 7940 R 72 98.61 72 10140\n"
+                             "hit 37 SRR1.3 7868 0 0 72 7868 7940 R 72 98.61 72 10140\n";
+    const std::string usage = "LISTING\nUsage: " + std::string(HITSIEVE2_BIN) + " [-edge 2000] <duomap_ouput file>\n";
+    expectCases(dir, HITSIEVE2_BIN, {{"rows", {"hits.txt"}, 0, rows, ""}, {"usage", {}, 1, usage, ""}});
+    RunResult r = runWithListing(dir, HITSIEVE2_BIN, {"missing.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "LISTING\nERROR main:: args \n");
 }
 
 // The table rows in the order of the alignments; a refusal leaves standard

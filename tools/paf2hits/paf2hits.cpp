@@ -158,10 +158,5 @@ static int run(int argc, char **argv, OutBuf *out)
 
 int paf2hitsRun(int argc, char **argv)
 {
-    if (toolStart() != 0)
-        return 1;
-    OutBuf out;
-    outAttach(&out, stdout);
-    const int status = run(argc, argv, &out);
-    return outFinishStdoutAs(&out, status, "paf2hits:");
+    return runOnStdout(argc, argv, run, "paf2hits:");
 }

@@ -120,13 +120,6 @@ static int run(int argc, char **argv, OutBuf *report)
 
 int plotwrightRun(int argc, char **argv)
 {
-    if (toolStart() != 0)
-        return 1;
-    OutBuf report;
-    outAttach(&report, stdout);
-    const int status = run(argc, argv, &report);
-    // only a run that failed (status 1) prints on standard output, so a line
-    // that could not be written changes nothing
-    outClose(&report);
-    return status;
+    // only a run that fails prints on standard output
+    return runOnStdout(argc, argv, run, nullptr);
 }

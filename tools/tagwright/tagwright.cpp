@@ -283,8 +283,6 @@ constexpr int64_t INPUT_WINDOW = 1 << 20;
 
 static int run(int argc, char **argv, OutBuf *report)
 {
-    if (toolStart() != 0)
-        return 1;
     const bool listing = !takeNoListing(&argc, argv);
     if (readsOnStdout(argc, argv) && outStdoutForData() != 0) {
         fprintf(stderr, "tagwright: -: %s\n", strerror(errno));
@@ -384,8 +382,5 @@ static int run(int argc, char **argv, OutBuf *report)
 
 int tagwrightRun(int argc, char **argv)
 {
-    OutBuf report;
-    outAttach(&report, stdout);
-    const int status = run(argc, argv, &report);
-    return outFinishStdout(&report, status);
+    return runOnStdout(argc, argv, run, "ERROR main::");
 }
