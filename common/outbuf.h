@@ -84,8 +84,10 @@ int outFinishStdout(OutBuf *o, int status);
 int outFinishStdoutAs(OutBuf *o, int status, const char *lead);
 
 // Flushes o before a child process writes to the same descriptor (the
-// diagnostic listing), so that what o holds comes out first; the one flush
-// a run needs for the order of its standard output.
+// diagnostic listing, runDiagnostic), so that what o holds comes out first.
+// A run's lines need no other flush for their order; only another writer on
+// the same descriptor does (this child, a file that is standard output
+// itself: outOpenFile's printed, the kernel's copy of a table: hittable.cpp).
 void outBeforeChild(OutBuf *o);
 
 // Where a library operation that may be called without an OutBuf prints its
