@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/fdwrite.h"
+
 // WORKERS threads compress buffers in turn; SLOTS buffers let the caller fill
 // one while every worker holds one.  Compressing costs about five times what
 // producing the text does, so even on two cores a second worker cuts the
@@ -91,21 +93,6 @@ static int64_t compressSlot(libdeflate_compressor *c, const Slot *s)
     return (int64_t)out;
 }
 
-// 0, or the errno of the failed write.
-static int writeAll(int fd, const unsigned char *p, size_t n)
-{
-    while (n > 0) {
-        ssize_t k = write(fd, p, n);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return k < 0 ? errno : EIO;
-        p += k;
-        n -= (size_t)k;
-    }
-    return 0;
-}
-
 // Compresses and writes buffer k, then marks it written.  Called with the
 // lock held by a worker or, without workers, by the caller.
 static void processBuffer(BgzfWriter *w, int64_t k, libdeflate_compressor *c, std::unique_lock<std::mutex> &held)
@@ -123,7 +110,7 @@ static void processBuffer(BgzfWriter *w, int64_t k, libdeflate_compressor *c, st
     }
     if (!w->failed && n > 0) {
         held.unlock();
-        int err = writeAll(w->fd, s->out, (size_t)n);
+        int err = writeFully(w->fd, s->out, (size_t)n);
         held.lock();
         if (err != 0) {
             w->failed = 1;
@@ -158,12 +145,9 @@ static void freeWriter(BgzfWriter *w)
 
 BgzfWriter *bgzfOpen(int fd)
 {
-    BgzfWriter *w = new (std::nothrow) BgzfWriter();
-    if (w == nullptr) {
-        close(fd);
+    BgzfWriter *w = newFdWriter<BgzfWriter>(fd);
+    if (w == nullptr)
         return nullptr;
-    }
-    w->fd = fd;
     int ok = 1;
     for (int i = 0; i < SLOTS; i++) {
         w->slot[i].in = (char *)malloc(BGZF_BUFFER);
@@ -239,7 +223,7 @@ int bgzfClose(BgzfWriter *w)
     }
     for (int i = 0; i < w->threads; i++)
         w->worker[i].join();
-    int err = w->failed ? w->err : writeAll(w->fd, BGZF_EOF, sizeof BGZF_EOF);
+    int err = w->failed ? w->err : writeFully(w->fd, BGZF_EOF, sizeof BGZF_EOF);
     if (close(w->fd) != 0 && err == 0)
         err = errno;
     freeWriter(w);

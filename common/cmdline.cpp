@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/fields.h"
+#include "common/outbuf.h"
 #include "suite_version.h"
 
 static void setWord(char *text, int cap, const char *value)
@@ -32,15 +33,14 @@ static const OptionDef *optionAt(char **argv, int i, const OptionDef *defs, int 
 }
 
 // Refuses the value of option d, a number too large for an int.
-static int refuseOutOfRange(const OptionDef *d, const char *value, const char *program)
+static int refuseOutOfRange(const OptionDef *d, const char *value, const char *program, OutBuf *out)
 {
     const char *start = value;
     char shown[FIELD_SHOWN + 4];
     shownNumber(start, numberSpan(value, &start), shown);
     char reason[128];
     rangeReason(reason, sizeof reason, 0, 0, shown, 32);
-    printf("ERROR main:: option %s value %s\n", d->word, reason);
-    fflush(stdout);
+    outPrintf(out, "ERROR main:: option %s value %s\n", d->word, reason);
     fprintf(stderr, "%s: option %s: %s\n", program, d->word, reason);
     return OPTION_OUT_OF_RANGE;
 }
@@ -69,18 +69,19 @@ int optionPosition(int argc, char **argv, const OptionDef *defs, int ndefs)
     return 1 + 2 * k;
 }
 
-int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const char *program)
+int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const char *program, OutBuf *out)
 {
+    MessageOut msg(out);
     int k = 0;
     const OptionDef *d;
     for (int i = 1; (d = nextOption(argc, argv, defs, ndefs, &i)) != nullptr; i += 2) {
         if (i + 1 >= argc) {
-            printf("ERROR main:: option %s has no value\n", argv[i]);
+            outPrintf(msg.o, "ERROR main:: option %s has no value\n", argv[i]);
             return OPTION_NO_VALUE;
         }
         const char *value = argv[i + 1];
         if (d->value != nullptr && parseInt32(value, d->value) == FIELD_RANGE)
-            return refuseOutOfRange(d, value, program);
+            return refuseOutOfRange(d, value, program, msg.o);
         if (d->seen != nullptr)
             *d->seen = 1;
         if (d->text != nullptr && d->text_cap > 0)
@@ -127,18 +128,22 @@ int toolStart()
     return 0;
 }
 
-int finishStdout(int status)
+int runOnStdout(int argc, char **argv, int (*run)(int, char **, OutBuf *), const char *lead)
 {
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "ERROR main:: cannot write standard output\n");
+    if (toolStart() != 0)
         return 1;
-    }
+    OutBuf out;
+    outAttach(&out, stdout);
+    const int status = run(argc, argv, &out);
+    if (lead != nullptr)
+        return outFinishStdoutAs(&out, status, lead);
+    outClose(&out);
     return status;
 }
 
-void runDiagnostic(const char *command)
+void runDiagnostic(OutBuf *out, const char *command)
 {
-    fflush(stdout);
+    outBeforeChild(out);
     int rc = system(command);
     (void)rc;
 }
@@ -164,11 +169,14 @@ int helpOrVersion(int argc, char **argv, const char *name, const char *help)
     if (argc != 2 || argv[1] == nullptr)
         return -1;
     const char *a = argv[1];
-    if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0)
-        fputs(help, stdout);
-    else if (strcmp(a, "--version") == 0)
-        printf("%s %s\n", name, SUITE_VERSION);
-    else
+    const bool wants_help = strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0;
+    if (!wants_help && strcmp(a, "--version") != 0)
         return -1;
-    return finishStdout(0);
+    OutBuf out;
+    outAttach(&out, stdout);
+    if (wants_help)
+        outStr(&out, help);
+    else
+        outPrintf(&out, "%s %s\n", name, SUITE_VERSION);
+    return outFinishStdout(&out, 0);
 }

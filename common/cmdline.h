@@ -6,6 +6,8 @@
 // recognised anywhere on the line, so options must come first.
 #pragma once
 
+struct OutBuf;
+
 struct OptionDef {
     const char *word;   // e.g. "-len"
     int *value;         // integer option: set when the value converts, else unchanged
@@ -26,7 +28,10 @@ enum { OPTION_NO_VALUE = -1, OPTION_OUT_OF_RANGE = -2 };
 //     digits, cut as fields.h quotes numbers).  A wrapped value would pass
 //     for one the user meant.  program names the
 //     program in that line.
-int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const char *program);
+// The standard output lines go to out, the run's standard output; a caller
+// that gives none has them on standard output at once.
+int scanOptions(int argc, char **argv, const OptionDef *defs, int ndefs, const char *program,
+                OutBuf *out = nullptr);
 
 // The whole value argument of the last `word` the line gives, read by the
 // same rule as scanOptions (a recognised option takes the next argument);
@@ -51,14 +56,18 @@ const char *argumentAt(int argc, char **argv, int pos);
 // pointed at /dev/null for the same reason.  0 otherwise.
 int toolStart();
 
-// End of a program that printed to standard output with stdio: flushes it and
-// turns a failed write into status 1, with the message on standard error
-// since standard output is the stream that failed.  Returns status otherwise.
-int finishStdout(int status);
+// A program's whole run: toolStart, then run(argc, argv, out) with out, the
+// run's one standard output, attached from the start, then out written out.
+// A failed write makes the status 1 with "LEAD cannot write standard output"
+// on standard error (outFinishStdoutAs).  With lead null the status stays as
+// run gave it: for a program whose standard output carries only the lines
+// of a run that fails with status 1 anyway.
+int runOnStdout(int argc, char **argv, int (*run)(int, char **, OutBuf *), const char *lead);
 
-// Flushes standard output and runs a fixed diagnostic shell command, ignoring
-// its result, so that its listing lands after what was printed so far.
-void runDiagnostic(const char *command);
+// Runs a fixed diagnostic shell command, ignoring its result.  The child
+// writes to standard output itself, so out (the run's standard output) is
+// written out first and its listing lands after what was printed so far.
+void runDiagnostic(OutBuf *out, const char *command);
 
 // The long option that leaves the diagnostic listing out, so that a run's
 // output is the same every time.  It may stand anywhere on the line and

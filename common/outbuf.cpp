@@ -10,22 +10,28 @@
 
 enum { OUT_BUFFER = 1 << 20 };
 
-static void init(OutBuf *o, FILE *fp, int owns)
+// An OutBuf over the spare buffer: small blocks are slower but still correct.
+static void initSmall(OutBuf *o, FILE *fp, int owns)
 {
     o->fp = fp;
     o->gz = nullptr;
     o->zst = nullptr;
-    o->buf = (char *)malloc(OUT_BUFFER);
+    o->buf = o->spare;
     o->len = 0;
-    o->cap = OUT_BUFFER;
+    o->cap = sizeof o->spare;
     o->failed = 0;
     o->err = 0;
     o->owns_fp = owns;
     o->file = OutFile{};
-    if (o->buf == nullptr) {
-        // small blocks are slower but still correct
-        o->buf = o->spare;
-        o->cap = sizeof o->spare;
+}
+
+static void init(OutBuf *o, FILE *fp, int owns)
+{
+    initSmall(o, fp, owns);
+    char *big = (char *)malloc(OUT_BUFFER);
+    if (big != nullptr) {
+        o->buf = big;
+        o->cap = OUT_BUFFER;
     }
 }
 
@@ -105,8 +111,10 @@ const char *outOpenError()
     return outFileOpenError();
 }
 
-int outOpenFile(OutBuf *o, const char *path)
+int outOpenFile(OutBuf *o, const char *path, OutBuf *printed)
 {
+    if (printed != nullptr)
+        outFlush(printed);
     OutFile file;
     file.no_temp = 0;
     int fd = path != nullptr ? outFileOpen(&file, path) : -1;
@@ -341,11 +349,37 @@ int formatInt(char *dst, int64_t v)
     return k + n;
 }
 
-int outFinishStdout(OutBuf *o, int status)
+int outFinishStdoutAs(OutBuf *o, int status, const char *lead)
 {
     if (outClose(o) != 0) {
-        fprintf(stderr, "ERROR main:: cannot write standard output\n");
+        fprintf(stderr, "%s cannot write standard output\n", lead);
         return 1;
     }
     return status;
+}
+
+int outFinishStdout(OutBuf *o, int status)
+{
+    return outFinishStdoutAs(o, status, "ERROR main::");
+}
+
+void outBeforeChild(OutBuf *o)
+{
+    outFlush(o);
+}
+
+MessageOut::MessageOut(OutBuf *given)
+{
+    o = given;
+    if (o != nullptr)
+        return;
+    // a few lines at most: the spare buffer, nothing allocated
+    initSmall(&own, stdout, 0);
+    o = &own;
+}
+
+MessageOut::~MessageOut()
+{
+    if (o == &own)
+        outClose(&own);
 }

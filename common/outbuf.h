@@ -41,8 +41,11 @@ struct OutBuf {
 // Opens path for writing, refusing what opening it (created or truncated)
 // would refuse; -1 with errno then, and outOpenError says why in words.  A
 // name ending in ".gz", ".bgz" or ".zst" gets compressed output; "-" is
-// standard output.  Nothing shows under path until outClose.
-int outOpenFile(OutBuf *o, const char *path);
+// standard output.  Nothing shows under path until outClose.  printed, when
+// given, is the run's standard output: what it holds is written out first,
+// since path may lead to standard output itself (/dev/stdout) and the lines
+// printed before the file was opened stay before its bytes.
+int outOpenFile(OutBuf *o, const char *path, OutBuf *printed = nullptr);
 const char *outOpenError();
 // Compressed output to a descriptor opened for writing, which the OutBuf
 // owns from now on; -1 when out of memory (fd is then closed).
@@ -72,8 +75,33 @@ int outPublish(OutBuf *o);
 void outAbandon(OutBuf *o);
 
 // Closes an OutBuf attached to standard output; a failed write gives status 1
-// and one line on standard error.  Returns status otherwise.
+// and one line on standard error, "ERROR main:: cannot write standard
+// output".  Returns status otherwise.
 int outFinishStdout(OutBuf *o, int status);
+// The same with another lead before "cannot write standard output" (a
+// program whose lines name it: "paf2hits:").  The one place that line is
+// written.
+int outFinishStdoutAs(OutBuf *o, int status, const char *lead);
+
+// Flushes o before a child process writes to the same descriptor (the
+// diagnostic listing, runDiagnostic), so that what o holds comes out first.
+// A run's lines need no other flush for their order; only another writer on
+// the same descriptor does (this child, a file that is standard output
+// itself: outOpenFile's printed, the kernel's copy of a table: hittable.cpp).
+void outBeforeChild(OutBuf *o);
+
+// Where a library operation that may be called without an OutBuf prints its
+// messages: the caller's OutBuf when it gives one (the program's run, so
+// that they keep their place among its lines), else standard output through
+// a small OutBuf of its own, written out when the operation is done.
+struct MessageOut {
+    OutBuf own;
+    OutBuf *o;
+    explicit MessageOut(OutBuf *given);
+    ~MessageOut();
+    MessageOut(const MessageOut &) = delete;
+    MessageOut &operator=(const MessageOut &) = delete;
+};
 
 void outPrintf(OutBuf *o, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 

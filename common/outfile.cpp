@@ -298,7 +298,8 @@ static int namedDescriptor(const char *name)
 // Writes go through a copy of the open descriptor, at its offset and with
 // its flags (appending, say), never through a new open that would truncate a
 // regular file at offset 0.  What standard output's stdio buffer holds goes
-// out first, so that lines printed before stay before.
+// out first; the lines a run printed before wait in its OutBuf, which
+// outOpenFile writes out first when given it (common/outbuf.h).
 static int writeThrough(int fd)
 {
     fflush(stdout);
@@ -322,6 +323,21 @@ int outStdoutForData()
     }
     data_stdout = fd;
     return 0;
+}
+
+bool outFileWritesThrough(const char *path)
+{
+    if (strcmp(path, "-") == 0)
+        return true;
+    if (!plainName(path))
+        return false;
+    bool through_proc;
+    char *target = finalName(path, &through_proc);
+    if (target == nullptr)
+        return false;
+    const bool through = through_proc && namedDescriptor(target) >= 0;
+    free(target);
+    return through;
 }
 
 int outFileOpen(OutFile *f, const char *path)

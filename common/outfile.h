@@ -39,6 +39,10 @@ struct OutFile {
 // that open would set it (ENOMEM when memory ran out); outFileOpenError then
 // says why in words.
 int outFileOpen(OutFile *f, const char *path);
+// Whether outFileOpen(path) writes through a descriptor this process has
+// open already ("-", /dev/stdout, /dev/fd/N), which may be standard output
+// itself.
+bool outFileWritesThrough(const char *path);
 
 // Why the last outFileOpen failed: the system's error text, or "cannot make a
 // temporary file in FOLDER: REASON" for an existing file that could only

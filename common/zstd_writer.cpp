@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <new>
 #include <unistd.h>
 #include <zstd.h>
+
+#include "common/fdwrite.h"
 
 constexpr int ZSTD_JOB_SIZE = 1 << 20;
 
@@ -25,16 +26,8 @@ static int fail(ZstdWriter *w, int err)
 
 static int writeAll(ZstdWriter *w, const unsigned char *p, size_t n)
 {
-    while (n > 0) {
-        ssize_t k = write(w->fd, p, n);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return fail(w, k < 0 ? errno : EIO);
-        p += k;
-        n -= (size_t)k;
-    }
-    return 0;
+    const int err = writeFully(w->fd, p, n);
+    return err != 0 ? fail(w, err) : 0;
 }
 
 static void freeWriter(ZstdWriter *w)
@@ -46,12 +39,9 @@ static void freeWriter(ZstdWriter *w)
 
 ZstdWriter *zstdWriterOpen(int fd)
 {
-    ZstdWriter *w = new (std::nothrow) ZstdWriter();
-    if (w == nullptr) {
-        close(fd);
+    ZstdWriter *w = newFdWriter<ZstdWriter>(fd);
+    if (w == nullptr)
         return nullptr;
-    }
-    w->fd = fd;
     w->ctx = ZSTD_createCCtx();
     w->out_cap = ZSTD_CStreamOutSize();
     w->out = (unsigned char *)malloc(w->out_cap);

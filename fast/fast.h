@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/infile.h"
+struct OutBuf;
 
 struct SeqRecord {
     char *name;       // first word of the header
@@ -24,7 +25,9 @@ struct SeqRecord {
 // Two-pass loader.  The caller measures the file, allocates a zero-filled block
 // of length + 1 bytes, calls extractFastq for the record count, allocates a
 // zero-filled array of count + 1 records and calls decodeFastq with the same
-// path and block; afterwards it uses the count decodeFastq reports.
+// path and block; afterwards it uses the count decodeFastq reports.  Their
+// messages go to out, the run's standard output (standard output at once
+// when null).
 //
 // What extractFastq leaves for decodeFastq is kept in a TwoPassLoad the
 // caller holds, one per file loaded at a time (a fresh one to begin with):
@@ -39,15 +42,15 @@ struct TwoPassLoad {
     int read_ending = 0;
     bool read_valid = false;        // the block holds that text, unpacked
 };
-int extractFastq(TwoPassLoad *load, const char *path, char *block, int64_t size);
+int extractFastq(TwoPassLoad *load, const char *path, char *block, int64_t size, OutBuf *out = nullptr);
 SeqRecord *decodeFastq(TwoPassLoad *load, const char *path, int *count, int64_t *total, char *block,
-                       int64_t size, SeqRecord *records);
+                       int64_t size, SeqRecord *records, OutBuf *out = nullptr);
 
 // The same two passes with a TwoPassLoad of the calling thread's own, for
 // callers that load one file at a time.
-int extractFastq(const char *path, char *block, int64_t size);
+int extractFastq(const char *path, char *block, int64_t size, OutBuf *out = nullptr);
 SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block, int64_t size,
-                       SeqRecord *records);
+                       SeqRecord *records, OutBuf *out = nullptr);
 
 // Why the last decodeFastq, decodeFastqText, decodeFastq2 or decodeFastq2Text
 // of this thread refused its
@@ -97,7 +100,7 @@ void fastaUC(SeqRecord *records, int count);
 // are written.
 int extractFastqText(const char *path, char *text, int64_t length);
 SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *text, int64_t length,
-                           SeqRecord *records);
+                           SeqRecord *records, OutBuf *out = nullptr);
 
 // Quality values of a short FASTQ record.
 //

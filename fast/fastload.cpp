@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/outbuf.h"
 #include "fast/fast.h"
 #include "fast/fastpriv.h"
 #include "fast/walk.h"
@@ -19,17 +20,17 @@ static RecordCount readCount(const TwoPassLoad *load)
 }
 
 // rc receives the walk's result, for decodeFastq on the same text.
-static int extractText(const char *path, const char *text, int64_t length, RecordCount *rc)
+static int extractText(const char *path, const char *text, int64_t length, RecordCount *rc, OutBuf *out)
 {
     reportFirstByte(path, length > 0 ? text[0] : '\0');
     *rc = countRecords(text, length);
-    return (int)reportExtractCount(path, rc);
+    return (int)reportExtractCount(path, rc, out);
 }
 
 int extractFastqText(const char *path, char *text, int64_t length)
 {
     RecordCount rc;
-    return extractText(path, text, length, &rc);
+    return extractText(path, text, length, &rc, nullptr);
 }
 
 static int rememberCount(TwoPassLoad *load, const char *block, int64_t size, int count, const RecordCount *rc)
@@ -54,49 +55,50 @@ static int readBlock(InFile *f, char *block, int64_t length, int64_t size)
     return 0;
 }
 
-int extractFastq(TwoPassLoad *load, const char *path, char *block, int64_t size)
+int extractFastq(TwoPassLoad *load, const char *path, char *block, int64_t size, OutBuf *out)
 {
+    MessageOut msg(out);
     load->read_valid = false;
     int64_t length = inMeasure(path);
     InFile f;
     if (length < 0 || inOpen(&f, path) != 0) {
-        printf("error: file not found\n");
+        outStr(msg.o, "error: file not found\n");
         return 0;
     }
     if (length == 0) {
-        printf("error: no data in file\n");
+        outStr(msg.o, "error: no data in file\n");
         inClose(&f);
         if (block != nullptr && size > 0)
             memset(block, 0, (size_t)size);
         RecordCount rc;
-        const int count = extractText(path, block, 0, &rc);
+        const int count = extractText(path, block, 0, &rc, msg.o);
         return rememberCount(load, block, size, count, &rc);
     }
     // the text and its closing zero byte must fit; a file that grew since the
     // caller measured it is refused rather than read past the block
     if (block == nullptr || size < 1 || length > size - 1) {
-        printf("error: %s does not fit its text block\n", path);
+        outPrintf(msg.o, "error: %s does not fit its text block\n", path);
         inClose(&f);
         return 0;
     }
     InFileId id;
     const bool identified = inIdentify(&f, &id) == 0;
     if (readBlock(&f, block, length, size) != 0) {
-        printf("error: file is too small\n");
+        outStr(msg.o, "error: file is too small\n");
         inClose(&f);
         return 0;
     }
     inClose(&f);
     load->read_id = id;
     RecordCount rc;
-    const int count = extractText(path, block, length, &rc);
+    const int count = extractText(path, block, length, &rc, msg.o);
     load->read_valid = identified && id.size == length;
     return rememberCount(load, block, size, count, &rc);
 }
 
-int extractFastq(const char *path, char *block, int64_t size)
+int extractFastq(const char *path, char *block, int64_t size, OutBuf *out)
 {
-    return extractFastq(&own_load, path, block, size);
+    return extractFastq(&own_load, path, block, size, out);
 }
 
 // Gives a kept FASTQ record with fewer values than bases its missing values
@@ -143,21 +145,22 @@ bool acceptSequenceText(char *text, int64_t *length)
 }
 
 static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char *text, int64_t length,
-                             SeqRecord *records, int64_t limit, const RecordCount *known)
+                             SeqRecord *records, int64_t limit, const RecordCount *known, OutBuf *out)
 {
+    MessageOut msg(out);
     load_failure[0] = 0;
     const int64_t raw_length = length;
     const bool first_ok = length > 0 && (text[0] == '@' || text[0] == '>');
     const RecordCount rc = known != nullptr ? *known : countRecords(text, length);
-    if (!reportDecodeCount(path, first_ok, &rc))
+    if (!reportDecodeCount(path, first_ok, &rc, msg.o))
         return nullptr;
     const int64_t counted = rc.count;
     if (limit >= 0 && counted > limit) {
-        printf("error decodeFastq: %s changed since its records were counted\n", path);
+        outPrintf(msg.o, "error decodeFastq: %s changed since its records were counted\n", path);
         return nullptr;
     }
     if (counted == 0)
-        printf("no segments found\n");
+        outStr(msg.o, "no segments found\n");
     if (!acceptSequenceText(text, &length))
         return nullptr;
     // the text was cleared beyond its end; so are the bytes the CRs left
@@ -173,7 +176,7 @@ static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char 
         if (res == WALK_END)
             break;
         if (res == WALK_TOO_LONG) {
-            printf("error decodeFastq: %s has more than %d bases\n", text + w.name_off, INT32_MAX);
+            outPrintf(msg.o, "error decodeFastq: %s has more than %d bases\n", text + w.name_off, INT32_MAX);
             return nullptr;
         }
         SeqRecord *rec = &records[kept];
@@ -193,7 +196,7 @@ static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char 
             if (w.nquals < w.len) {
                 w.out_pos = completeQualities(text, rec, w.quals_off, w.nquals, w.read_pos);
                 if (w.out_pos < 0) {
-                    printf("error decodeFastq: no memory for the qualities of %s\n", rec->name);
+                    outPrintf(msg.o, "error decodeFastq: no memory for the qualities of %s\n", rec->name);
                     return nullptr;
                 }
             }
@@ -209,36 +212,37 @@ static SeqRecord *decodeText(const char *path, int *count, int64_t *total, char 
 }
 
 SeqRecord *decodeFastqText(const char *path, int *count, int64_t *total, char *text, int64_t length,
-                           SeqRecord *records)
+                           SeqRecord *records, OutBuf *out)
 {
     // packing in place ends the read text that decodeFastq could reuse
     TwoPassLoad *load = &own_load;
     if (load->read_valid && (uintptr_t)text < (uintptr_t)load->counted_block + (uintptr_t)load->counted_size &&
         (uintptr_t)load->counted_block < (uintptr_t)text + (uintptr_t)length)
         load->read_valid = false;
-    return decodeText(path, count, total, text, length, records, -1, nullptr);
+    return decodeText(path, count, total, text, length, records, -1, nullptr, out);
 }
 
 SeqRecord *decodeFastq(TwoPassLoad *load, const char *path, int *count, int64_t *total, char *block,
-                       int64_t size, SeqRecord *records)
+                       int64_t size, SeqRecord *records, OutBuf *out)
 {
+    MessageOut msg(out);
     const bool text_kept = load->read_valid;
     load->read_valid = false;
     int64_t length = inMeasure(path);
     InFile f;
     if (length < 0 || inOpen(&f, path) != 0) {
-        printf("error: file not found\n");
+        outStr(msg.o, "error: file not found\n");
         return nullptr;
     }
     if (length == 0) {
-        printf("error decodeFastq: no data in file\n");
+        outStr(msg.o, "error decodeFastq: no data in file\n");
         inClose(&f);
         if (block != nullptr && size > 0)
             memset(block, 0, (size_t)size);
-        return decodeFastqText(path, count, total, block, 0, records);
+        return decodeFastqText(path, count, total, block, 0, records, msg.o);
     }
     if (block == nullptr || size < 1 || length > size - 1) {
-        printf("error decodeFastq: %s does not fit its text block\n", path);
+        outPrintf(msg.o, "error decodeFastq: %s does not fit its text block\n", path);
         inClose(&f);
         return nullptr;
     }
@@ -249,19 +253,19 @@ SeqRecord *decodeFastq(TwoPassLoad *load, const char *path, int *count, int64_t 
     const bool unchanged = text_kept && same_block && inIdentify(&f, &id) == 0 && id.size == length &&
                            inUnchangedSince(&load->read_id, &id);
     if (!unchanged && readBlock(&f, block, length, size) != 0) {
-        printf("%s\n", path);
-        printf("error: file is too small\n");
+        outPrintf(msg.o, "%s\n", path);
+        outStr(msg.o, "error: file is too small\n");
         inClose(&f);
         return nullptr;
     }
     inClose(&f);
     const int64_t limit = same_block ? load->counted_records : -1;
     const RecordCount known = readCount(load);
-    return decodeText(path, count, total, block, length, records, limit, unchanged ? &known : nullptr);
+    return decodeText(path, count, total, block, length, records, limit, unchanged ? &known : nullptr, msg.o);
 }
 
 SeqRecord *decodeFastq(const char *path, int *count, int64_t *total, char *block, int64_t size,
-                       SeqRecord *records)
+                       SeqRecord *records, OutBuf *out)
 {
-    return decodeFastq(&own_load, path, count, total, block, size, records);
+    return decodeFastq(&own_load, path, count, total, block, size, records, out);
 }

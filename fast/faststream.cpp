@@ -1,5 +1,7 @@
 #include "fast/faststream.h"
 
+#include "common/outbuf.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -233,34 +235,35 @@ int fastStreamNext(FastStream *s, SeqRecord *rec)
     }
 }
 
-int fastStreamReport(FastStream *s, int *count, int64_t *total)
+int fastStreamReport(FastStream *s, int *count, int64_t *total, OutBuf *out)
 {
+    MessageOut msg(out);
     const char *path = s->path;
     if (s->failure == STREAM_READ_ERROR) {
         // what extractFastq and then decodeFastq say when the read fails
-        printf("error: file is too small\n");
-        printf("%s\n", path);
-        printf("error: file is too small\n");
+        outStr(msg.o, "error: file is too small\n");
+        outPrintf(msg.o, "%s\n", path);
+        outStr(msg.o, "error: file is too small\n");
         return -1;
     }
     const bool empty = s->first < 0;
     if (empty)
-        printf("error: no data in file\n");
-    reportExtractCount(path, &s->count.rc);
+        outStr(msg.o, "error: no data in file\n");
+    reportExtractCount(path, &s->count.rc, msg.o);
     if (empty)
-        printf("error decodeFastq: no data in file\n");
-    if (!reportDecodeCount(path, s->first == '@' || s->first == '>', &s->count.rc))
+        outStr(msg.o, "error decodeFastq: no data in file\n");
+    if (!reportDecodeCount(path, s->first == '@' || s->first == '>', &s->count.rc, msg.o))
         return -1;
     if (s->count.rc.count == 0)
-        printf("no segments found\n");
+        outStr(msg.o, "no segments found\n");
     if (s->failure == STREAM_TOO_LONG) {
-        printf("error decodeFastq: %s has more than %d bases\n", s->failed_name, INT32_MAX);
+        outPrintf(msg.o, "error decodeFastq: %s has more than %d bases\n", s->failed_name, INT32_MAX);
         return -1;
     }
     if (s->failure == STREAM_NO_MEMORY) {
         if (s->failed_name == nullptr)
             return -2;
-        printf("error decodeFastq: no memory for the qualities of %s\n", s->failed_name);
+        outPrintf(msg.o, "error decodeFastq: no memory for the qualities of %s\n", s->failed_name);
         return -1;
     }
     // what decodeFastq refuses once its count is told, in its order

@@ -57,12 +57,13 @@ int fastStreamOpen(FastStream *s, InFile *in, const char *path, int64_t window);
 // After 0 or -1 the input has been read to its end (unless reading failed).
 int fastStreamNext(FastStream *s, SeqRecord *rec);
 
-// After fastStreamNext returned 0 or -1: prints on standard output what
-// extractFastq and then decodeFastq print for the same input, and returns 0
-// with the number of records and their bases, or -1 when the load fails
-// (decodeFastq would return null), -2 when the window could not grow to
-// hold a record (the caller's own allocation failure; nothing printed).
-int fastStreamReport(FastStream *s, int *count, int64_t *total);
+// After fastStreamNext returned 0 or -1: prints on out (the run's standard
+// output; standard output at once when null) what extractFastq and then
+// decodeFastq print for the same input, and returns 0 with the number of
+// records and their bases, or -1 when the load fails (decodeFastq would
+// return null), -2 when the window could not grow to hold a record (the
+// caller's own allocation failure; nothing printed).
+int fastStreamReport(FastStream *s, int *count, int64_t *total, OutBuf *out = nullptr);
 
 // Why the load failed, for a one-line message (the input's inReadError for a
 // read error); "" when it did not.

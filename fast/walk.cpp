@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "common/outbuf.h"
 #include "fast/fastpriv.h"
 
 enum { COUNT_HEADER, COUNT_SEQUENCE, COUNT_PLUS, COUNT_QUALITY };
@@ -410,33 +411,35 @@ void reportFirstByte(const char *path, char first)
         fprintf(stderr, "Corrupt input file %s *dp=>%c< [1].\n", path, first);
 }
 
-static void reportEnding(const RecordCount *rc, const char *header_at_end, const char *plus_at_end)
+static void reportEnding(OutBuf *out, const RecordCount *rc, const char *header_at_end, const char *plus_at_end)
 {
     if (rc->ending == RecordCount::HEADER_AT_END)
-        printf("%s\n", header_at_end);
+        outPrintf(out, "%s\n", header_at_end);
     else if (rc->ending == RecordCount::PLUS_AT_END)
-        printf("%s\n", plus_at_end);
+        outPrintf(out, "%s\n", plus_at_end);
 }
 
-int64_t reportExtractCount(const char *path, const RecordCount *rc)
+int64_t reportExtractCount(const char *path, const RecordCount *rc, OutBuf *out)
 {
-    reportEnding(rc, "Corrupt input file [2].", "Corrupt input file [3].");
+    MessageOut msg(out);
+    reportEnding(msg.o, rc, "Corrupt input file [2].", "Corrupt input file [3].");
     if (rc->count > MAX_RECORD_COUNT) {
-        printf("error: more than %d segments in %s\n", (int)MAX_RECORD_COUNT, path);
+        outPrintf(msg.o, "error: more than %d segments in %s\n", (int)MAX_RECORD_COUNT, path);
         return 0;
     }
     if (rc->count == 0)
-        printf("error: no segments found\n");
+        outStr(msg.o, "error: no segments found\n");
     return rc->count;
 }
 
-bool reportDecodeCount(const char *path, bool first_is_record_byte, const RecordCount *rc)
+bool reportDecodeCount(const char *path, bool first_is_record_byte, const RecordCount *rc, OutBuf *out)
 {
+    MessageOut msg(out);
     if (!first_is_record_byte)
-        printf("Corrupt input file [5].\n");
-    reportEnding(rc, "Corrupt input file [6].", "Corrupt input file [7].");
+        outStr(msg.o, "Corrupt input file [5].\n");
+    reportEnding(msg.o, rc, "Corrupt input file [6].", "Corrupt input file [7].");
     if (rc->count > MAX_RECORD_COUNT) {
-        printf("error decodeFastq: more than %d segments in %s\n", (int)MAX_RECORD_COUNT, path);
+        outPrintf(msg.o, "error decodeFastq: more than %d segments in %s\n", (int)MAX_RECORD_COUNT, path);
         return false;
     }
     return true;

@@ -14,6 +14,8 @@
 
 #include "fast/fast.h"
 
+struct OutBuf;
+
 // The caller allocates count + 1 records, so the count must leave room for
 // that spare slot in an int.
 constexpr int64_t MAX_RECORD_COUNT = INT_MAX - 1;
@@ -109,10 +111,11 @@ inline bool pastTheCount(int64_t kept, int64_t counted)
 void warnDropped(const SeqRecord *rec, int64_t nquals);
 
 // Messages of the two passes over a text's count, shared by the block loader
-// and the streaming reader so both report alike.
+// and the streaming reader so both report alike.  The standard output lines
+// go to out (see MessageOut in common/outbuf.h).
 void reportFirstByte(const char *path, char first);             // extractFastq's [1]
-int64_t reportExtractCount(const char *path, const RecordCount *rc); // 0 when refused
-bool reportDecodeCount(const char *path, bool first_is_record_byte, const RecordCount *rc);
+int64_t reportExtractCount(const char *path, const RecordCount *rc, OutBuf *out = nullptr); // 0 when refused
+bool reportDecodeCount(const char *path, bool first_is_record_byte, const RecordCount *rc, OutBuf *out = nullptr);
 
 // Refusals of text that is no sequence file, or one cut short.
 inline bool isBlankByte(char c)

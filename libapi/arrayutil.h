@@ -5,9 +5,12 @@
 
 #include "fast/fast.h"
 
+struct OutBuf;
+
 // Matrices: one block of row pointers and one contiguous zero-filled data
 // block; m[i][j] for first_row <= i <= last_row, first_col <= j <= last_col.
-char **cmatrix(int64_t first_row, int64_t last_row, int64_t first_col, int64_t last_col);
+// cmatrix says why it failed on out (standard output at once when null).
+char **cmatrix(int64_t first_row, int64_t last_row, int64_t first_col, int64_t last_col, OutBuf *out = nullptr);
 int32_t **imatrix(int64_t first_row, int64_t last_row, int64_t first_col, int64_t last_col);
 // Release a matrix made with the same bounds; a null matrix is ignored.
 void free_cmatrix(char **m, int64_t first_row, int64_t last_row, int64_t first_col, int64_t last_col);

@@ -17,17 +17,15 @@ int allocateRows(HitRows *t, int64_t rows, OutBuf *out)
     if (allocRowArrays(a, (int)(sizeof a / sizeof a[0]), rows, out) != 0)
         return -1;
     t->n_rows = rows;
-    // cmatrix prints on stdout itself: what is buffered goes first
-    outFlushBuffer(out);
     char ***const names[] = {&t->names.R_Name, &t->names.S_Name, &t->tagname, &t->locname};
     for (char ***m : names) {
-        *m = cmatrix(0, rows + 10, 0, 60);
+        *m = cmatrix(0, rows + 10, 0, 60, out);
         if (*m == nullptr) {
             releaseRows(t);
             return -1;
         }
     }
-    t->T_Name = cmatrix(0, rows + 10, 0, 6);
+    t->T_Name = cmatrix(0, rows + 10, 0, 6, out);
     if (t->T_Name == nullptr) {
         releaseRows(t);
         return -1;

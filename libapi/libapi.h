@@ -37,10 +37,10 @@ int countQthresh(const SeqRecord *rec, int threshold);
 
 namespace hitsieve2 {
 
-// Rows for hitsieve2::HitRows: the arrays of HITSIEVE2_COLUMNS ("fmate: calloc - <name>" to
-// out at the first failure) and then the five matrices (cmatrix's own
-// message on standard output, after what out holds); -1 on the first
-// failure, t then empty.
+// Rows for hitsieve2::HitRows: the arrays of HITSIEVE2_COLUMNS ("fmate:
+// calloc - <name>" to out at the first failure) and then the five matrices
+// (cmatrix's own message, also to out); -1 on the first failure, t then
+// empty.
 int allocateRows(HitRows *t, int64_t rows, OutBuf *out);
 void releaseRows(HitRows *t);
 

@@ -4,6 +4,7 @@
 
 #include "libapi/arrayutil.h"
 #include "common/bigalloc.h"
+#include "common/outbuf.h"
 
 // A handle is the row-pointer block shifted by the first row, and each row
 // pointer its row's start shifted by the first column, so callers index with
@@ -28,18 +29,20 @@ static T *shifted(T *p, int64_t by)
 
 template <typename T>
 static T **allocMatrix(const char *name, int64_t first_row, int64_t last_row, int64_t first_col,
-                       int64_t last_col)
+                       int64_t last_col, OutBuf *out)
 {
     size_t nrow = rangeSize(first_row, last_row);
     T **rows = nrow == 0 || nrow > SIZE_MAX / sizeof(T *) ? nullptr : (T **)callocTable(nrow, sizeof(T *));
     if (rows == nullptr) {
-        printf("error %s: calloc error No. 1 \n", name);
+        MessageOut msg(out);
+        outPrintf(msg.o, "error %s: calloc error No. 1 \n", name);
         return nullptr;
     }
     size_t ncol = rangeSize(first_col, last_col);
     T *data = ncol == 0 || nrow > SIZE_MAX / sizeof(T) / ncol ? nullptr : (T *)callocTable(nrow * ncol, sizeof(T));
     if (data == nullptr) {
-        printf("error %s: calloc error No. 2 \n", name);
+        MessageOut msg(out);
+        outPrintf(msg.o, "error %s: calloc error No. 2 \n", name);
         free(rows);
         return nullptr;
     }
@@ -58,14 +61,14 @@ static void freeMatrix(T **m, int64_t first_row, int64_t first_col)
     free(rows);
 }
 
-char **cmatrix(int64_t first_row, int64_t last_row, int64_t first_col, int64_t last_col)
+char **cmatrix(int64_t first_row, int64_t last_row, int64_t first_col, int64_t last_col, OutBuf *out)
 {
-    return allocMatrix<char>("cmatrix", first_row, last_row, first_col, last_col);
+    return allocMatrix<char>("cmatrix", first_row, last_row, first_col, last_col, out);
 }
 
 int32_t **imatrix(int64_t first_row, int64_t last_row, int64_t first_col, int64_t last_col)
 {
-    return allocMatrix<int32_t>("imatrix", first_row, last_row, first_col, last_col);
+    return allocMatrix<int32_t>("imatrix", first_row, last_row, first_col, last_col, nullptr);
 }
 
 void free_cmatrix(char **m, int64_t first_row, int64_t last_row, int64_t first_col, int64_t last_col)

@@ -19,7 +19,7 @@ enum { ECHO_BLOCK = 4 << 20 };
 // is still in the core's own cache when it is swept.
 enum { SCAN_WINDOW = 256 << 10 };
 
-int scanHitOptions(const char *program, int argc, char **argv, HitOptions *o)
+int scanHitOptions(const char *program, int argc, char **argv, HitOptions *o, OutBuf *out)
 {
     const OptionDef defs[] = {
         {"-mod", &o->IMOD, nullptr, 0, nullptr},
@@ -30,26 +30,22 @@ int scanHitOptions(const char *program, int argc, char **argv, HitOptions *o)
         {"-max", &o->max_len, nullptr, 0, nullptr},
         {"-file", &o->file_flag, nullptr, 0, nullptr},
     };
-    return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]), program);
+    return scanOptions(argc, argv, defs, (int)(sizeof defs / sizeof defs[0]), program, out);
 }
 
 int hitCommandLine(const char *program, int argc, char **argv, HitOptions *o, OutBuf *out, bool listing)
 {
     if (toolStart() != 0)
         return -1;
-    // the listing goes straight to the descriptor: nothing may wait in out
-    outFlush(out);
     if (listing)
-        runDiagnostic("ps aux | grep widegap; date");
+        runDiagnostic(out, "ps aux | grep widegap; date");
     if (argc < 2) {
         outStr(out, "Usage: ");
         outStr(out, argc > 0 && argv[0] ? argv[0] : "");
         outStr(out, " [-edge 2000] <duomap_ouput file>\n");
         return -1;
     }
-    // scanOptions prints its message through stdio, after what out holds
-    outFlushBuffer(out);
-    return scanHitOptions(program, argc, argv, o);
+    return scanHitOptions(program, argc, argv, o, out);
 }
 
 void hitRefusal(const char *program, const char *path, const char *reason)

@@ -38,9 +38,9 @@ struct HitRun {
 // hitsieve2 sizes its matrices with ten spare rows, so a table may not hold more.
 constexpr int64_t HIT_ROWS_MAX = INT32_MAX - 16;
 
-// Returns the position of the path argument, or -1 after a message when an
-// option has no value.
-int scanHitOptions(const char *program, int argc, char **argv, HitOptions *o);
+// Returns the position of the path argument, or -1 after a message (on out,
+// standard output at once when null) when an option has no value.
+int scanHitOptions(const char *program, int argc, char **argv, HitOptions *o, OutBuf *out = nullptr);
 
 // Ignores SIGPIPE, runs "ps aux | grep widegap; date" (unless listing is
 // false), prints the usage text

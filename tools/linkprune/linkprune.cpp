@@ -105,13 +105,16 @@ static int checkTable(OutBuf *o, const char *path, char *buf)
 
 int linkpruneRun(int argc, char **argv)
 {
-    int p = startLinkTool(PROGRAM, argc, argv, 1);
-    if (p < 0)
-        return 1;
-    const char *table = argv[p];
-    std::unique_ptr<char[]> buf(new char[LINK_READ_BUFFER]);
     OutBuf o;
     outAttach(&o, stdout);
+    int p = startLinkTool(PROGRAM, argc, argv, 1, &o);
+    if (p < 0) {
+        // the status is 1 already; a usage that could not be written adds no line
+        outClose(&o);
+        return 1;
+    }
+    const char *table = argv[p];
+    std::unique_ptr<char[]> buf(new char[LINK_READ_BUFFER]);
     if (checkTable(&o, table, buf.get()) != 0)
         return outFinishStdout(&o, 1);
 

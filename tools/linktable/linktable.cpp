@@ -9,6 +9,7 @@
 
 #include "common/bigalloc.h"
 #include "common/lines.h"
+#include "common/outbuf.h"
 
 // bytes of one row over all columns
 enum { ROW_BYTES = 6 * sizeof(int32_t) + sizeof(int64_t) };
@@ -30,14 +31,15 @@ static void placeColumns(LinkTable *t, void *block, int64_t cap)
     t->cap = cap;
 }
 
-int allocateLinkColumns(LinkTable *t, int64_t n)
+int allocateLinkColumns(LinkTable *t, int64_t n, OutBuf *out)
 {
     if (n < 1)
         n = 1;
     void *block = (uint64_t)n > SIZE_MAX / ROW_BYTES ? nullptr : callocTable((size_t)n, ROW_BYTES);
     if (block == nullptr) {
         // the tenth column was always allocated first
-        printf("ERROR Contig_Hist: calloc - hit_reflen\n");
+        MessageOut msg(out);
+        outStr(msg.o, "ERROR Contig_Hist: calloc - hit_reflen\n");
         return -1;
     }
     LinkTable old;
@@ -87,7 +89,7 @@ LinkTable::~LinkTable()
     free(block);
 }
 
-int readLinks(InFile *in, LinkTable *t, int merge_width)
+int readLinks(InFile *in, LinkTable *t, int merge_width, OutBuf *out)
 {
     std::unique_ptr<char[]> buf(new char[LINK_READ_BUFFER]);
     LinkReader r;
@@ -103,7 +105,7 @@ int readLinks(InFile *in, LinkTable *t, int merge_width)
         if (row >= t->cap) {
             // more links than counted lines: a tail without a line end, or
             // lines of more than ten fields
-            if (allocateLinkColumns(t, row < 1024 ? 1024 : row * 2) != 0)
+            if (allocateLinkColumns(t, row < 1024 ? 1024 : row * 2, out) != 0)
                 return -2;
         }
         if (l.name_len >= LINK_NAME_CAP && t->long_name_row < 0) {
@@ -126,11 +128,12 @@ int readLinks(InFile *in, LinkTable *t, int merge_width)
     return k;
 }
 
-int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge_width)
+int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge_width, OutBuf *out)
 {
+    MessageOut msg(out);
     InFile in;
     if (inOpen(&in, path) != 0) {
-        printf("ERROR main:: reads group file \n");
+        outStr(msg.o, "ERROR main:: reads group file \n");
         refusal(program, path, "%s", inOpenError());
         return -1;
     }
@@ -138,34 +141,35 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
     int rc = countLines(&in, &count);
     inClose(&in);
     if (rc != 0) {
-        printf("ERROR main:: cannot read merge-link table %s\n", path);
+        outPrintf(msg.o, "ERROR main:: cannot read merge-link table %s\n", path);
         refusal(program, path, "%s", inReadError(&in));
         return -1;
     }
     // a last line without a line end is not counted but holds a link
-    if (allocateLinkColumns(t, count.lines + count.lost_tail) != 0) {
+    if (allocateLinkColumns(t, count.lines + count.lost_tail, msg.o) != 0) {
         refusal(program, path, "no memory for the columns of its %" PRId64 " lines",
                 count.lines + count.lost_tail);
         return -1;
     }
     if (inOpen(&in, path) != 0) {
-        printf("ERROR Memory_Allocate:: reads group file \n");
+        outStr(msg.o, "ERROR Memory_Allocate:: reads group file \n");
         refusal(program, path, "%s", inOpenError());
         return -1;
     }
-    rc = readLinks(&in, t, merge_width);
+    rc = readLinks(&in, t, merge_width, msg.o);
     inClose(&in);
     if (rc == -1) {
-        printf("ERROR main:: cannot read merge-link table %s\n", path);
+        outPrintf(msg.o, "ERROR main:: cannot read merge-link table %s\n", path);
         refusal(program, path, "%s", inReadError(&in));
     } else if (rc == -2) {
         refusal(program, path, "no memory for the columns of more than %" PRId64 " links", t->rows);
     } else if (t->range_row >= 0) {
         // refused before any report line, which would show a number the
         // table does not hold, or a link it does not have
-        char msg[200];
-        rangeMessage(t->range_row, &t->range, msg, sizeof msg);
-        printf("%s\n", msg);
+        char line[200];
+        rangeMessage(t->range_row, &t->range, line, sizeof line);
+        outStr(msg.o, line);
+        outChar(msg.o, '\n');
         refuseRange(program, path, &t->range);
         return -1;
     }

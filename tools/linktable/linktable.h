@@ -21,6 +21,8 @@
 #include "common/infile.h"
 #include "common/tableshape.h"
 
+struct OutBuf;
+
 // A link_name of this many characters or more is outside the format.
 constexpr int LINK_NAME_CAP = 100;
 
@@ -108,19 +110,20 @@ struct LinkTable {
 
 // Room for n links (existing rows kept); prints the column message and
 // returns -1 when memory runs out.
-int allocateLinkColumns(LinkTable *t, int64_t n);
+int allocateLinkColumns(LinkTable *t, int64_t n, OutBuf *out = nullptr);
 
 // Reads links from in until the input ends before a link name.  Returns 0,
 // -1 when the input could not be read, -2 after printing the message of a
 // table that could not grow.
-int readLinks(InFile *in, LinkTable *t, int merge_width);
+int readLinks(InFile *in, LinkTable *t, int merge_width, OutBuf *out = nullptr);
 
 // Counts the lines, sizes the columns by them, reads the links, with the
-// messages on standard output for a table that cannot be opened or read, or
-// that holds a number too large for its column (rangeMessage), and the
-// reason on standard error ("program: path: reason", refuseRange).  0 on
-// success, -1 after the messages.
-int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge_width);
+// messages on out (the run's standard output; standard output at once when
+// null) for a table that cannot be opened or read, or that holds a number
+// too large for its column (rangeMessage), and the reason on standard error
+// ("program: path: reason", refuseRange).  0 on success, -1 after the
+// messages.
+int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge_width, OutBuf *out = nullptr);
 
 // One line (no line end) that refuses an over-long link name.
 void longNameMessage(int64_t row, int64_t len, char *msg, size_t cap);
@@ -182,16 +185,16 @@ struct LinkSettings {
 // (scanOptions).  "-agp" is an option word only when with_agp is set
 // (patchfold); linkprune takes it for a positional argument as it always has.
 int scanLinkOptions(const char *program, int argc, char **argv, LinkSettings *s,
-                    bool with_agp = false);
+                    bool with_agp = false, OutBuf *out = nullptr);
 
-// The usage line: patchfold's, or linkprune's when needed is 1.
-void printLinkUsage(const char *program, int needed);
+// The usage line on out: patchfold's, or linkprune's when needed is 1.
+void printLinkUsage(const char *program, int needed, OutBuf *out);
 
 // Start of both programs: closed pipes become write errors, and the usage
 // text is printed when there is no argument or fewer than `needed`
 // positional arguments after the options.  Returns the position of the
-// first positional argument, or -1 after a message (exit status 1).  With
-// agp not null, "-agp PATH" is taken and *agp set to PATH (null when not
-// given).
-int startLinkTool(const char *program, int argc, char **argv, int needed,
+// first positional argument, or -1 after a message (exit status 1).  The
+// messages go to out, the run's standard output.  With agp not null, "-agp
+// PATH" is taken and *agp set to PATH (null when not given).
+int startLinkTool(const char *program, int argc, char **argv, int needed, OutBuf *out,
                   const char **agp = nullptr);

@@ -93,24 +93,17 @@ static int loadFastaHeads(const char *path, FastaHeads *f, Refusal *why)
 
 // Writes the table that was checked whole before, so that a refusal leaves
 // standard output empty.
-static int writeTable(const Command *cmd, const PafRows *p, const HitOrder *h, const LinkRows *l)
+static void writeTable(const Command *cmd, const PafRows *p, const HitOrder *h, const LinkRows *l, OutBuf *out)
 {
-    OutBuf out;
-    outAttach(&out, stdout);
     if (cmd->table == HITS14)
-        writeHits14(&out, p, h);
+        writeHits14(out, p, h);
     else if (cmd->table == HITS13)
-        writeHits13(&out, p, h);
+        writeHits13(out, p, h);
     else
-        writeLinks(&out, p, l);
-    if (outClose(&out) != 0) {
-        fprintf(stderr, "paf2hits: cannot write standard output\n");
-        return 1;
-    }
-    return 0;
+        writeLinks(out, p, l);
 }
 
-static int hitTable(const Command *cmd, const PafRows *p, Refusal *why)
+static int hitTable(const Command *cmd, const PafRows *p, Refusal *why, OutBuf *out)
 {
     HitOrder h;
     if (orderHits(p, &h) != 0)
@@ -119,12 +112,12 @@ static int hitTable(const Command *cmd, const PafRows *p, Refusal *why)
     if (!cmd->long_names)
         status = cmd->table == HITS14 ? checkHits14Names(p, cmd->paf, why) : checkHits13Names(p, &h, cmd->paf, why);
     if (status == 0)
-        status = writeTable(cmd, p, &h, nullptr) == 0 ? 0 : 1;
+        writeTable(cmd, p, &h, nullptr, out);
     freeHitOrder(&h);
     return status;
 }
 
-static int linkTable(const Command *cmd, const PafRows *p, Refusal *why)
+static int linkTable(const Command *cmd, const PafRows *p, Refusal *why, OutBuf *out)
 {
     FastaHeads refs, merged;
     fastaHeadsInit(&refs);
@@ -134,18 +127,18 @@ static int linkTable(const Command *cmd, const PafRows *p, Refusal *why)
     const LinkSources src = {cmd->paf, cmd->ref, cmd->merged, cmd->long_names};
     int status = -1;
     if (loadFastaHeads(cmd->ref, &refs, why) == 0 && loadFastaHeads(cmd->merged, &merged, why) == 0 &&
-        matchLinks(p, &refs, &merged, &src, &l, why) == 0)
-        status = writeTable(cmd, p, nullptr, &l) == 0 ? 0 : 1;
+        matchLinks(p, &refs, &merged, &src, &l, why) == 0) {
+        writeTable(cmd, p, nullptr, &l, out);
+        status = 0;
+    }
     freeLinkRows(&l);
     fastaHeadsFree(&refs);
     fastaHeadsFree(&merged);
     return status;
 }
 
-int paf2hitsRun(int argc, char **argv)
+static int run(int argc, char **argv, OutBuf *out)
 {
-    if (toolStart() != 0)
-        return 1;
     Command cmd;
     if (parseCommand(argc, argv, &cmd) != 0)
         return 1;
@@ -154,11 +147,16 @@ int paf2hitsRun(int argc, char **argv)
     pafInit(&rows);
     int status = loadPaf(cmd.paf, &rows, &why);
     if (status == 0)
-        status = cmd.table == LINKS ? linkTable(&cmd, &rows, &why) : hitTable(&cmd, &rows, &why);
+        status = cmd.table == LINKS ? linkTable(&cmd, &rows, &why, out) : hitTable(&cmd, &rows, &why, out);
     pafFree(&rows);
     if (status < 0) {
         fprintf(stderr, "paf2hits: %s\n", why.text);
         return 1;
     }
     return status;
+}
+
+int paf2hitsRun(int argc, char **argv)
+{
+    return runOnStdout(argc, argv, run, "paf2hits:");
 }

@@ -4,18 +4,21 @@
 #include <cstdio>
 #include <exception>
 
-int buildLinkIndex(const LinkTable *t, int64_t n, LinkIndex *idx)
+#include "common/outbuf.h"
+
+int buildLinkIndex(const LinkTable *t, int64_t n, LinkIndex *idx, OutBuf *out)
 {
+    MessageOut msg(out);
     try {
         idx->ctg_list.assign((size_t)n + 1, 0);
     } catch (const std::exception &) {
-        printf("ERROR Contig_Hist: calloc - ctg_list\n");
+        outStr(msg.o, "ERROR Contig_Hist: calloc - ctg_list\n");
         return -1;
     }
     try {
         idx->ctg_head.assign((size_t)n + 1, 0);
     } catch (const std::exception &) {
-        printf("ERROR Contig_Hist: calloc - ctg_head\n");
+        outStr(msg.o, "ERROR Contig_Hist: calloc - ctg_head\n");
         return -1;
     }
     for (int64_t r = 0; r < t->rows; r++) {

@@ -18,7 +18,7 @@ struct LinkIndex {
 // Counts the links of every merged record 0..n.  A link whose merge_index is
 // outside 0..n is not counted (checkLinks refuses it).  Returns -1 after the
 // array's message when memory runs out.
-int buildLinkIndex(const LinkTable *t, int64_t n, LinkIndex *idx);
+int buildLinkIndex(const LinkTable *t, int64_t n, LinkIndex *idx, OutBuf *out = nullptr);
 
 // The links of each merged record before the merged count is known (the
 // merged file is still being read): the merge_index values of the links,

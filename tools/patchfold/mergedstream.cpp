@@ -7,6 +7,7 @@
 #include <exception>
 #include <unistd.h>
 
+#include "common/outbuf.h"
 #include "tools/linktable/linktable.h"
 #include "tools/patchfold/quiet.h"
 
@@ -24,14 +25,14 @@ static void readerStart(MergedReader *r)
     r->why[0] = 0;
 }
 
-static int refuseOpen(const char *program, const char *path)
+static int refuseOpen(const char *program, const char *path, OutBuf *out)
 {
-    printf("Cannot open file\n");
+    outStr(out, "Cannot open file\n");
     refusal(program, path, "%s", inOpenError());
     return -1;
 }
 
-int mergedOpenFirst(const char *program, const char *path, MergedReader *r, MergedLengths *fill)
+int mergedOpenFirst(const char *program, const char *path, MergedReader *r, MergedLengths *fill, OutBuf *out)
 {
     readerStart(r);
     r->fill = fill;
@@ -39,10 +40,10 @@ int mergedOpenFirst(const char *program, const char *path, MergedReader *r, Merg
     // decode is refused here, and a pipe or compressed file is decoded into
     // its copy, which the passes read
     if (inMeasure(path) < 0 || inOpenStream(&r->in, path) != 0)
-        return refuseOpen(program, path);
+        return refuseOpen(program, path, out);
     if (fastStreamOpen(&r->s, &r->in, path, MERGED_WINDOW) != 0) {
         inClose(&r->in);
-        printf("calloc pdata\n");
+        outStr(out, "calloc pdata\n");
         refusal(program, path, "no memory to read it");
         return -1;
     }
@@ -115,25 +116,25 @@ int mergedNext(MergedReader *r, SeqRecord *rec)
     return 1;
 }
 
-int mergedReport(const char *program, const char *path, MergedReader *r)
+int mergedReport(const char *program, const char *path, MergedReader *r, OutBuf *out)
 {
     int count = 0;
     int64_t total = 0;
     if (r->no_memory) {
-        printf("calloc segg\n");
+        outStr(out, "calloc segg\n");
         refusal(program, path, "no memory for the lengths of its records");
         return -1;
     }
-    int loaded = fastStreamReport(&r->s, &count, &total);
+    int loaded = fastStreamReport(&r->s, &count, &total, out);
     if (loaded == -2) {
-        printf("calloc pdata\n");
+        outStr(out, "calloc pdata\n");
         refusal(program, path, "no memory for a record of it");
         return -1;
     }
     if (loaded != 0) {
         char why[320];
         const char *reason = fastStreamWhy(&r->s, why, (int)sizeof why);
-        printf("no query data found.\n");
+        outStr(out, "no query data found.\n");
         refusal(program, path, "%s", reason[0] != 0 ? reason : "could not be read whole");
         return -1;
     }

@@ -16,6 +16,8 @@
 #include "common/infile.h"
 #include "fast/faststream.h"
 
+struct OutBuf;
+
 struct MergedLengths {
     std::vector<int32_t> len;   // bases of each record, in file order
     int count = 0;              // the count the load reports
@@ -33,10 +35,10 @@ struct MergedReader {
     char why[320];               // a failed second pass: why
 };
 
-// Starts the first pass over path.  -1 after the one-line message and the
-// reason on standard error ("program: path: reason") when it cannot be
-// opened.
-int mergedOpenFirst(const char *program, const char *path, MergedReader *r, MergedLengths *fill);
+// Starts the first pass over path.  -1 after the one-line message (to out,
+// the run's standard output) and the reason on standard error ("program:
+// path: reason") when it cannot be opened.
+int mergedOpenFirst(const char *program, const char *path, MergedReader *r, MergedLengths *fill, OutBuf *out);
 
 // Starts the second pass (expect null: the records are not compared with
 // the first pass's).  Until mergedClose, standard error is quiet: the
@@ -50,10 +52,10 @@ int mergedOpenAgain(const char *path, MergedReader *r, const MergedLengths *expe
 // in number or length from the first pass).
 int mergedNext(MergedReader *r, SeqRecord *rec);
 
-// After the first pass's last mergedNext: the loader's messages; 0 with the
-// count in r->fill, or -1 after the tool's one-line message and the reason
-// on standard error.
-int mergedReport(const char *program, const char *path, MergedReader *r);
+// After the first pass's last mergedNext: the loader's messages, to out; 0
+// with the count in r->fill, or -1 after the tool's one-line message and the
+// reason on standard error.
+int mergedReport(const char *program, const char *path, MergedReader *r, OutBuf *out);
 
 void mergedClose(MergedReader *r);
 

@@ -9,6 +9,7 @@
 
 #include "common/cmdline.h"
 #include "common/outbuf.h"
+#include "common/outfile.h"
 #include "tools/linktable/linktable.h"
 #include "tools/patchfold/agp.h"
 #include "tools/patchfold/diagnostics.h"
@@ -100,16 +101,21 @@ static void spliceOne(Splicer *sp, const SeqRecord *rec, int64_t head, int64_t c
     fastaEnd(&sp->f);
 }
 
-// The table read before the merged file, with standard output and standard
-// error on /dev/null: a table that loads prints nothing, and one that does
-// not is read again after the merged file, where its messages belong.
+// The table read before the merged file, its lines to /dev/null and
+// standard error there too: a table that loads prints nothing, and one that
+// does not is read again after the merged file, where its messages belong.
 static int loadTableQuietly(const char *path, LinkTable *t)
 {
-    int saved_out = quietStart(STDOUT_FILENO);
+    FILE *null = fopen("/dev/null", "w");
+    if (null == nullptr)
+        return -1;
+    OutBuf unheard;
+    outAttach(&unheard, null);
     int saved_err = quietStart(STDERR_FILENO);
-    int status = saved_out >= 0 && saved_err >= 0 ? loadLinkTable(PROGRAM, path, t, MERGE_INDEX_64) : -1;
+    int status = saved_err >= 0 ? loadLinkTable(PROGRAM, path, t, MERGE_INDEX_64, &unheard) : -1;
     quietEnd(STDERR_FILENO, saved_err);
-    quietEnd(STDOUT_FILENO, saved_out);
+    outClose(&unheard);
+    fclose(null);
     return status;
 }
 
@@ -146,11 +152,11 @@ static void keepName(FirstPass *fp, int which, int m, const char *name)
 // The first pass over the merged file: its lengths and its loader messages;
 // with early (the table, read already) each record is checked, and with sp
 // written too, while every record so far has passed.
-static int firstPass(const Inputs *in, const LinkTable *early, const LinkGroups *groups, const SeqSet *refs,
+static int firstPass(OutBuf *diag, const Inputs *in, const LinkTable *early, const LinkGroups *groups, const SeqSet *refs,
                      Splicer *sp, FirstPass *fp)
 {
     MergedReader r;
-    if (mergedOpenFirst(PROGRAM, in->merged, &r, &fp->lengths) != 0)
+    if (mergedOpenFirst(PROGRAM, in->merged, &r, &fp->lengths, diag) != 0)
         return -1;
     fp->written = sp != nullptr;
     SeqRecord rec;
@@ -170,7 +176,7 @@ static int firstPass(const Inputs *in, const LinkTable *early, const LinkGroups 
         if (fp->written && sp != nullptr && !sp->fasta->failed)
             spliceOne(sp, &rec, head, count);
     }
-    int status = mergedReport(PROGRAM, in->merged, &r);
+    int status = mergedReport(PROGRAM, in->merged, &r, diag);
     mergedClose(&r);
     return status;
 }
@@ -293,7 +299,7 @@ static bool readsAhead(const char *table)
 static int run(OutBuf *diag, const Inputs *in, Output *out)
 {
     SeqSet refs;
-    if (loadSequenceSet(PROGRAM, in->ref, 1, &refs) != 0)
+    if (loadSequenceSet(PROGRAM, in->ref, 1, &refs, diag) != 0)
         return 1;
     LinkTable t;
     LinkGroups groups;
@@ -304,18 +310,22 @@ static int run(OutBuf *diag, const Inputs *in, Output *out)
     sp.fasta = &out->buf;
     FirstPass fp = {};
     Splicer *now = early && writesAsRead(in, out) ? &sp : nullptr;
-    if (firstPass(in, early ? &t : nullptr, &groups, &refs, now, &fp) != 0)
+    if (firstPass(diag, in, early ? &t : nullptr, &groups, &refs, now, &fp) != 0)
         return 1;
     LinkTable late;
     if (!early) {
-        if (loadLinkTable(PROGRAM, in->table, &late, MERGE_INDEX_64) != 0)
+        if (loadLinkTable(PROGRAM, in->table, &late, MERGE_INDEX_64, diag) != 0)
             return 1;
         sp.t = &late;
     }
+    // an AGP file written through an open descriptor (standard output, say)
+    // comes after the loaders' messages, as it always has
+    if (in->agp != nullptr && outFileWritesThrough(in->agp))
+        outFlushBuffer(diag);
     const LinkTable &t_read = *sp.t;
     const int n = fp.lengths.count;
     LinkIndex idx;
-    if (buildLinkIndex(&t_read, n, &idx) != 0) {
+    if (buildLinkIndex(&t_read, n, &idx, diag) != 0) {
         refusal(PROGRAM, in->merged, "no memory to index the links of its %d records", n);
         return 1;
     }
@@ -340,41 +350,43 @@ static void dropOutputs(Output *out)
 
 int patchfoldRun(int argc, char **argv)
 {
+    OutBuf diag;
+    outAttach(&diag, stdout);
     const char *agp = nullptr;
-    int p = startLinkTool(PROGRAM, argc, argv, 4, &agp);
-    if (p < 0)
+    int p = startLinkTool(PROGRAM, argc, argv, 4, &diag, &agp);
+    if (p < 0) {
+        // the status is 1 already; a usage that could not be written adds no line
+        outClose(&diag);
         return 1;
+    }
     Inputs in = {argv[p], argv[p + 1], argv[p + 2], argv[p + 3], agp};
     // "-": the sequences go to standard output, the report lines to standard error
     if (strcmp(in.output, "-") == 0 && outStdoutForData() != 0) {
         refusal(PROGRAM, "-", "%s", strerror(errno));
+        outClose(&diag);
         return 1;
     }
-    OutBuf diag;
-    outAttach(&diag, stdout);
     Output out = {};
     if (openOutput(&diag, &in, &out) != 0)
         return outFinishStdout(&diag, 1);
-    // the loaders print through stdio: what diag holds goes first
-    outFlush(&diag);
     int status = run(&diag, &in, &out);
     // the files wait, written and closed, until standard output is
-    status = outFinishStdout(&diag, status);
-    if (status != 0) {
+    if (outFlush(&diag) != 0 || status != 0) {
+        status = outFinishStdout(&diag, status);
         dropOutputs(&out);
         return status;
     }
     if (outPublish(&out.buf) != 0) {
         out.opened = 0;
         dropOutputs(&out);
-        fprintf(stdout, "ERROR main:: cannot write output file %s\n", in.output);
+        outPrintf(&diag, "ERROR main:: cannot write output file %s\n", in.output);
         refusal(PROGRAM, in.output, "%s", strerror(out.buf.err));
-        return finishStdout(1);
+        return outFinishStdout(&diag, 1);
     }
     if (in.agp != nullptr && outPublish(&out.agp) != 0) {
-        fprintf(stdout, "ERROR main:: cannot write output file %s\n", in.agp);
+        outPrintf(&diag, "ERROR main:: cannot write output file %s\n", in.agp);
         refusal(PROGRAM, in.agp, "%s", strerror(out.agp.err));
-        return finishStdout(1);
+        return outFinishStdout(&diag, 1);
     }
-    return 0;
+    return outFinishStdout(&diag, 0);
 }

@@ -8,6 +8,7 @@
 
 #include "common/bigalloc.h"
 #include "common/infile.h"
+#include "common/outbuf.h"
 #include "tools/linktable/linktable.h"
 
 // Packing drops the line ends (and the header and "+" lines' bytes it does
@@ -32,25 +33,25 @@ static void releaseTail(SeqSet *set, int64_t size)
         madvise((void *)from, to - from, MADV_DONTNEED);   // advice only: failure changes nothing
 }
 
-int loadSequenceSet(const char *program, const char *path, int spare, SeqSet *set)
+int loadSequenceSet(const char *program, const char *path, int spare, SeqSet *set, OutBuf *out)
 {
     int64_t size = inMeasure(path);
     if (size < 0) {
-        printf("Cannot open file\n");
+        outStr(out, "Cannot open file\n");
         refusal(program, path, "%s", inOpenError());
         return -1;
     }
     set->block = (char *)callocTable((size_t)size + 1, 1);
     if (set->block == nullptr) {
-        printf("calloc pdata\n");
+        outStr(out, "calloc pdata\n");
         refusal(program, path, "no memory for its %" PRId64 " bytes", size);
         return -1;
     }
     TwoPassLoad load;
-    int first_count = extractFastq(&load, path, set->block, size + 1);
+    int first_count = extractFastq(&load, path, set->block, size + 1, out);
     set->records = (SeqRecord *)calloc((size_t)first_count + (size_t)spare, sizeof(SeqRecord));
     if (set->records == nullptr) {
-        printf("calloc segg\n");
+        outStr(out, "calloc segg\n");
         refusal(program, path, "no memory for its %d records", first_count);
         return -1;
     }
@@ -59,8 +60,8 @@ int loadSequenceSet(const char *program, const char *path, int spare, SeqSet *se
     // the loader gives no array only when it could not read the file whole
     // (an empty file still gives an array of 0 records); going on with no
     // records would write an output without them and report success
-    if (decodeFastq(&load, path, &set->count, &total, set->block, size + 1, set->records) == nullptr) {
-        printf("no query data found.\n");
+    if (decodeFastq(&load, path, &set->count, &total, set->block, size + 1, set->records, out) == nullptr) {
+        outStr(out, "no query data found.\n");
         refusal(program, path, "%s", fastLoadFailure()[0] != 0 ? fastLoadFailure() : "could not be read whole");
         set->count = 0;
         return -1;

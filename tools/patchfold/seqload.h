@@ -21,8 +21,8 @@ struct SeqSet {
 };
 
 // Loads path through the two-pass loader with `spare` record slots beyond
-// the first pass's count, and upper-cases the bases.  Returns -1 after a
-// one-line message when the tool cannot go on, including a file the loader
+// the first pass's count, and upper-cases the bases; the loader's messages
+// go to out.  Returns -1 after a one-line message on out when the tool cannot go on, including a file the loader
 // could not read ("no query data found."), with the reason on standard
 // error ("program: path: reason"); an empty file is an empty set.
-int loadSequenceSet(const char *program, const char *path, int spare, SeqSet *set);
+int loadSequenceSet(const char *program, const char *path, int spare, SeqSet *set, OutBuf *out);

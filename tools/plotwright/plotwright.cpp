@@ -21,12 +21,12 @@ int plotRefuse(PlotError *e, const char *path, int64_t line, const char *fmt, ..
     return -1;
 }
 
-static void usage()
+static void usage(OutBuf *report)
 {
-    printf("Usage: plotwright links LINKS [KEPT] OUT.svg\n"
-           "       plotwright patch AGP OUT.svg\n"
-           "       plotwright coverage HITS [REPORT] OUT.svg\n"
-           "       plotwright lengths [-len N] READS OUT.svg\n");
+    outStr(report, "Usage: plotwright links LINKS [KEPT] OUT.svg\n"
+                   "       plotwright patch AGP OUT.svg\n"
+                   "       plotwright coverage HITS [REPORT] OUT.svg\n"
+                   "       plotwright lengths [-len N] READS OUT.svg\n");
 }
 
 // The files after the subcommand and its options: between least and most
@@ -36,23 +36,21 @@ struct Files {
     char **at;
 };
 
-static int files(int argc, char **argv, int p, int least, int most, Files *f)
+static int files(OutBuf *report, int argc, char **argv, int p, int least, int most, Files *f)
 {
     f->count = argc - p;
     f->at = argv + p;
     if (f->count < least || f->count > most) {
-        usage();
+        usage(report);
         return -1;
     }
     return 0;
 }
 
-int plotwrightRun(int argc, char **argv)
+static int run(int argc, char **argv, OutBuf *report)
 {
-    if (toolStart() != 0)
-        return 1;
     if (argc < 2) {
-        usage();
+        usage(report);
         return 1;
     }
     const char *cmd = argv[1];
@@ -60,7 +58,7 @@ int plotwrightRun(int argc, char **argv)
     int min_len = 10;
     const OptionDef len_def[] = {{"-len", &min_len, nullptr, 0, nullptr}};
     bool lengths = strcmp(cmd, "lengths") == 0;
-    int p = scanOptions(argc - 1, argv + 1, len_def, lengths ? 1 : 0, PROGRAM);
+    int p = scanOptions(argc - 1, argv + 1, len_def, lengths ? 1 : 0, PROGRAM, report);
     if (p < 0)
         return 1;
     p += 1;
@@ -71,27 +69,27 @@ int plotwrightRun(int argc, char **argv)
     LengthsJob gj = {};
     const char *agp = nullptr;
     if (strcmp(cmd, "links") == 0) {
-        if (files(argc, argv, p, 2, 3, &f) != 0)
+        if (files(report, argc, argv, p, 2, 3, &f) != 0)
             return 1;
         lj.links = f.at[0];
         lj.kept = f.count == 3 ? f.at[1] : nullptr;
     } else if (strcmp(cmd, "patch") == 0) {
-        if (files(argc, argv, p, 2, 2, &f) != 0)
+        if (files(report, argc, argv, p, 2, 2, &f) != 0)
             return 1;
         agp = f.at[0];
     } else if (strcmp(cmd, "coverage") == 0) {
-        if (files(argc, argv, p, 2, 3, &f) != 0)
+        if (files(report, argc, argv, p, 2, 3, &f) != 0)
             return 1;
         cj.hits = f.at[0];
         cj.report = f.count == 3 ? f.at[1] : nullptr;
     } else if (lengths) {
-        if (files(argc, argv, p, 2, 2, &f) != 0)
+        if (files(report, argc, argv, p, 2, 2, &f) != 0)
             return 1;
         gj.reads = f.at[0];
         gj.min_len = min_len;
     } else {
         fprintf(stderr, "%s: unknown picture '%s' (links, patch, coverage or lengths)\n", PROGRAM, cmd);
-        usage();
+        usage(report);
         return 1;
     }
     const char *path = f.at[f.count - 1];
@@ -118,4 +116,10 @@ int plotwrightRun(int argc, char **argv)
         return 1;
     }
     return 0;
+}
+
+int plotwrightRun(int argc, char **argv)
+{
+    // only a run that fails prints on standard output
+    return runOnStdout(argc, argv, run, nullptr);
 }

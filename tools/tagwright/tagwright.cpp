@@ -29,11 +29,11 @@ static void tagOptionDefs(TagSettings *s, OptionDef *defs)
     defs[3] = {"-name", nullptr, s->prefix, PREFIX_CAP, nullptr};
 }
 
-int tagScanOptions(int argc, char **argv, TagSettings *s)
+int tagScanOptions(int argc, char **argv, TagSettings *s, OutBuf *out)
 {
     OptionDef defs[TAG_OPTIONS];
     tagOptionDefs(s, defs);
-    return scanOptions(argc, argv, defs, TAG_OPTIONS, "tagwright");
+    return scanOptions(argc, argv, defs, TAG_OPTIONS, "tagwright", out);
 }
 
 // Whether the output path is "-": the reads then go to standard output, and
@@ -235,13 +235,13 @@ struct Output {
 };
 enum { OUT_OPEN, OUT_UNOPENABLE };
 
-static void openOutput(Output *out)
+static void openOutput(Output *out, OutBuf *report)
 {
     out->state = OUT_UNOPENABLE;
     snprintf(out->why, sizeof out->why, "%s", strerror(ENOENT));
     if (out->path == nullptr)
         return;
-    if (outOpenFile(&out->buf, out->path) != 0) {
+    if (outOpenFile(&out->buf, out->path, report) != 0) {
         snprintf(out->why, sizeof out->why, "%s", outOpenError());
         return;
     }
@@ -254,26 +254,26 @@ static void discardOutput(Output *out)
         outAbandon(&out->buf);
 }
 
-static void refuseOutput(const Output *out)
+static void refuseOutput(OutBuf *report, const Output *out)
 {
-    printf("ERROR main:: reads group file \n");
+    outStr(report, "ERROR main:: reads group file \n");
     if (out->path == nullptr)
         fprintf(stderr, "tagwright: no output file given\n");
     else
         refuse(out->path, out->why);
 }
 
-static void refuseWrite(const Output *out, int err)
+static void refuseWrite(OutBuf *report, const Output *out, int err)
 {
-    printf("ERROR main:: cannot write output file %s\n", out->path);
+    outPrintf(report, "ERROR main:: cannot write output file %s\n", out->path);
     refuse(out->path, strerror(err != 0 ? err : EIO));
 }
 
 // Standard output (and standard error) written out: a run whose report
 // could not be written fails, and its file must not take its name.
-static bool reportWritten()
+static bool reportWritten(OutBuf *report)
 {
-    const bool ok = fflush(stdout) == 0 && !ferror(stdout);
+    const bool ok = outFlush(report) == 0;
     fflush(stderr);
     return ok;
 }
@@ -281,46 +281,44 @@ static bool reportWritten()
 // Window the input is read through; a record larger than it makes it grow.
 constexpr int64_t INPUT_WINDOW = 1 << 20;
 
-static int run(int argc, char **argv)
+static int run(int argc, char **argv, OutBuf *report)
 {
-    if (toolStart() != 0)
-        return 1;
     const bool listing = !takeNoListing(&argc, argv);
     if (readsOnStdout(argc, argv) && outStdoutForData() != 0) {
         fprintf(stderr, "tagwright: -: %s\n", strerror(errno));
         return 1;
     }
     if (listing)
-        runDiagnostic("ps aux | grep quillon; date");
+        runDiagnostic(report, "ps aux | grep quillon; date");
     if (argc < 2) {
-        printf("Usage: %s <-name contigs> <-len 10> <input fastq file> <output fastq file>>\n",
+        outPrintf(report, "Usage: %s <-name contigs> <-len 10> <input fastq file> <output fastq file>>\n",
                argc > 0 && argv[0] != nullptr ? argv[0] : "tagwright");
         return 1;
     }
     TagSettings s;
     tagDefaults(&s);
-    int pos = tagScanOptions(argc, argv, &s);
+    int pos = tagScanOptions(argc, argv, &s, report);
     if (pos < 0) {
         // a value out of range has its line from the scan already
         if (pos == OPTION_NO_VALUE)
             refuse(argv[argc - 1], "option has no value");
         return 1;
     }
-    printf("name:  %s\n", s.prefix);
+    outPrintf(report, "name:  %s\n", s.prefix);
     const char *in_path = argumentAt(argc, argv, pos);
 
     Output out = {};
     out.path = argumentAt(argc, argv, pos + 1);
     if (in_path != nullptr) {
-        openOutput(&out);
+        openOutput(&out, report);
         if (out.state == OUT_UNOPENABLE && out.buf.file.no_temp) {
-            refuseOutput(&out);
+            refuseOutput(report, &out);
             return 1;
         }
     }
     InFile in;
     if (in_path == nullptr || inOpenStream(&in, in_path) != 0) {
-        printf("Cannot open file\n");
+        outStr(report, "Cannot open file\n");
         if (in_path == nullptr)
             fprintf(stderr, "tagwright: no input file given\n");
         else
@@ -330,7 +328,7 @@ static int run(int argc, char **argv)
     }
     FastStream st;
     if (fastStreamOpen(&st, &in, in_path, INPUT_WINDOW) != 0) {
-        printf("calloc pdata\n");
+        outStr(report, "calloc pdata\n");
         refuse(in_path, strerror(ENOMEM));
         discardOutput(&out);
         inClose(&in);
@@ -350,33 +348,33 @@ static int run(int argc, char **argv)
     }
     int count = 0;
     int64_t total = 0;
-    const int loaded = fastStreamReport(&st, &count, &total);
+    const int loaded = fastStreamReport(&st, &count, &total, report);
     char why[256];
     const char *reason = fastStreamWhy(&st, why, (int)sizeof why);
     fastStreamClose(&st);
     inClose(&in);
     if (loaded != 0) {
-        printf(loaded == -2 ? "calloc pdata\n" : "no query data found.\n");
+        outStr(report, loaded == -2 ? "calloc pdata\n" : "no query data found.\n");
         refuse(in_path, reason);
         discardOutput(&out);
         return 1;
     }
-    printf("Number of shotgun reads  %d \n", count);
+    outPrintf(report, "Number of shotgun reads  %d \n", count);
     if (out.state == OUT_UNOPENABLE) {
-        refuseOutput(&out);
+        refuseOutput(report, &out);
         return 1;
     }
     if (outSeal(&out.buf) != 0) {
-        refuseWrite(&out, out.buf.err);
+        refuseWrite(report, &out, out.buf.err);
         return 1;
     }
-    printf("Job finished for %d contigs!\n", count);
-    if (!reportWritten()) {
+    outPrintf(report, "Job finished for %d contigs!\n", count);
+    if (!reportWritten(report)) {
         outAbandon(&out.buf);
         return 1;
     }
     if (outPublish(&out.buf) != 0) {
-        refuseWrite(&out, out.buf.err);
+        refuseWrite(report, &out, out.buf.err);
         return 1;
     }
     return 0;
@@ -384,5 +382,5 @@ static int run(int argc, char **argv)
 
 int tagwrightRun(int argc, char **argv)
 {
-    return finishStdout(run(argc, argv));
+    return runOnStdout(argc, argv, run, "ERROR main::");
 }

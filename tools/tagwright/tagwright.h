@@ -21,7 +21,7 @@ void tagDefaults(TagSettings *s);
 // Position of the input file on the command line, or OPTION_NO_VALUE after
 // a one-line message when an option is the last argument, or
 // OPTION_OUT_OF_RANGE after the refusal of a number too large for an int.
-int tagScanOptions(int argc, char **argv, TagSettings *s);
+int tagScanOptions(int argc, char **argv, TagSettings *s, OutBuf *out = nullptr);
 
 // The made-up qualities follow the unseeded drand48() sequence of the C
 // library (glibc and musl start it from a state of 0), one 48-bit step per
