@@ -29,7 +29,7 @@ static void refuseOutOfRange(OutBuf *o, const char *path, int64_t row, const Lin
     char msg[200];
     rangeMessage(row, &l->range, msg, sizeof msg);
     outPrintf(o, "%s\n", msg);
-    refuseRange(PROGRAM, path, &l->range);
+    refuseLinkFault(PROGRAM, path, &l->range);
 }
 
 // The refusal of the first link that cannot be written.

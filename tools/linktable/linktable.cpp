@@ -115,12 +115,10 @@ int readLinks(InFile *in, LinkTable *t, int merge_width)
             t->range = l.range;
         }
         t->merge_index[row] = l.merge_index;
-        t->ref_index[row] = l.ref_index;
-        t->strand[row] = l.strand;
-        t->ref_start[row] = l.ref_start;
-        t->ref_end[row] = l.ref_end;
-        t->merge_start[row] = l.merge_start;
-        t->merge_end[row] = l.merge_end;
+        int32_t *const columns[] = {t->ref_index, t->strand, t->ref_start, t->ref_end, t->merge_start, t->merge_end};
+        const int32_t values[] = {l.ref_index, l.strand, l.ref_start, l.ref_end, l.merge_start, l.merge_end};
+        for (int c = 0; c < 6; c++)
+            columns[c][row] = values[c];
         t->rows++;
     }
     return k;
@@ -166,7 +164,7 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
         char msg[200];
         rangeMessage(t->range_row, &t->range, msg, sizeof msg);
         printf("%s\n", msg);
-        refuseRange(program, path, &t->range);
+        refuseLinkFault(program, path, &t->range);
         return -1;
     }
     return rc == 0 ? 0 : -1;

@@ -65,10 +65,9 @@ int matchLinks(const PafRows *p, const FastaHeads *refs, const FastaHeads *merge
 
 void freeLinkRows(LinkRows *l)
 {
-    free(l->ref);
-    free(l->merged);
-    free(l->order);
-    memset(l, 0, sizeof *l);
+    for (void *block : {(void *)l->ref, (void *)l->merged, (void *)l->order})
+        free(block);
+    *l = LinkRows{};
 }
 
 static void field(OutBuf *o, int64_t v)
