@@ -31,14 +31,19 @@ void printRefusal(const char *program, const char *text)
     fprintf(stderr, "%s: %s\n", program, text);
 }
 
-void refuse(const char *program, const char *path, const char *fmt, ...)
+void vrefuse(const char *program, const char *path, const char *fmt, va_list ap)
 {
     char reason[1024];
+    vsnprintf(reason, sizeof reason, fmt, ap);
+    fprintf(stderr, "%s: %s: %s\n", program, path != nullptr ? path : "(no path)", reason);
+}
+
+void refuse(const char *program, const char *path, const char *fmt, ...)
+{
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(reason, sizeof reason, fmt, ap);
+    vrefuse(program, path, fmt, ap);
     va_end(ap);
-    fprintf(stderr, "%s: %s: %s\n", program, path != nullptr ? path : "(no path)", reason);
 }
 
 void refuseFault(const char *program, const char *path, const NumberFault *f)

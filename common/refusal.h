@@ -56,6 +56,7 @@ void printRefusal(const char *program, const char *text);
 
 // "NAME: PATH: reason" on standard error; a null path shows as "(no path)".
 void refuse(const char *program, const char *path, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+void vrefuse(const char *program, const char *path, const char *fmt, va_list ap) __attribute__((format(printf, 3, 0)));
 
 // The refusal line of a field that did not convert.
 void refuseFault(const char *program, const char *path, const NumberFault *f);

@@ -81,16 +81,6 @@ int64_t lineAtOffset(const char *path, int64_t offset)
     return line;
 }
 
-void refusal(const char *program, const char *path, const char *fmt, ...)
-{
-    char reason[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(reason, sizeof reason, fmt, ap);
-    va_end(ap);
-    refuse(program, path, "%s", reason);
-}
-
 void refuseLinkFault(const char *program, const char *path, const LinkRange *g)
 {
     LinkRange f = *g;

@@ -129,7 +129,7 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
     InFile in;
     if (inOpen(&in, path) != 0) {
         printf("ERROR main:: reads group file \n");
-        refusal(program, path, "%s", inOpenError());
+        refuse(program, path, "%s", inOpenError());
         return -1;
     }
     LineCount count;
@@ -137,27 +137,27 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
     inClose(&in);
     if (rc != 0) {
         printf("ERROR main:: cannot read merge-link table %s\n", path);
-        refusal(program, path, "%s", inReadError(&in));
+        refuse(program, path, "%s", inReadError(&in));
         return -1;
     }
     // a last line without a line end is not counted but holds a link
     if (allocateLinkColumns(t, count.lines + count.lost_tail) != 0) {
-        refusal(program, path, "no memory for the columns of its %" PRId64 " lines",
+        refuse(program, path, "no memory for the columns of its %" PRId64 " lines",
                 count.lines + count.lost_tail);
         return -1;
     }
     if (inOpen(&in, path) != 0) {
         printf("ERROR Memory_Allocate:: reads group file \n");
-        refusal(program, path, "%s", inOpenError());
+        refuse(program, path, "%s", inOpenError());
         return -1;
     }
     rc = readLinks(&in, t, merge_width);
     inClose(&in);
     if (rc == -1) {
         printf("ERROR main:: cannot read merge-link table %s\n", path);
-        refusal(program, path, "%s", inReadError(&in));
+        refuse(program, path, "%s", inReadError(&in));
     } else if (rc == -2) {
-        refusal(program, path, "no memory for the columns of more than %" PRId64 " links", t->rows);
+        refuse(program, path, "no memory for the columns of more than %" PRId64 " links", t->rows);
     } else if (t->range_row >= 0) {
         // refused before any report line, which would show a number the
         // table does not hold, or a link it does not have

@@ -151,10 +151,9 @@ int64_t linkLineNumber(const char *path, int64_t row, int merge_width);
 // when it cannot be read.
 int64_t lineAtOffset(const char *path, int64_t offset);
 
-// "program: path: " and the formatted reason, one line on standard error
-// (common's refuse, under the name patchfold calls it by).
-void refusal(const char *program, const char *path, const char *fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+// "program: path: " and the formatted reason, one line on standard error:
+// common's refuse, under the name patchfold calls it by.
+inline constexpr void (&refusal)(const char *, const char *, const char *, ...) = refuse;
 
 // The standard-error line of a field that does not convert, with the line
 // it stands on: "program: path: line L: column C: "TEXT" does not fit a
