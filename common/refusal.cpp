@@ -26,6 +26,15 @@ void refusalText(char *buf, size_t cap, const char *path, int64_t line, int styl
     vsnprintf(buf + n, cap - (size_t)n, fmt, ap);
 }
 
+int keepRefusal(RefusalText *r, const char *path, int64_t line, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    refusalText(r->text, sizeof r->text, path, line, r->style, fmt, ap);
+    va_end(ap);
+    return -1;
+}
+
 void printRefusal(const char *program, const char *text)
 {
     fprintf(stderr, "%s: %s\n", program, text);

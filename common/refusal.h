@@ -51,6 +51,18 @@ enum {
 // formatted reason into buf, cut to cap.
 void refusalText(char *buf, size_t cap, const char *path, int64_t line, int style, const char *fmt, va_list ap);
 
+// A refusal kept for the program's driver to print (printRefusal): "PATH: "
+// with the line in the program's style, then the reason.
+struct RefusalText {
+    char text[1024];
+    int style = LINE_WORDED;
+};
+
+// Fills r (line 0 leaves the line number out).  Always returns -1, so that a
+// failing step can end with `return keepRefusal(...)`.
+int keepRefusal(RefusalText *r, const char *path, int64_t line, const char *fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+
 // "NAME: TEXT" and a line feed on standard error.
 void printRefusal(const char *program, const char *text);
 

@@ -42,7 +42,8 @@ static void tally(HitReader *r, int64_t from, int64_t to)
         const uint64_t nl = lineFeedMask(b);
         if (nl == 0)
             continue;
-        const int count = bitCount64(nl);
+        // one line feed in a block is the common case
+        const int count = (nl & (nl - 1)) == 0 ? 1 : bitCount64(nl);
         feeds += count;
         const int64_t at = base + (p - r->w.buf);
         const int64_t first = at + __builtin_ctzll(nl) + 1;

@@ -111,7 +111,8 @@ inline bool hitLine(HitReader *r, const char **p, const char **nl)
 {
     InWindow *w = &r->w;
     // the line feed that ended the last record, and any blank, go first
-    while (w->pos < w->end && isTableSpace((unsigned char)w->buf[w->pos]))
+    // (a byte above ' ', the usual first byte of a line, is settled at once)
+    while (w->pos < w->end && (unsigned char)w->buf[w->pos] <= ' ' && isTableSpace((unsigned char)w->buf[w->pos]))
         w->pos++;
     const int64_t last = r->line_start - 1 - w->base;
     if (r->line_start > 0 && last >= w->pos && last < w->end) {

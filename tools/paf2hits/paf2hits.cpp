@@ -79,7 +79,7 @@ static int readFile(const char *path, Refusal *why, Read read)
 {
     InFile in;
     if (inOpenStream(&in, path) != 0)
-        return refuse(why, path, 0, "%s", inOpenError());
+        return keepRefusal(why, path, 0, "%s", inOpenError());
     const int status = read(&in);
     inClose(&in);
     return status;
@@ -118,7 +118,7 @@ static int hitTable(const Command *cmd, const PafRows *p, Refusal *why)
 {
     HitOrder h;
     if (orderHits(p, &h) != 0)
-        return refuse(why, cmd->paf, 0, "out of memory");
+        return keepRefusal(why, cmd->paf, 0, "out of memory");
     int status = 0;
     if (!cmd->long_names)
         status = cmd->table == HITS14 ? checkHits14Names(p, cmd->paf, why) : checkHits13Names(p, &h, cmd->paf, why);

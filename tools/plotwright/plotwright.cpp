@@ -9,15 +9,6 @@
 
 static const char PROGRAM[] = "plotwright";
 
-int plotRefuse(PlotError *e, const char *path, int64_t line, const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    refusalText(e->text, sizeof e->text, path, line, LINE_WORDED, fmt, ap);
-    va_end(ap);
-    return -1;
-}
-
 static void usage()
 {
     printf("Usage: plotwright links LINKS [KEPT] OUT.svg\n"
