@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/byteclass.h"
 #include "common/fields.h"
 #include "common/outbuf.h"
 #include "suite_version.h"
@@ -14,10 +15,10 @@
 static void setWord(char *text, int cap, const char *value)
 {
     memset(text, 0, (size_t)cap);
-    while (*value == ' ' || (*value >= '\t' && *value <= '\r'))
+    while (isTableSpace((unsigned char)*value))
         value++;
     int n = 0;
-    while (value[n] != 0 && value[n] != ' ' && !(value[n] >= '\t' && value[n] <= '\r') && n < cap - 1) {
+    while (value[n] != 0 && !isTableSpace((unsigned char)value[n]) && n < cap - 1) {
         text[n] = value[n];
         n++;
     }

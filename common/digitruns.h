@@ -6,36 +6,11 @@
 #pragma once
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "common/byteclass.h"
 
 // A number of fewer digits than this fits 32 bits whatever they are
 // (INT32_MAX has ten).
 constexpr int LONG_DIGITS = 10;
-
-#if defined(__SSE2__)
-// Bit i: q[i] is a digit, for the 64 bytes at q.
-inline uint64_t digitMask64(const char *q)
-{
-    // (c - '0') below 10 unsigned is (c - '0') ^ 0x80 below 10 ^ 0x80 signed
-    const __m128i shift = _mm_set1_epi8((char)(0x80 - '0')), limit = _mm_set1_epi8((char)(10 ^ 0x80));
-    uint64_t m = 0;
-    for (int i = 0; i < 4; i++) {
-        const __m128i t = _mm_add_epi8(_mm_loadu_si128((const __m128i *)(q + 16 * i)), shift);
-        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmplt_epi8(t, limit)) << (16 * i);
-    }
-    return m;
-}
-#else
-inline uint64_t digitMask64(const char *q)
-{
-    uint64_t m = 0;
-    for (int i = 0; i < 64; i++)
-        m |= (uint64_t)((unsigned char)q[i] - '0' <= 9u) << i;
-    return m;
-}
-#endif
 
 // True when the 64 bytes whose digits are the bits of d hold a run of
 // LONG_DIGITS digits, counting the *run digits that ended the bytes before;

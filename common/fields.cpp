@@ -9,10 +9,8 @@
 void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap)
 {
     winInit(&r->w, in, buf, cap);
+    r->fault = NumberFault{};
     r->range_offset = -1;
-    r->range_len = 0;
-    r->none_offset = -1;
-    r->none_text[0] = 0;
 }
 
 // Reads once more behind the unread bytes, unless the input has ended or
@@ -39,17 +37,19 @@ static int readNumber(FieldReader *r, int64_t lo, int64_t hi, int64_t *value)
     NumberDigits nd;
     int k = tokenMagnitude(&r->w, &m, &neg, &nd, [r] { return fill(r); });
     if (k == FIELD_NONE) {
-        tokenFoundText(&r->w, &nd.sign, nd.sign != 0, r->none_text);
+        tokenFoundText(&r->w, &nd.sign, nd.sign != 0, r->fault.text);
         const int64_t at = winOffset(&r->w);
-        r->none_offset = at < 0 ? -1 : at - (nd.sign != 0);
+        r->fault.offset = at < 0 ? -1 : at - (nd.sign != 0);
+        r->fault.kind = FAULT_TOKEN;
     }
     if (k == FIELD_OK)
         k = fieldValue(m, neg, lo, hi, value);
     if (k == FIELD_RANGE) {
         char text[FIELD_SHOWN + 1];
-        r->range_len = tokenNumberText(&r->w, &nd, text, sizeof text);
-        memcpy(r->range_text, text, FIELD_SHOWN);
-        r->range_offset = winOffset(&r->w) - r->range_len;
+        const int64_t len = tokenNumberText(&r->w, &nd, text, sizeof text);
+        shownNumber(text, len, r->fault.text);
+        r->fault.offset = r->range_offset = winOffset(&r->w) - len;
+        r->fault.kind = FAULT_RANGE;
     }
     return k;
 }
@@ -105,7 +105,7 @@ void truncatedReason(char *buf, size_t cap, int fields, int of)
 
 void rangeText(const FieldReader *r, char *out)
 {
-    shownNumber(r->range_text, r->range_len, out);
+    memcpy(out, r->fault.text, sizeof r->fault.text);
 }
 
 int readFloat(FieldReader *r, float *value)
@@ -113,9 +113,11 @@ int readFloat(FieldReader *r, float *value)
     if (tokenSkipSpace(&r->w, [r] { return fill(r); }) < 0)
         return FIELD_END;
     const int64_t at = winOffset(&r->w);
-    const int k = tokenFloat(&r->w, value, [r] { return fill(r); }, r->none_text);
-    if (k == FIELD_NONE)
-        r->none_offset = at;
+    const int k = tokenFloat(&r->w, value, [r] { return fill(r); }, r->fault.text);
+    if (k == FIELD_NONE) {
+        r->fault.offset = at;
+        r->fault.kind = FAULT_TOKEN;
+    }
     return k;
 }
 
@@ -313,32 +315,34 @@ int fieldReaderFailed(const FieldReader *r)
     return r->w.in->failed;
 }
 
-int parseInt64(const char *text, int64_t *value)
+// One conversion of the reader over text as a whole input; a text that ends
+// before a number does not begin with one.
+template <class Read>
+static int parseWhole(const char *text, Read read)
 {
     InFile in;
     inOpenMemory(&in, text, (int64_t)strlen(text));
     char buf[4096];
     FieldReader r;
     fieldReaderInit(&r, &in, buf, sizeof buf);
-    const int k = readInt64(&r, value);
+    const int k = read(&r);
     return k == FIELD_END ? FIELD_NONE : k;
+}
+
+int parseInt64(const char *text, int64_t *value)
+{
+    return parseWhole(text, [value](FieldReader *r) { return readInt64(r, value); });
 }
 
 int parseInt32(const char *text, int32_t *value)
 {
-    InFile in;
-    inOpenMemory(&in, text, (int64_t)strlen(text));
-    char buf[4096];
-    FieldReader r;
-    fieldReaderInit(&r, &in, buf, sizeof buf);
-    const int k = readInt32(&r, value);
-    return k == FIELD_END ? FIELD_NONE : k;
+    return parseWhole(text, [value](FieldReader *r) { return readInt32(r, value); });
 }
 
 int64_t numberSpan(const char *text, const char **start)
 {
     const char *p = text;
-    while (fieldIsSpace((unsigned char)*p))
+    while (isTableSpace((unsigned char)*p))
         p++;
     const char *s = p;
     if (*p == '+' || *p == '-')

@@ -18,24 +18,20 @@
 #include <cstddef>
 #include <cstdint>
 #include "common/infile.h"
+#include "common/refusal.h"   // NumberFault, FIELD_SHOWN
 #include "common/window.h"
-
-// An integer that does not fit is quoted in messages by its first
-// FIELD_SHOWN bytes as written (sign and digits), then "..." when it has more.
-constexpr int FIELD_SHOWN = 64;
 
 struct FieldReader {
     InWindow w;
-    // The last integer that did not fit (FIELD_RANGE): the input offset of
-    // its first byte, its whole length and its first bytes.  Kept as the
-    // digits pass by, since a long number outlives the window it began in.
+    // The last field that did not convert: FAULT_RANGE (an integer that
+    // does not fit: the input offset of its sign or first digit, its first
+    // bytes as written, kept as the digits pass by since a long number
+    // outlives the window it began in) or FAULT_TOKEN (the input offset of
+    // the token and the token as messages quote it).  The reader knows no
+    // lines or columns; its caller fills them in.
+    NumberFault fault;
+    // fault.offset of the last FIELD_RANGE integer.
     int64_t range_offset;
-    int64_t range_len;
-    char range_text[FIELD_SHOWN];
-    // The last field that did not convert at all (FIELD_NONE): the input
-    // offset of its token and the token as messages quote it.
-    int64_t none_offset;
-    char none_text[FIELD_SHOWN + 4];
 };
 
 // FIELD_RANGE: an integer whose digits do not fit the field's type; the
@@ -51,12 +47,12 @@ void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap);
 int64_t readText(FieldReader *r, char *out, int64_t cap);
 
 // FIELD_OK, FIELD_NONE (not a number; nothing stored, the token kept in
-// none_offset and none_text), FIELD_RANGE or FIELD_END.
+// fault), FIELD_RANGE (kept in fault) or FIELD_END.
 int readInt64(FieldReader *r, int64_t *value);
 int readInt32(FieldReader *r, int32_t *value);
 int readFloat(FieldReader *r, float *value);
 
-// The last FIELD_RANGE integer as messages quote it, into out (at least
+// The last field that did not convert as messages quote it, into out (at least
 // FIELD_SHOWN + 4 bytes).
 void rangeText(const FieldReader *r, char *out);
 

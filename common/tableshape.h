@@ -13,11 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/byteclass.h"
 #include "common/digitruns.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 struct TableShape {
     int columns;            // fields per record
@@ -69,51 +66,17 @@ inline void shapeStart(TableShape *s, int columns, uint32_t text_columns, int64_
     }
 }
 
-inline bool shapeIsBlank(unsigned char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-#if defined(__SSE2__)
-// Bit i: q[i] is white space; *sign: q[i] is '+' or '-'.
-inline uint64_t shapeMasks64(const char *q, uint64_t *sign)
-{
-    uint64_t blank = 0, sg = 0;
-    for (int i = 0; i < 4; i++) {
-        const __m128i v = _mm_loadu_si128((const __m128i *)(q + 16 * i));
-        const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));   // \t..\r become 0..4
-        const __m128i ws = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-        const __m128i pm = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-        blank |= (uint64_t)(uint16_t)_mm_movemask_epi8(ws) << (16 * i);
-        sg |= (uint64_t)(uint16_t)_mm_movemask_epi8(pm) << (16 * i);
+// Bits set in each byte value.
+constexpr struct ShapeBits8 {
+    uint8_t n[256];
+    constexpr ShapeBits8() : n()
+    {
+        for (int i = 0; i < 256; i++)
+            n[i] = (uint8_t)((i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1) + (i >> 4 & 1) + (i >> 5 & 1) +
+                             (i >> 6 & 1) + (i >> 7 & 1));
     }
-    *sign = sg;
-    return blank;
-}
-#else
-inline uint64_t shapeMasks64(const char *q, uint64_t *sign)
-{
-    uint64_t blank = 0, sg = 0;
-    for (int i = 0; i < 64; i++) {
-        const unsigned char c = (unsigned char)q[i];
-        blank |= (uint64_t)shapeIsBlank(c) << i;
-        sg |= (uint64_t)(c == '+' || c == '-') << i;
-    }
-    *sign = sg;
-    return blank;
-}
-#endif
-
-// Bits set in x, counted in registers (a population count is a library call
-// on plain x86-64).
-inline int shapeCount(uint64_t x)
-{
-    x -= (x >> 1) & 0x5555555555555555ull;
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return (int)((x * 0x0101010101010101ull) >> 56);
-}
+    constexpr uint8_t operator[](unsigned i) const { return n[i]; }
+} SHAPE_BITS8;
 
 // c (at least -1, below columns + 64) as a column.
 inline int shapeColumn(const TableShape *s, int c)
@@ -127,14 +90,13 @@ inline bool shapeText(const TableShape *s, int c)
     return s->text[c + 1];
 }
 
-// The 64 bytes at p, after those looked at so far.
-inline void shapeBlock(TableShape *s, const char *p)
+// The next 64 bytes after those looked at so far, by their classes
+// (common/byteclass.h): a reader that classifies the bytes for its own ends
+// looks at the shape in the same sweep.
+inline void shapeMasks(TableShape *s, uint64_t blank, uint64_t digit, uint64_t sign)
 {
     if (s->doubt)
         return;
-    uint64_t sign;
-    const uint64_t blank = shapeMasks64(p, &sign);
-    const uint64_t digit = digitMask64(p);
     const uint64_t word = ~blank;
     const uint64_t starts = word & ~((word << 1) | (s->token_len > 0 ? 1 : 0));
     // a sign that began the bytes before is followed by a digit
@@ -163,25 +125,43 @@ inline void shapeBlock(TableShape *s, const char *p)
     // ends the block, the next block's first byte tells)
     const uint64_t last = 1ull << 63;
     const uint64_t bad = (word & ~digit & ~sign) | (sign & ~starts) | (sign & ~(digit >> 1) & ~last);
-    const int begun = shapeCount(starts);
+    // the tokens begun up to each byte: byte j of before holds those begun in
+    // bytes 0 to 8j - 1 (a population count, its per-byte sums kept)
+    uint64_t c = starts - ((starts >> 1) & 0x5555555555555555ull);
+    c = (c & 0x3333333333333333ull) + ((c >> 2) & 0x3333333333333333ull);
+    c = (c + (c >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    const uint64_t upto_byte = c * 0x0101010101010101ull;
+    const int begun = (int)(upto_byte >> 56);
+    const uint64_t before = upto_byte << 8;
     if ((sign & starts & last) != 0 && !shapeText(s, s->column + begun - 1))
         s->after_sign = true;
+    // each token holding such a byte: it began here, or is the last that
+    // began before, and must be of a column that takes any token
     uint64_t rest = bad;
-    while (rest != 0 && !s->doubt) {
+    while (rest != 0) {
         const int at = __builtin_ctzll(rest);
-        const uint64_t upto = at == 63 ? ~0ull : (2ull << at) - 1;
-        // the token holding it began here, or is the last that began before
-        if ((s->tokens == 0 && (starts & upto) == 0) || !shapeText(s, s->column + shapeCount(starts & upto) - 1)) {
+        const int byte = at >> 3;
+        const unsigned in_byte = (unsigned)(starts >> (8 * byte)) & ((2u << (at & 7)) - 1);
+        const int tokens = (int)((before >> (8 * byte)) & 0xFF) + SHAPE_BITS8[in_byte];
+        if (!shapeText(s, s->column + tokens - 1)) {
             s->doubt = true;
             break;
         }
-        const uint64_t after = blank & ~upto;
-        if (after == 0)
-            break;   // the token runs to the block's end
-        rest &= ~((after & (0 - after)) - 1);
+        // on to the first bad byte after the token's end
+        const uint64_t after = blank & (~1ull << at);
+        rest &= 0 - (after & (0 - after));
     }
     s->tokens += begun;
     s->column = shapeColumn(s, s->column + begun);
+}
+
+// The 64 bytes at p, after those looked at so far.
+inline void shapeBlock(TableShape *s, const char *p)
+{
+    if (s->doubt)
+        return;
+    const Bytes64 b = load64(p);
+    shapeMasks(s, spaceMask(b), digitMask(b), signMask(b));
 }
 
 // Any n bytes at p, after those looked at so far, one at a time.
@@ -195,7 +175,7 @@ inline void shapeBytes(TableShape *s, const char *p, int64_t n)
             break;
         }
         s->after_sign = false;
-        if (shapeIsBlank(c)) {
+        if (isTableSpace(c)) {
             s->token_len = 0;
             s->digit_run = 0;
             continue;

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/byteclass.h"
 #include "common/fields.h"
 #include "common/window.h"
 
+// The table white-space test under its older name (common/byteclass.h).
 inline bool fieldIsSpace(int c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return isTableSpace(c);
 }
 
 // The first byte after white space, left unread; -1 at the end of the input.
@@ -23,7 +25,7 @@ inline int tokenSkipSpace(InWindow *w, Refill refill)
     for (;;) {
         while (w->pos < w->end) {
             const int c = (unsigned char)w->buf[w->pos];
-            if (!fieldIsSpace(c))
+            if (!isTableSpace(c))
                 return c;
             w->pos++;
         }
@@ -52,7 +54,7 @@ inline int64_t tokenText(InWindow *w, char *out, int64_t cap, Refill refill)
     int64_t n = 0;
     for (;;) {
         int64_t p = w->pos;
-        while (p < w->end && !fieldIsSpace((unsigned char)w->buf[p]))
+        while (p < w->end && !isTableSpace((unsigned char)w->buf[p]))
             p++;
         const int64_t run = p - w->pos;
         if (n < cap - 1) {
@@ -148,14 +150,14 @@ inline void tokenFoundText(const InWindow *w, const char *taken, int64_t taken_l
     int64_t n = 0;
     bool ended = false;   // the conversion took the white space after the token
     for (; n < taken_len && n < FIELD_SHOWN && !ended; n++)
-        ended = fieldIsSpace((unsigned char)taken[n]);
+        ended = isTableSpace((unsigned char)taken[n]);
     if (ended) {
         n--;
         taken_len = n;
     }
     memcpy(out, taken, (size_t)n);
     bool more = taken_len > FIELD_SHOWN;
-    for (int64_t i = w->pos; !ended && i < w->end && !fieldIsSpace((unsigned char)w->buf[i]); i++) {
+    for (int64_t i = w->pos; !ended && i < w->end && !isTableSpace((unsigned char)w->buf[i]); i++) {
         if (n == FIELD_SHOWN) {
             more = true;
             break;

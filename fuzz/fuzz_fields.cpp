@@ -46,9 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     static const int64_t caps[] = {4096, 4099, 6000, 1 << 16};
-    int64_t cap = caps[program % 4];
-    // exactly cap bytes, so that a read past the reader's buffer is caught
-    std::unique_ptr<char[]> heap(new char[cap]);
+    int64_t cap;
+    std::unique_ptr<char[]> heap = exactBuffer(caps, program, &cap);
     char *buf = heap.get();
     InFile in;
     inOpenMemory(&in, (const char *)data, (int64_t)size);
@@ -103,24 +102,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // quoted from its first byte, as written
             char shown[FIELD_SHOWN + 4];
             rangeText(&r, shown);
-            const int64_t n = r.range_len < FIELD_SHOWN ? r.range_len : FIELD_SHOWN;
-            FUZZ_CHECK(r.range_offset >= 0 && r.range_offset + r.range_len <= (int64_t)size);
-            FUZZ_CHECK(memcmp(shown, data + r.range_offset, (size_t)n) == 0);
+            size_t n = strlen(shown);
+            if (n > FIELD_SHOWN)
+                n = FIELD_SHOWN;   // the "..." of a longer number
+            FUZZ_CHECK(r.fault.kind == FAULT_RANGE && r.fault.offset == r.range_offset);
+            FUZZ_CHECK(r.range_offset >= 0 && r.range_offset + (int64_t)n <= (int64_t)size);
+            FUZZ_CHECK(memcmp(shown, data + r.range_offset, n) == 0);
         }
         if (ours == FIELD_NONE && conv != CONV_TEXT) {
-            FUZZ_CHECK(r.none_offset >= 0 && r.none_offset < (int64_t)size);
-            size_t end = (size_t)r.none_offset;
+            FUZZ_CHECK(r.fault.offset >= 0 && r.fault.offset < (int64_t)size);
+            size_t end = (size_t)r.fault.offset;
             while (end < size && data[end] != ' ' && (data[end] < '\t' || data[end] > '\r'))
                 end++;
-            const size_t token = end - (size_t)r.none_offset;
-            size_t shown = strnlen(r.none_text, sizeof r.none_text);
-            const bool cut = shown >= 3 && memcmp(r.none_text + shown - 3, "...", 3) == 0 && token > FIELD_SHOWN;
+            const size_t token = end - (size_t)r.fault.offset;
+            size_t shown = strnlen(r.fault.text, sizeof r.fault.text);
+            const bool cut = shown >= 3 && memcmp(r.fault.text + shown - 3, "...", 3) == 0 && token > FIELD_SHOWN;
             if (cut)
                 shown -= 3;
             // zero bytes of the token end the quoted text early
-            FUZZ_CHECK(shown >= 1 || memchr(data + r.none_offset, 0, token) != nullptr);
+            FUZZ_CHECK(shown >= 1 || memchr(data + r.fault.offset, 0, token) != nullptr);
             FUZZ_CHECK(shown <= token && shown <= FIELD_SHOWN);
-            FUZZ_CHECK(memcmp(r.none_text, data + r.none_offset, shown) == 0);
+            FUZZ_CHECK(memcmp(r.fault.text, data + r.fault.offset, shown) == 0);
         }
         if (ref == EOF || ours == FIELD_END)
             break;

@@ -37,11 +37,9 @@ static int64_t fgetsCount(const uint8_t *data, size_t size, int *lost_tail)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // vary the reader's buffer so that pieces straddle refills
     static const int64_t caps[] = {4096, 4097, 5000, 1 << 16};
-    int64_t cap = caps[size % 4];
-    // exactly cap bytes, so that a read past the reader's buffer is caught
-    std::unique_ptr<char[]> heap(new char[cap]);
+    int64_t cap;
+    std::unique_ptr<char[]> heap = exactBuffer(caps, size, &cap);
     char *buf = heap.get();
 
     InFile in;

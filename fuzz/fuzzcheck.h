@@ -12,8 +12,18 @@
         }                                                                                  \
     } while (0)
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+
+// A reader's buffer of exactly caps[pick % 4] bytes (in *cap), so that a
+// read past it is caught; the choice varies where pieces straddle refills.
+inline std::unique_ptr<char[]> exactBuffer(const int64_t (&caps)[4], size_t pick, int64_t *cap)
+{
+    *cap = caps[pick % 4];
+    return std::unique_ptr<char[]>(new char[*cap]);
+}
 
 // Whether the integer text (an optional sign and decimal digits, as a
 // conversion consumed them) fits a signed integer of `bits` bits (32 or 64):

@@ -23,37 +23,6 @@ void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad
     r->shape = nullptr;
 }
 
-#if defined(__SSE2__)
-// Bit i: q[i] is a line feed; *count: how many there are (summed by the
-// vector unit: a population count is a library call on plain x86-64).
-static inline uint64_t lineFeeds64(const char *q, int *count)
-{
-    const __m128i lf = _mm_set1_epi8('\n'), one = _mm_set1_epi8(1);
-    __m128i sum = _mm_setzero_si128();
-    uint64_t m = 0;
-    for (int i = 0; i < 4; i++) {
-        const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(q + 16 * i)), lf);
-        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(eq) << (16 * i);
-        sum = _mm_add_epi8(sum, _mm_and_si128(eq, one));
-    }
-    sum = _mm_sad_epu8(sum, _mm_setzero_si128());
-    *count = _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
-    return m;
-}
-#else
-static inline uint64_t lineFeeds64(const char *q, int *count)
-{
-    uint64_t m = 0;
-    int n = 0;
-    for (int i = 0; i < 64; i++) {
-        m |= (uint64_t)(q[i] == '\n') << i;
-        n += q[i] == '\n';
-    }
-    *count = n;
-    return m;
-}
-#endif
-
 // Counts the rows that end in bytes [from, to) of the window; with SHAPE,
 // also looks at the table's shape in the same sweep (the counting pass,
 // hitScanTable), so that the bytes are brought in once.
@@ -67,12 +36,15 @@ static void tally(HitReader *r, int64_t from, int64_t to)
     const int64_t base = r->w.base;
     TableShape *shape = r->shape;
     for (; end - p >= 64; p += 64) {
-        if (SHAPE)
-            shapeBlock(shape, p);
-        int count;
-        const uint64_t nl = lineFeeds64(p, &count);
+        // one load of the block serves the count and the shape
+        const Bytes64 b = load64(p);
+        if (SHAPE && !shape->doubt)
+            shapeMasks(shape, spaceMask(b), digitMask(b), signMask(b));
+        const uint64_t nl = lineFeedMask(b);
         if (nl == 0)
             continue;
+        // one line feed in a block is the common case
+        const int count = (nl & (nl - 1)) == 0 ? 1 : bitCount64(nl);
         feeds += count;
         const int64_t at = base + (p - r->w.buf);
         const int64_t first = at + __builtin_ctzll(nl) + 1;
@@ -150,18 +122,6 @@ static int64_t lineFeedsIn(const char *p, int64_t n)
     for (const char *e = p + n; (p = (const char *)memchr(p, '\n', (size_t)(e - p))) != nullptr; p++)
         count++;
     return count;
-}
-
-void rangeReason(const RangeFault *f, char *buf, size_t cap)
-{
-    if (f->kind == HIT_FAULT_TOKEN)
-        fieldReason(buf, cap, f->line, f->column, f->expected != nullptr ? f->expected : "a number", f->text);
-    else if (f->kind == HIT_FAULT_TRUNCATED)
-        truncatedReason(buf, cap, f->fields, f->of);
-    else if (f->kind == HIT_FAULT_TOO_LONG)
-        snprintf(buf, cap, "line %lld: column %d: %s", (long long)f->line, f->column, f->text);
-    else
-        rangeReason(buf, cap, f->line, f->column, f->text, 32);
 }
 
 // The line (from 1) of the window's byte p: the line feeds read so far, less

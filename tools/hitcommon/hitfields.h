@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/byteclass.h"
 #include "common/fields.h"   // FIELD_END, FIELD_NONE, FIELD_OK
 #include "common/infile.h"
+#include "common/refusal.h"
 #include "common/tableshape.h"
 #include "common/window.h"
 
@@ -24,29 +26,22 @@
 #include <emmintrin.h>
 #endif
 
-// What ended a record before its last column.
+// A field that does not convert is kept in the suite's one fault record
+// (common/refusal.h); the first one met ends the run before anything of the
+// table is printed.
+using RangeFault = NumberFault;
 enum {
-    HIT_FAULT_RANGE = 0,      // an integer whose digits do not fit 32 bits
-    HIT_FAULT_TOKEN = 1,      // a token the number conversion does not take at all
-    HIT_FAULT_TRUNCATED = 2,  // the input ended inside the record
-    HIT_FAULT_TOO_LONG = 3,   // a text longer than what the row keeps of it (text says how)
+    HIT_FAULT_RANGE = FAULT_RANGE,
+    HIT_FAULT_TOKEN = FAULT_TOKEN,
+    HIT_FAULT_TRUNCATED = FAULT_TRUNCATED,
+    HIT_FAULT_TOO_LONG = FAULT_TOO_LONG,
 };
 
-// A field of the table that does not convert: the first one met ends the run
-// before anything of the table is printed.
-struct RangeFault {
-    int64_t line = 0;   // 1-based line of the field (or of the input's end); 0: none met
-    int column = 0;     // column of the record being converted
-    int kind = HIT_FAULT_RANGE;
-    int fields = 0;     // HIT_FAULT_TRUNCATED: columns the last record has
-    int of = 0;         // HIT_FAULT_TRUNCATED: columns a record has
-    const char *expected = nullptr;  // HIT_FAULT_TOKEN: the column's name
-    char text[FIELD_SHOWN + 4] = {}; // the number or token as messages quote it
-};
-
-// The reason of the refusal line (common's rangeReason, fieldReason or
-// truncatedReason for this fault).
-void rangeReason(const RangeFault *f, char *buf, size_t cap);
+// The reason of the refusal line (faultReason).
+inline void rangeReason(const RangeFault *f, char *buf, size_t cap)
+{
+    faultReason(f, buf, cap);
+}
 
 // Records the input's end inside a record of `of` columns that has `fields`
 // of them, as r->range.
@@ -116,8 +111,8 @@ inline bool hitLine(HitReader *r, const char **p, const char **nl)
 {
     InWindow *w = &r->w;
     // the line feed that ended the last record, and any blank, go first
-    while (w->pos < w->end && (unsigned char)w->buf[w->pos] <= ' ' &&
-           ((unsigned char)w->buf[w->pos] == ' ' || (w->buf[w->pos] >= '\t' && w->buf[w->pos] <= '\r')))
+    // (a byte above ' ', the usual first byte of a line, is settled at once)
+    while (w->pos < w->end && (unsigned char)w->buf[w->pos] <= ' ' && isTableSpace((unsigned char)w->buf[w->pos]))
         w->pos++;
     const int64_t last = r->line_start - 1 - w->base;
     if (r->line_start > 0 && last >= w->pos && last < w->end) {
@@ -138,7 +133,7 @@ inline void hitConsume(HitReader *r, const char *q)
 
 HIT_INLINE bool hitIsSpace(unsigned char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return isTableSpace(c);
 }
 
 // The fast helpers work inside one line: every scan stops at the line feed at
@@ -283,30 +278,21 @@ HIT_INLINE int32_t hitTokenStart(const HitMap *m, int k)
     return k == 0 ? 0 : m->end[k - 1] + 1;
 }
 
-#if defined(__SSE2__)
 // Bit i of *space: q[i] is ' ' or below; of *blank: q[i] is ' '.
 HIT_INLINE void hitMapBlock(const char *q, uint64_t *space, uint64_t *blank)
 {
-    const __m128i sp = _mm_set1_epi8(' ');
-    uint64_t s = 0, b = 0;
-    for (int i = 0; i < 4; i++) {
-        const __m128i v = _mm_loadu_si128((const __m128i *)(q + 16 * i));
-        // an unsigned comparison through the minimum
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, sp), v);
-        s |= (uint64_t)(uint32_t)_mm_movemask_epi8(low) << (16 * i);
-        b |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v, sp)) << (16 * i);
-    }
-    *space = s;
-    *blank = b;
+    const Bytes64 b = load64(q);
+    *space = lowMask(b);
+    *blank = bytesEqual64(b, ' ');
 }
 
 // Bit i: q[i] is a digit, for the 16 bytes at q.
 HIT_INLINE unsigned hitDigits16(const char *q)
 {
-    const __m128i t = _mm_sub_epi8(_mm_loadu_si128((const __m128i *)q), _mm_set1_epi8('0'));
-    return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t));
+    return digitMask16(q);
 }
 
+#if defined(__SSE2__)
 // The last byte c of the n bytes at p, or null; the 16 bytes before p + n
 // are read when they lie at or after lo.
 HIT_INLINE const char *hitLastByte(const char *p, size_t n, char c, const char *lo)
@@ -327,26 +313,6 @@ HIT_INLINE const char *hitLastByte(const char *p, size_t n, char c, const char *
     return nullptr;
 }
 #else
-HIT_INLINE void hitMapBlock(const char *q, uint64_t *space, uint64_t *blank)
-{
-    uint64_t s = 0, b = 0;
-    for (int i = 0; i < 64; i++) {
-        const unsigned char c = (unsigned char)q[i];
-        s |= (uint64_t)(c <= ' ') << i;
-        b |= (uint64_t)(c == ' ') << i;
-    }
-    *space = s;
-    *blank = b;
-}
-
-HIT_INLINE unsigned hitDigits16(const char *q)
-{
-    unsigned d = 0;
-    for (int i = 0; i < 16; i++)
-        d |= (unsigned)((unsigned char)q[i] - '0' <= 9u) << i;
-    return d;
-}
-
 HIT_INLINE const char *hitLastByte(const char *p, size_t n, char c, const char *)
 {
     for (const char *e = p + n; e > p;)

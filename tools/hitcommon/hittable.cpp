@@ -50,7 +50,7 @@ int hitCommandLine(const char *program, int argc, char **argv, HitOptions *o, Ou
 
 void hitRefusal(const char *program, const char *path, const char *reason)
 {
-    fprintf(stderr, "%s: %s: %s\n", program, path != nullptr ? path : "(no path)", reason);
+    refuse(program, path, "%s", reason);
 }
 
 const char *hitOpenError(const char *path)
@@ -125,9 +125,7 @@ void refuseRange(const char *program, const char *path, const RangeFault *f, Out
         outStr(out, " has a query name too long to split\n");
     else
         outStr(out, " has an integer that does not fit 32 bits\n");
-    char reason[160];
-    rangeReason(f, reason, sizeof reason);
-    hitRefusal(program, path, reason);
+    refuseFault(program, path, f);
 }
 
 bool openHitTable(const char *program, const char *path, InFile *in, OutBuf *out, const char *message)

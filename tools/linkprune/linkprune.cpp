@@ -17,10 +17,10 @@ static void refuseLongName(OutBuf *o, const char *path, int64_t row, const Link 
     outPrintf(o, "%s\n", msg);
     int64_t line = l->offset >= 0 ? lineAtOffset(path, l->offset) : -1;
     if (line > 0)
-        refusal(PROGRAM, path, "line %" PRId64 ": link %" PRId64 ": link_name of %" PRId64
+        refuse(PROGRAM, path, "line %" PRId64 ": link %" PRId64 ": link_name of %" PRId64
                 " characters, the limit is %d", line, row, l->name_len, LINK_NAME_CAP - 1);
     else
-        refusal(PROGRAM, path, "link %" PRId64 ": link_name of %" PRId64 " characters, the limit is %d",
+        refuse(PROGRAM, path, "link %" PRId64 ": link_name of %" PRId64 " characters, the limit is %d",
                 row, l->name_len, LINK_NAME_CAP - 1);
 }
 
@@ -29,7 +29,7 @@ static void refuseOutOfRange(OutBuf *o, const char *path, int64_t row, const Lin
     char msg[200];
     rangeMessage(row, &l->range, msg, sizeof msg);
     outPrintf(o, "%s\n", msg);
-    refuseRange(PROGRAM, path, &l->range);
+    refuseLinkFault(PROGRAM, path, &l->range);
 }
 
 // The refusal of the first link that cannot be written.
@@ -44,7 +44,7 @@ static void refuseLink(OutBuf *o, const char *path, int64_t row, const Link *l)
 static void refuseUnreadable(OutBuf *o, const char *path, const InFile *in)
 {
     outPrintf(o, "ERROR main:: cannot read merge-link table %s\n", path);
-    refusal(PROGRAM, path, "%s", inReadError(in));
+    refuse(PROGRAM, path, "%s", inReadError(in));
 }
 
 // Opens path for another pass; the first pass's failure has its own message.
@@ -53,7 +53,7 @@ static int reopen(OutBuf *o, InFile *in, const char *path, const char *message)
     if (inOpen(in, path) == 0)
         return 0;
     outPrintf(o, "%s\n", message);
-    refusal(PROGRAM, path, "%s", inOpenError());
+    refuse(PROGRAM, path, "%s", inOpenError());
     return -1;
 }
 
@@ -130,7 +130,7 @@ int linkpruneRun(int argc, char **argv)
     // the table changed since it was checked: the rows so far are out
     if (rc == PRUNE_REFUSED) {
         refuseLink(&o, table, stop_row, &stop);
-        refusal(PROGRAM, table, "changed while it was read");
+        refuse(PROGRAM, table, "changed while it was read");
         status = 1;
     } else if (rc == PRUNE_READ_FAILED) {
         refuseUnreadable(&o, table, &in);

@@ -1,9 +1,8 @@
 #include "tools/linktable/linktable.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "common/byteclass.h"
 
 void linkReaderInit(LinkReader *r, InFile *in, char *buf, int64_t cap, int merge_width)
 {
@@ -12,11 +11,6 @@ void linkReaderInit(LinkReader *r, InFile *in, char *buf, int64_t cap, int merge
     r->links = 0;
     r->offset_row = -1;
     r->name[0] = 0;
-}
-
-static inline bool isBlank(unsigned char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // The first n (1 to 7) of eight digit values (0..9, first digit in the
@@ -91,28 +85,6 @@ static void takePlainLine(LinkReader *r, Link *l, const char *start, const char 
     f->w.pos = end - f->w.buf;
 }
 
-#if defined(__SSE2__)
-// One bit per byte of the 64 in v that equals c.
-static inline uint64_t bytesEq(const __m128i v[4], char c)
-{
-    uint64_t m = 0;
-    for (int i = 0; i < 4; i++)
-        m |= (uint64_t)(uint16_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v[i], _mm_set1_epi8(c))) << (16 * i);
-    return m;
-}
-
-// One bit per byte of the 64 in v that is in [lo, lo + n).
-static inline uint64_t bytesIn(const __m128i v[4], int lo, int n)
-{
-    uint64_t m = 0;
-    for (int i = 0; i < 4; i++) {
-        __m128i t = _mm_sub_epi8(v[i], _mm_set1_epi8((char)lo));
-        __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8((char)(n - 1))), t);
-        m |= (uint64_t)(uint16_t)_mm_movemask_epi8(in) << (16 * i);
-    }
-    return m;
-}
-
 // The whole line at once: bit masks of its digits, blanks and signs say
 // whether it is plain, and where its fields stand, without walking it byte
 // by byte; the fields then convert independently of each other.  Lines of
@@ -122,23 +94,21 @@ static int readPlainMasked(LinkReader *r, Link *l, const char *start, const char
 {
     if (e - start < 72)
         return 0;
-    __m128i v[4];
-    for (int i = 0; i < 4; i++)
-        v[i] = _mm_loadu_si128((const __m128i *)(start + 16 * i));
-    const uint64_t nl = bytesEq(v, '\n');
+    const Bytes64 v = load64(start);
+    const uint64_t nl = lineFeedMask(v);
     if (nl == 0)
         return 0;
     const int nlpos = __builtin_ctzll(nl);
     const uint64_t line = (1ull << nlpos) - 1;   // the bytes before the line feed
-    const uint64_t sp = bytesEq(v, ' ') & line;
+    const uint64_t sp = bytesEqual64(v, ' ') & line;
     if (sp == 0)
         return 0;
     const int name_len = __builtin_ctzll(sp);
     const uint64_t name = (1ull << name_len) - 1;
     // a name never holds a blank or a zero byte ("%s" would stop there)
-    if ((bytesIn(v, '\t', 5) | bytesEq(v, 0)) & name)
+    if ((bytesIn64(v, '\t', 5) | bytesEqual64(v, 0)) & name)
         return 0;
-    const uint64_t dg = bytesIn(v, '0', 10), zero = bytesEq(v, '0'), mn = bytesEq(v, '-');
+    const uint64_t dg = digitMask(v), zero = bytesEqual64(v, '0'), mn = bytesEqual64(v, '-');
     const uint64_t rest = line & ~name & ~(1ull << name_len);   // after the name's blank
     const uint64_t starts = sp << 1;                            // a field after each blank
     const uint64_t sign = mn & rest;
@@ -172,7 +142,6 @@ static int readPlainMasked(LinkReader *r, Link *l, const char *start, const char
     takePlainLine(r, l, start, start + nlpos + 1, vals);
     return 1;
 }
-#endif
 
 // Nearly every table is written one link to a line in normalised form; such
 // a line, whole in the window, converts here and can be written back as it
@@ -182,14 +151,12 @@ static int readPlainLine(LinkReader *r, Link *l)
 {
     FieldReader *f = &r->fields;
     const char *p = f->w.buf + f->w.pos, *e = f->w.buf + f->w.end;
-    while (p < e && isBlank((unsigned char)*p))
+    while (p < e && isTableSpace((unsigned char)*p))
         p++;
-#if defined(__SSE2__)
     if (readPlainMasked(r, l, p, e))
         return 1;
-#endif
     const char *start = p;
-    while (p < e && !isBlank((unsigned char)*p) && *p != 0)
+    while (p < e && !isTableSpace((unsigned char)*p) && *p != 0)
         p++;
     int64_t name_len = p - start;
     if (p >= e || *p != ' ' || name_len == 0 || name_len >= LINK_NAME_CAP)
@@ -211,22 +178,17 @@ static bool converted(LinkReader *r, Link *l, int k, int column, int bits)
     if (k == FIELD_OK)
         return true;
     LinkRange *g = &l->range;
+    if (k == FIELD_END) {
+        *g = LinkRange{};
+        g->kind = FAULT_TRUNCATED;
+    } else {
+        *g = r->fields.fault;   // its kind, offset and text
+    }
     g->column = column;
     g->bits = bits;
     g->fields = column - 1;
-    g->offset = -1;
-    g->text[0] = 0;
-    if (k == FIELD_RANGE) {
-        g->kind = LINK_FAULT_RANGE;
-        g->offset = r->fields.range_offset;
-        rangeText(&r->fields, g->text);
-    } else if (k == FIELD_NONE) {
-        g->kind = LINK_FAULT_TOKEN;
-        g->offset = r->fields.none_offset;
-        memcpy(g->text, r->fields.none_text, sizeof g->text);
-    } else {
-        g->kind = LINK_FAULT_TRUNCATED;
-    }
+    g->of = 10;
+    g->expected = linkColumnName(column);
     return false;
 }
 

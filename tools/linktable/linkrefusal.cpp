@@ -81,25 +81,9 @@ int64_t lineAtOffset(const char *path, int64_t offset)
     return line;
 }
 
-void refusal(const char *program, const char *path, const char *fmt, ...)
+void refuseLinkFault(const char *program, const char *path, const LinkRange *g)
 {
-    char reason[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(reason, sizeof reason, fmt, ap);
-    va_end(ap);
-    fprintf(stderr, "%s: %s: %s\n", program, path, reason);
-}
-
-void refuseRange(const char *program, const char *path, const LinkRange *g)
-{
-    const int64_t line = g->offset >= 0 ? lineAtOffset(path, g->offset) : -1;
-    char reason[256];
-    if (g->kind == LINK_FAULT_TOKEN)
-        fieldReason(reason, sizeof reason, line, g->column, linkColumnName(g->column), g->text);
-    else if (g->kind == LINK_FAULT_TRUNCATED)
-        truncatedReason(reason, sizeof reason, g->fields, 10);
-    else
-        rangeReason(reason, sizeof reason, line, g->column, g->text, g->bits);
-    refusal(program, path, "%s", reason);
+    LinkRange f = *g;
+    f.line = g->offset >= 0 ? lineAtOffset(path, g->offset) : -1;
+    refuseFault(program, path, &f);
 }

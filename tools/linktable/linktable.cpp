@@ -117,12 +117,10 @@ int readLinks(InFile *in, LinkTable *t, int merge_width, OutBuf *out)
             t->range = l.range;
         }
         t->merge_index[row] = l.merge_index;
-        t->ref_index[row] = l.ref_index;
-        t->strand[row] = l.strand;
-        t->ref_start[row] = l.ref_start;
-        t->ref_end[row] = l.ref_end;
-        t->merge_start[row] = l.merge_start;
-        t->merge_end[row] = l.merge_end;
+        int32_t *const columns[] = {t->ref_index, t->strand, t->ref_start, t->ref_end, t->merge_start, t->merge_end};
+        const int32_t values[] = {l.ref_index, l.strand, l.ref_start, l.ref_end, l.merge_start, l.merge_end};
+        for (int c = 0; c < 6; c++)
+            columns[c][row] = values[c];
         t->rows++;
     }
     return k;
@@ -134,7 +132,7 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
     InFile in;
     if (inOpen(&in, path) != 0) {
         outStr(msg.o, "ERROR main:: reads group file \n");
-        refusal(program, path, "%s", inOpenError());
+        refuse(program, path, "%s", inOpenError());
         return -1;
     }
     LineCount count;
@@ -142,27 +140,27 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
     inClose(&in);
     if (rc != 0) {
         outPrintf(msg.o, "ERROR main:: cannot read merge-link table %s\n", path);
-        refusal(program, path, "%s", inReadError(&in));
+        refuse(program, path, "%s", inReadError(&in));
         return -1;
     }
     // a last line without a line end is not counted but holds a link
     if (allocateLinkColumns(t, count.lines + count.lost_tail, msg.o) != 0) {
-        refusal(program, path, "no memory for the columns of its %" PRId64 " lines",
+        refuse(program, path, "no memory for the columns of its %" PRId64 " lines",
                 count.lines + count.lost_tail);
         return -1;
     }
     if (inOpen(&in, path) != 0) {
         outStr(msg.o, "ERROR Memory_Allocate:: reads group file \n");
-        refusal(program, path, "%s", inOpenError());
+        refuse(program, path, "%s", inOpenError());
         return -1;
     }
     rc = readLinks(&in, t, merge_width, msg.o);
     inClose(&in);
     if (rc == -1) {
         outPrintf(msg.o, "ERROR main:: cannot read merge-link table %s\n", path);
-        refusal(program, path, "%s", inReadError(&in));
+        refuse(program, path, "%s", inReadError(&in));
     } else if (rc == -2) {
-        refusal(program, path, "no memory for the columns of more than %" PRId64 " links", t->rows);
+        refuse(program, path, "no memory for the columns of more than %" PRId64 " links", t->rows);
     } else if (t->range_row >= 0) {
         // refused before any report line, which would show a number the
         // table does not hold, or a link it does not have
@@ -170,7 +168,7 @@ int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge
         rangeMessage(t->range_row, &t->range, line, sizeof line);
         outStr(msg.o, line);
         outChar(msg.o, '\n');
-        refuseRange(program, path, &t->range);
+        refuseLinkFault(program, path, &t->range);
         return -1;
     }
     return rc == 0 ? 0 : -1;

@@ -19,6 +19,7 @@
 
 #include "common/fields.h"
 #include "common/infile.h"
+#include "common/refusal.h"
 #include "common/tableshape.h"
 
 struct OutBuf;
@@ -30,21 +31,15 @@ constexpr int LINK_NAME_CAP = 100;
 // by linkprune; every other number is 32-bit.
 enum { MERGE_INDEX_32 = 0, MERGE_INDEX_64 = 1 };
 
-// What ended a link before its tenth field.
+// The field of a link that did not convert, in the suite's one fault record
+// (common/refusal.h): column 2 to 10 (link_name is column 1), 0 when every
+// field converted; the input offset of the number or token, -1 when the
+// input ended; bits 32 or 64.
+using LinkRange = NumberFault;
 enum {
-    LINK_FAULT_RANGE = 0,      // a number that does not fit its column's type
-    LINK_FAULT_TOKEN = 1,      // a token the number conversion does not take at all
-    LINK_FAULT_TRUNCATED = 2,  // the input ended inside the link
-};
-
-// The field of a link that did not convert.
-struct LinkRange {
-    int column;                   // 2 to 10 (link_name is column 1); 0 when every field converted
-    int kind;                     // LINK_FAULT_*
-    int bits;                     // LINK_FAULT_RANGE: 32 or 64
-    int fields;                   // LINK_FAULT_TRUNCATED: fields the link has
-    int64_t offset;               // input offset of the number or token; -1 when the input ended
-    char text[FIELD_SHOWN + 4];   // the number or token as messages quote it
+    LINK_FAULT_RANGE = FAULT_RANGE,
+    LINK_FAULT_TOKEN = FAULT_TOKEN,
+    LINK_FAULT_TRUNCATED = FAULT_TRUNCATED,
 };
 
 // One link as read.  The pointers are valid until the next readLink call.
@@ -121,7 +116,7 @@ int readLinks(InFile *in, LinkTable *t, int merge_width, OutBuf *out = nullptr);
 // messages on out (the run's standard output; standard output at once when
 // null) for a table that cannot be opened or read, or that holds a number
 // too large for its column (rangeMessage), and the reason on standard error
-// ("program: path: reason", refuseRange).  0 on success, -1 after the
+// ("program: path: reason", refuseLinkFault).  0 on success, -1 after the
 // messages.
 int loadLinkTable(const char *program, const char *path, LinkTable *t, int merge_width, OutBuf *out = nullptr);
 
@@ -159,16 +154,16 @@ int64_t linkLineNumber(const char *path, int64_t row, int merge_width);
 // when it cannot be read.
 int64_t lineAtOffset(const char *path, int64_t offset);
 
-// "program: path: " and the formatted reason, one line on standard error.
-void refusal(const char *program, const char *path, const char *fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+// "program: path: " and the formatted reason, one line on standard error:
+// common's refuse, under the name patchfold calls it by.
+inline constexpr void (&refusal)(const char *, const char *, const char *, ...) = refuse;
 
 // The standard-error line of a field that does not convert, with the line
 // it stands on: "program: path: line L: column C: "TEXT" does not fit a
 // 32-bit integer", "program: path: line L: column C: expected NAME, found
 // "TEXT"" ("line L: " left out when the table cannot be read again), or
 // "program: path: truncated: the last record has K of its 10 fields".
-void refuseRange(const char *program, const char *path, const LinkRange *g);
+void refuseLinkFault(const char *program, const char *path, const LinkRange *g);
 
 // ---- command line ------------------------------------------------------
 

@@ -46,10 +46,10 @@ static int addRecord(FastaHeads *f, const char *name, int64_t n, int64_t line, c
 {
     const int q = n < QUOTED_NAME_MAX ? (int)n : QUOTED_NAME_MAX;
     if (n == 0)
-        return refuse(why, path, line, "a record without a name");
+        return keepRefusal(why, path, line, "a record without a name");
     int32_t old = namesFind(&f->names, name, n);
     if (old >= 0)
-        return refuse(why, path, line, "a second record named '%.*s' (the first is at line %lld)", q, name,
+        return keepRefusal(why, path, line, "a second record named '%.*s' (the first is at line %lld)", q, name,
                       (long long)f->line[old]);
     int added;
     int32_t id = namesAdd(&f->names, name, n, &added);
@@ -67,7 +67,7 @@ static int addRecord(FastaHeads *f, const char *name, int64_t n, int64_t line, c
             f->cap = (int32_t)(cap < INT32_MAX ? cap : INT32_MAX);
     }
     if (id < 0)
-        return refuse(why, path, line, "out of memory");
+        return keepRefusal(why, path, line, "out of memory");
     f->len[id] = 0;
     f->line[id] = line;
     return 0;
@@ -85,15 +85,15 @@ static int readHeader(InWindow *w, FastaHeads *f, int64_t line, const char *path
         if (n < have || w->eof)
             break;
         if (w->end - w->pos == w->cap)
-            return refuse(why, path, line, "a record name longer than %lld bytes", (long long)w->cap);
+            return keepRefusal(why, path, line, "a record name longer than %lld bytes", (long long)w->cap);
         if (winMore(w) < 0)
-            return refuse(why, path, 0, "%s", inReadError(w->in));
+            return keepRefusal(why, path, 0, "%s", inReadError(w->in));
     }
     if (addRecord(f, w->buf + w->pos + 1, n, line, path, why) != 0)
         return -1;
     int64_t skipped;
     if (passLine(w, &skipped) != 0)
-        return refuse(why, path, 0, "%s", inReadError(w->in));
+        return keepRefusal(why, path, 0, "%s", inReadError(w->in));
     return 0;
 }
 
@@ -110,14 +110,14 @@ int scanFastaHeads(InFile *in, const char *path, FastaHeads *f, Refusal *why)
     for (int64_t line = 1;; line++) {
         int64_t have = winFill(&w, 1);
         if (have < 0) {
-            status = refuse(why, path, 0, "%s", inReadError(in));
+            status = keepRefusal(why, path, 0, "%s", inReadError(in));
             break;
         }
         if (have == 0)
             break;
         const char c = w.buf[w.pos];
         if (record < 0 && c != '>') {
-            status = refuse(why, path, line, "not a FASTA file: it does not begin with '>'");
+            status = keepRefusal(why, path, line, "not a FASTA file: it does not begin with '>'");
             break;
         }
         if (c == '>' || (!in_sequence && c == '@')) {
@@ -133,14 +133,14 @@ int scanFastaHeads(InFile *in, const char *path, FastaHeads *f, Refusal *why)
             in_sequence = false;
         int64_t bytes;
         if (passLine(&w, &bytes) != 0) {
-            status = refuse(why, path, 0, "%s", inReadError(in));
+            status = keepRefusal(why, path, 0, "%s", inReadError(in));
             break;
         }
         if (in_sequence && c != '+')
             f->len[record] += bytes;
     }
     if (status == 0 && in->nul_at >= 0)
-        status = refuse(why, path, 0, "not FASTQ or FASTA: a NUL byte at byte %lld", (long long)in->nul_at);
+        status = keepRefusal(why, path, 0, "not FASTQ or FASTA: a NUL byte at byte %lld", (long long)in->nul_at);
     free(w.buf);
     return status;
 }

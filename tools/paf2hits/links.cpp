@@ -19,9 +19,9 @@ static int32_t findRecord(const NameTable *names, int32_t id, int64_t paf_len, c
     const int64_t n = nameLen(names, id);
     int32_t rec = namesFind(&fa->names, name, n);
     if (rec < 0)
-        return refuse(why, paf, line, "%s '%.*s' is not a record of %s", what, quoted(n), name, fa_path);
+        return keepRefusal(why, paf, line, "%s '%.*s' is not a record of %s", what, quoted(n), name, fa_path);
     if (fa->len[rec] != paf_len)
-        return refuse(why, paf, line, "%s length %lld differs from the %lld bases of record '%.*s' in %s", what,
+        return keepRefusal(why, paf, line, "%s length %lld differs from the %lld bases of record '%.*s' in %s", what,
                       (long long)paf_len, (long long)fa->len[rec], quoted(n), name, fa_path);
     return rec;
 }
@@ -35,13 +35,13 @@ int matchLinks(const PafRows *p, const FastaHeads *refs, const FastaHeads *merge
     l->merged = (int32_t *)malloc(rows * sizeof *l->merged);
     l->order = (int64_t *)malloc(rows * sizeof *l->order);
     if (l->ref == nullptr || l->merged == nullptr || l->order == nullptr)
-        return refuse(why, src->paf, 0, "out of memory");
+        return keepRefusal(why, src->paf, 0, "out of memory");
     const NameTable *names = &p->names;
     for (int64_t i = 0; i < p->count; i++) {
         const PafRow *r = &p->rows[i];
         const int64_t n = nameLen(names, r->qname);
         if (!src->long_names && n >= LINK_NAME_CAP)
-            return refuse(why, src->paf, i + 1,
+            return keepRefusal(why, src->paf, i + 1,
                           "query name '%.*s' has %lld characters; link tables take at most %d "
                           "(--allow-long-names writes it anyway)",
                           quoted(n), nameText(names, r->qname), (long long)n, LINK_NAME_CAP - 1);
@@ -65,10 +65,9 @@ int matchLinks(const PafRows *p, const FastaHeads *refs, const FastaHeads *merge
 
 void freeLinkRows(LinkRows *l)
 {
-    free(l->ref);
-    free(l->merged);
-    free(l->order);
-    memset(l, 0, sizeof *l);
+    for (void *block : {(void *)l->ref, (void *)l->merged, (void *)l->order})
+        free(block);
+    *l = LinkRows{};
 }
 
 static void field(OutBuf *o, int64_t v)

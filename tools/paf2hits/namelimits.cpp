@@ -12,7 +12,7 @@ static int tooLong(const NameTable *names, int32_t id, const char *what, int64_t
                    const char *table, const char *path, int64_t line, Refusal *why)
 {
     const int64_t n = nameLen(names, id);
-    return refuse(why, path, line,
+    return keepRefusal(why, path, line,
                   "%s '%.*s' makes %lld characters; %s tables take at most %lld "
                   "(--allow-long-names writes it anyway)",
                   what, (int)(n < QUOTED_NAME_MAX ? n : QUOTED_NAME_MAX), nameText(names, id), (long long)len,

@@ -88,11 +88,11 @@ static int growText(NameTable *t, int64_t need)
     while (n - t->text_len < need)
         n *= 2;
     char *text = (char *)realloc(t->text, (size_t)n);
-    if (text == nullptr)
-        return -1;
-    t->text = text;
-    t->text_cap = n;
-    return 0;
+    if (text != nullptr) {
+        t->text = text;
+        t->text_cap = n;
+    }
+    return text != nullptr ? 0 : -1;
 }
 
 int32_t namesAdd(NameTable *t, const char *name, int64_t len, int *added)

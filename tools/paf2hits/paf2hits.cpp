@@ -5,6 +5,7 @@
 
 #include "common/cmdline.h"
 #include "common/outbuf.h"
+#include "common/refusal.h"
 #include "tools/paf2hits/fastaheads.h"
 #include "tools/paf2hits/grouping.h"
 #include "tools/paf2hits/hitwrite.h"
@@ -71,24 +72,27 @@ static int parseCommand(int argc, char **argv, Command *cmd)
     return 0;
 }
 
-static int loadPaf(const char *path, PafRows *p, Refusal *why)
+// Opens path as a stream for read(in), which says how it went; a file that
+// does not open is refused.
+template <class Read>
+static int readFile(const char *path, Refusal *why, Read read)
 {
     InFile in;
     if (inOpenStream(&in, path) != 0)
-        return refuse(why, path, 0, "%s", inOpenError());
-    int status = readPaf(&in, path, p, why);
+        return keepRefusal(why, path, 0, "%s", inOpenError());
+    const int status = read(&in);
     inClose(&in);
     return status;
 }
 
+static int loadPaf(const char *path, PafRows *p, Refusal *why)
+{
+    return readFile(path, why, [&](InFile *in) { return readPaf(in, path, p, why); });
+}
+
 static int loadFastaHeads(const char *path, FastaHeads *f, Refusal *why)
 {
-    InFile in;
-    if (inOpenStream(&in, path) != 0)
-        return refuse(why, path, 0, "%s", inOpenError());
-    int status = scanFastaHeads(&in, path, f, why);
-    inClose(&in);
-    return status;
+    return readFile(path, why, [&](InFile *in) { return scanFastaHeads(in, path, f, why); });
 }
 
 // Writes the table that was checked whole before, so that a refusal leaves
@@ -107,7 +111,7 @@ static int hitTable(const Command *cmd, const PafRows *p, Refusal *why, OutBuf *
 {
     HitOrder h;
     if (orderHits(p, &h) != 0)
-        return refuse(why, cmd->paf, 0, "out of memory");
+        return keepRefusal(why, cmd->paf, 0, "out of memory");
     int status = 0;
     if (!cmd->long_names)
         status = cmd->table == HITS14 ? checkHits14Names(p, cmd->paf, why) : checkHits13Names(p, &h, cmd->paf, why);
@@ -150,7 +154,7 @@ static int run(int argc, char **argv, OutBuf *out)
         status = cmd.table == LINKS ? linkTable(&cmd, &rows, &why, out) : hitTable(&cmd, &rows, &why, out);
     pafFree(&rows);
     if (status < 0) {
-        fprintf(stderr, "paf2hits: %s\n", why.text);
+        printRefusal("paf2hits", why.text);
         return 1;
     }
     return status;

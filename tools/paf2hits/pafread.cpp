@@ -142,16 +142,16 @@ static int quotedLen(int64_t len)
 static int checkName(const Field *f, int col, const char *path, int64_t line, Refusal *why)
 {
     if (f->len == 0)
-        return refuse(why, path, line, "empty %s", COLUMN_NAME[col]);
+        return keepRefusal(why, path, line, "empty %s", COLUMN_NAME[col]);
     // the tables are separated by white space: such a name would split
     for (int64_t i = 0; i < f->len; i++) {
         char c = f->text[i];
         if (c == ' ' || c == '\r' || c == '\v' || c == '\f')
-            return refuse(why, path, line, "%s '%.*s' contains white space", COLUMN_NAME[col],
+            return keepRefusal(why, path, line, "%s '%.*s' contains white space", COLUMN_NAME[col],
                           quotedLen(f->len), f->text);
         // a zero byte ends the name for every reader of the tables
         if (c == 0)
-            return refuse(why, path, line, "%s '%.*s' contains a zero byte at byte %lld", COLUMN_NAME[col],
+            return keepRefusal(why, path, line, "%s '%.*s' contains a zero byte at byte %lld", COLUMN_NAME[col],
                           quotedLen(i), f->text, (long long)i + 1);
     }
     return 0;
@@ -162,7 +162,7 @@ static int checkSpan(const char *what, int64_t start, int64_t end, int64_t len, 
 {
     if (start < end && end <= len)
         return 0;
-    return refuse(why, path, line, "%s span %lld-%lld is not within 0 <= start < end <= length %lld", what,
+    return keepRefusal(why, path, line, "%s span %lld-%lld is not within 0 <= start < end <= length %lld", what,
                   (long long)start, (long long)end, (long long)len);
 }
 
@@ -171,7 +171,7 @@ static int parseRow(const Field *f, int ncols, const char *path, int64_t line, P
 {
     int64_t num[COLUMNS] = {0};
     if (ncols < COLUMNS)
-        return refuse(why, path, line, "%d column%s; a PAF line has at least %d", ncols,
+        return keepRefusal(why, path, line, "%d column%s; a PAF line has at least %d", ncols,
                       ncols == 1 ? "" : "s", COLUMNS);
     if (checkName(&f[QNAME], QNAME, path, line, why) != 0 || checkName(&f[TNAME], TNAME, path, line, why) != 0)
         return -1;
@@ -180,14 +180,14 @@ static int parseRow(const Field *f, int ncols, const char *path, int64_t line, P
             continue;
         int bad = parseCount(&f[c], &num[c]);
         if (bad != 0)
-            return refuse(why, path, line, "%s '%.*s' is %s", COLUMN_NAME[c], quotedLen(f[c].len), f[c].text,
+            return keepRefusal(why, path, line, "%s '%.*s' is %s", COLUMN_NAME[c], quotedLen(f[c].len), f[c].text,
                           bad == 1 ? "not a non-negative integer" : "beyond 2147483647, the largest number the tables hold");
     }
     if (f[STRAND].len != 1 || (f[STRAND].text[0] != '+' && f[STRAND].text[0] != '-'))
-        return refuse(why, path, line, "strand '%.*s' is neither + nor -", quotedLen(f[STRAND].len),
+        return keepRefusal(why, path, line, "strand '%.*s' is neither + nor -", quotedLen(f[STRAND].len),
                       f[STRAND].text);
     if (num[BLOCK] < 1)
-        return refuse(why, path, line, "block length 0; an alignment spans at least 1 base");
+        return keepRefusal(why, path, line, "block length 0; an alignment spans at least 1 base");
     if (checkSpan("query", num[QSTART], num[QEND], num[QLEN], path, line, why) != 0 ||
         checkSpan("target", num[TSTART], num[TEND], num[TLEN], path, line, why) != 0)
         return -1;
@@ -227,7 +227,7 @@ static int storeRow(const Field *f, int ncols, const char *path, int64_t line, P
     row.tname = row.qname < 0 ? -1 : namesAdd(&p->names, f[TNAME].text, f[TNAME].len, &added);
     PafRow *slot = row.tname < 0 ? nullptr : newRow(p);
     if (slot == nullptr)
-        return refuse(why, path, line, "out of memory");
+        return keepRefusal(why, path, line, "out of memory");
     *slot = row;
     return 0;
 }
@@ -240,7 +240,7 @@ int windowOn(InWindow *w, InFile *in, int64_t most, const char *path, Refusal *w
     const int64_t cap = len < 0 || len >= most ? most : len < 4096 ? 4096 : len + 1;
     char *buf = (char *)malloc((size_t)cap);
     if (buf == nullptr)
-        return refuse(why, path, 0, "out of memory");
+        return keepRefusal(why, path, 0, "out of memory");
     winInit(w, in, buf, cap);
     return 0;
 }
@@ -257,12 +257,12 @@ int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
         if (found == 0)
             break;
         if (found == -2) {
-            status = refuse(why, path, line, "the first %d columns are longer than %lld bytes", COLUMNS,
+            status = keepRefusal(why, path, line, "the first %d columns are longer than %lld bytes", COLUMNS,
                             (long long)w.cap);
             break;
         }
         if (found < 0) {
-            status = refuse(why, path, 0, "%s", inReadError(in));
+            status = keepRefusal(why, path, 0, "%s", inReadError(in));
             break;
         }
         Field f[COLUMNS];
@@ -271,7 +271,7 @@ int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
             // a last line without a line feed, cut inside its columns
             char reason[96];
             truncatedReason(reason, sizeof reason, ncols, COLUMNS);
-            status = refuse(why, path, 0, "%s", reason);
+            status = keepRefusal(why, path, 0, "%s", reason);
             break;
         }
         if (storeRow(f, ncols, path, line, p, why) != 0) {
@@ -282,7 +282,7 @@ int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
             // past the line feed, or to the end of a last line without one
             w.pos += span.next;
         } else if (skipRest(&w, span.skip_from) != 0) {
-            status = refuse(why, path, 0, "%s", inReadError(in));
+            status = keepRefusal(why, path, 0, "%s", inReadError(in));
             break;
         }
     }

@@ -32,17 +32,17 @@ static int parseHit(TableLines *t, const char *line, int64_t len, HitRow *h, Plo
     Fields f;
     splitFields(line, len, false, &f);
     if (f.count == 0)
-        return plotRefuse(e, t->path, t->line, "an empty line, a hit row has 14 columns");
+        return keepRefusal(e, t->path, t->line, "an empty line, a hit row has 14 columns");
     if (f.count < 14)
-        return plotRefuse(e, t->path, t->line, "%d columns, a hit row has 14", f.count);
+        return keepRefusal(e, t->path, t->line, "%d columns, a hit row has 14", f.count);
     int64_t a, b;
     if (!fieldInt(&f, 4, 0, REF_INDEX_MAX - 1, &h->refdex))
-        return plotRefuse(e, t->path, t->line, "column 5 (reference index) is not a number from 0 to %lld",
+        return keepRefusal(e, t->path, t->line, "column 5 (reference index) is not a number from 0 to %lld",
                           (long long)REF_INDEX_MAX - 1);
     if (!fieldInt(&f, 7, 0, INT32_MAX, &a) || !fieldInt(&f, 8, 0, INT32_MAX, &b))
-        return plotRefuse(e, t->path, t->line, "columns 8 and 9 (span on the reference) are not positions");
+        return keepRefusal(e, t->path, t->line, "columns 8 and 9 (span on the reference) are not positions");
     if (!fieldInt(&f, 13, 0, INT32_MAX, &h->reflen))
-        return plotRefuse(e, t->path, t->line, "column 14 (reference length) is not a length");
+        return keepRefusal(e, t->path, t->line, "column 14 (reference length) is not a length");
     h->from = a < b ? a : b;
     h->to = a < b ? b : a;
     h->name = f.text[1];
@@ -108,7 +108,7 @@ static int readReport(const char *path, std::vector<Panel> *panels, const std::v
         if (!fieldInt(&f, 2, 0, INT64_MAX, &refdex) || !fieldInt(&f, 6, INT32_MIN, INT32_MAX, &a) ||
             !fieldInt(&f, 7, INT32_MIN, INT32_MAX, &b)) {
             tableClose(&t);
-            return plotRefuse(e, path, t.line, "a %s line without its reference index and span",
+            return keepRefusal(e, path, t.line, "a %s line without its reference index and span",
                               www ? "www" : "hit:-");
         }
         (www ? *blocks : *indels) += 1;

@@ -37,11 +37,11 @@ int drawLengths(const LengthsJob *job, OutBuf *out, PlotError *e)
     h.width = 1;
     InFile in;
     if (inOpenStream(&in, job->reads) != 0)
-        return plotRefuse(e, job->reads, 0, "%s", inOpenError());
+        return keepRefusal(e, job->reads, 0, "%s", inOpenError());
     FastStream s;
     if (fastStreamOpen(&s, &in, job->reads, 1 << 20) != 0) {
         inClose(&in);
-        return plotRefuse(e, job->reads, 0, "out of memory");
+        return keepRefusal(e, job->reads, 0, "out of memory");
     }
     SeqRecord rec;
     int got;
@@ -57,7 +57,7 @@ int drawLengths(const LengthsJob *job, OutBuf *out, PlotError *e)
     }
     if (got < 0) {
         char why[256];
-        plotRefuse(e, job->reads, 0, "%s", fastStreamWhy(&s, why, sizeof why));
+        keepRefusal(e, job->reads, 0, "%s", fastStreamWhy(&s, why, sizeof why));
         fastStreamClose(&s);
         inClose(&in);
         return -1;

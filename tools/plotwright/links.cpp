@@ -34,11 +34,11 @@ static int passOpen(LinkPass *p, const char *path, PlotError *e)
 {
     p->path = path;
     if (inOpen(&p->in, path) != 0)
-        return plotRefuse(e, path, 0, "%s", inOpenError());
+        return keepRefusal(e, path, 0, "%s", inOpenError());
     p->buf = (char *)malloc(LINK_READ_BUFFER);
     if (p->buf == nullptr) {
         inClose(&p->in);
-        return plotRefuse(e, path, 0, "out of memory");
+        return keepRefusal(e, path, 0, "out of memory");
     }
     linkReaderInit(&p->r, &p->in, p->buf, LINK_READ_BUFFER, MERGE_INDEX_64);
     return 0;
@@ -55,7 +55,7 @@ static int nextLink(LinkPass *p, Link *l, PlotError *e)
 {
     int got = readLink(&p->r, l);
     if (got < 0)
-        return plotRefuse(e, p->path, 0, "%s", inReadError(&p->in));
+        return keepRefusal(e, p->path, 0, "%s", inReadError(&p->in));
     if (got == 0)
         return 0;
     int64_t row = p->r.links - 1;
@@ -69,7 +69,7 @@ static int nextLink(LinkPass *p, Link *l, PlotError *e)
              l->merge_end < 0)
         bad = "a position below 0";
     if (bad != nullptr)
-        return plotRefuse(e, p->path, linkLineNumber(p->path, row, MERGE_INDEX_64), "link %lld: %s",
+        return keepRefusal(e, p->path, linkLineNumber(p->path, row, MERGE_INDEX_64), "link %lld: %s",
                           (long long)row, bad);
     return 1;
 }

@@ -34,20 +34,20 @@ static int parseAgp(TableLines *t, const char *line, int64_t len, AgpLine *a, Pl
     Fields f;
     splitFields(line, len, true, &f);
     if (f.count < 8)
-        return plotRefuse(e, t->path, t->line, "%d tab-separated columns, an AGP line has 9", f.count);
+        return keepRefusal(e, t->path, t->line, "%d tab-separated columns, an AGP line has 9", f.count);
     if (!fieldInt(&f, 1, 1, INT64_MAX, &a->beg) || !fieldInt(&f, 2, a->beg, INT64_MAX, &a->end))
-        return plotRefuse(e, t->path, t->line, "object_beg and object_end must be 1 <= beg <= end");
+        return keepRefusal(e, t->path, t->line, "object_beg and object_end must be 1 <= beg <= end");
     a->object = f.text[0];
     a->object_len = f.len[0];
     if (f.len[4] != 1)
-        return plotRefuse(e, t->path, t->line, "component_type must be one letter");
+        return keepRefusal(e, t->path, t->line, "component_type must be one letter");
     char type = f.text[4][0];
     if (type == 'N' || type == 'U') {
         a->kind = GAP;
         return 1;
     }
     if (f.count < 9 || f.len[8] == 0)
-        return plotRefuse(e, t->path, t->line, "a component line has 9 columns");
+        return keepRefusal(e, t->path, t->line, "a component line has 9 columns");
     char orient = f.text[8][0];
     bool self = f.len[5] == f.len[0] && memcmp(f.text[5], f.text[0], (size_t)f.len[0]) == 0;
     a->kind = self && orient == '+' ? KEPT : orient == '-' ? REV : FWD;
@@ -122,7 +122,7 @@ int drawPatch(const char *agp, OutBuf *out, PlotError *e)
         }
         if (a.beg != last_end + 1) {
             tableClose(&t);
-            return plotRefuse(e, agp, t.line, "object_beg %lld does not follow the previous line's end %lld",
+            return keepRefusal(e, agp, t.line, "object_beg %lld does not follow the previous line's end %lld",
                               (long long)a.beg, (long long)last_end);
         }
         last_end = a.end;

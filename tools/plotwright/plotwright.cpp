@@ -5,21 +5,9 @@
 #include <cstring>
 
 #include "common/cmdline.h"
+#include "common/refusal.h"
 
 static const char PROGRAM[] = "plotwright";
-
-int plotRefuse(PlotError *e, const char *path, int64_t line, const char *fmt, ...)
-{
-    int n = line > 0 ? snprintf(e->text, sizeof e->text, "%s: line %lld: ", path, (long long)line)
-                     : snprintf(e->text, sizeof e->text, "%s: ", path);
-    if (n < 0 || n >= (int)sizeof e->text)
-        return -1;
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(e->text + n, sizeof e->text - (size_t)n, fmt, ap);
-    va_end(ap);
-    return -1;
-}
 
 static void usage(OutBuf *report)
 {
@@ -96,7 +84,7 @@ static int run(int argc, char **argv, OutBuf *report)
 
     OutBuf out;
     if (outOpenFile(&out, path) != 0) {
-        fprintf(stderr, "%s: %s: %s\n", PROGRAM, path, strerror(errno));
+        refuse(PROGRAM, path, "%s", strerror(errno));
         return 1;
     }
     PlotError e;
@@ -107,12 +95,12 @@ static int run(int argc, char **argv, OutBuf *report)
                                  : drawLengths(&gj, &out, &e);
     if (r != 0) {
         outAbandon(&out);
-        fprintf(stderr, "%s: %s\n", PROGRAM, e.text);
+        printRefusal(PROGRAM, e.text);
         return 1;
     }
     if (outClose(&out) != 0) {
         int err = errno;
-        fprintf(stderr, "%s: %s: %s\n", PROGRAM, path, err != 0 ? strerror(err) : "write error");
+        refuse(PROGRAM, path, "%s", err != 0 ? strerror(err) : "write error");
         return 1;
     }
     return 0;

@@ -15,16 +15,12 @@
 #include <cstdint>
 
 #include "common/outbuf.h"
+#include "common/refusal.h"
 
 // Why a run cannot go on: "PATH: line L: reason" or "PATH: reason", printed
-// after "plotwright: " on standard error.
-struct PlotError {
-    char text[1024];
-};
-
-// line 0 leaves the line number out.  Returns -1.
-int plotRefuse(PlotError *e, const char *path, int64_t line, const char *fmt, ...)
-    __attribute__((format(printf, 4, 5)));
+// after "plotwright: " on standard error; steps fill it with keepRefusal
+// (common/refusal.h).
+struct PlotError : RefusalText {};
 
 // The subcommands: each reads its inputs, then draws into out (an open
 // output).  0, or -1 with the reason in *e (nothing useful written).

@@ -11,11 +11,11 @@ int tableOpen(TableLines *t, const char *path, PlotError *e)
     t->line = 0;
     t->open = false;
     if (inOpen(&t->in, path) != 0)
-        return plotRefuse(e, path, 0, "%s", inOpenError());
+        return keepRefusal(e, path, 0, "%s", inOpenError());
     char *buf = (char *)malloc(1 << 16);
     if (buf == nullptr) {
         inClose(&t->in);
-        return plotRefuse(e, path, 0, "out of memory");
+        return keepRefusal(e, path, 0, "out of memory");
     }
     winInit(&t->w, &t->in, buf, 1 << 16);
     t->open = true;
@@ -49,14 +49,14 @@ int tableNext(TableLines *t, const char **line, int64_t *len, PlotError *e)
         scanned = have;
         if (have == w->cap) {
             if (w->cap >= TABLE_LINE_MAX)
-                return plotRefuse(e, t->path, t->line + 1, "line longer than %lld bytes",
+                return keepRefusal(e, t->path, t->line + 1, "line longer than %lld bytes",
                                   (long long)TABLE_LINE_MAX);
             if (winGrow(w, w->cap * 2) != 0)
-                return plotRefuse(e, t->path, t->line + 1, "out of memory");
+                return keepRefusal(e, t->path, t->line + 1, "out of memory");
         }
         int64_t got = winMore(w);
         if (got < 0)
-            return plotRefuse(e, t->path, 0, "%s", inReadError(&t->in));
+            return keepRefusal(e, t->path, 0, "%s", inReadError(&t->in));
         if (got == 0) {
             if (w->end == w->pos)
                 return 0;

@@ -6,6 +6,7 @@
 
 #include "common/cmdline.h"
 #include "common/infile.h"
+#include "common/refusal.h"
 #include "fast/faststream.h"
 
 #include <cerrno>
@@ -217,7 +218,7 @@ int writeRenamed(OutBuf *o, const SeqRecord *records, int count, const TagSettin
 // Every refusal adds one line naming the file and what was wrong with it.
 static void refuse(const char *path, const char *reason)
 {
-    fprintf(stderr, "tagwright: %s: %s\n", path, reason);
+    ::refuse("tagwright", path, "%s", reason);
 }
 
 // The output file, opened before the input is read, so that an output that
