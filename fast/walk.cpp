@@ -2,13 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
+#include "common/byteclass.h"
 #include "common/outbuf.h"
 #include "fast/fastpriv.h"
 
@@ -73,25 +71,6 @@ static void countLines(CountWalk *c, const char *text, int64_t i, int64_t n)
     c->rc.count = count;
 }
 
-// Bit j set where p[j] is c, for 64 bytes.
-static inline uint64_t bytesEqual(const char *p, char c)
-{
-#if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi8(c);
-    uint64_t m = 0;
-    for (int k = 0; k < 4; k++) {
-        const __m128i b = _mm_loadu_si128((const __m128i *)(p + 16 * k));
-        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(b, v)) << (16 * k);
-    }
-    return m;
-#else
-    uint64_t m = 0;
-    for (int j = 0; j < 64; j++)
-        m |= (uint64_t)(p[j] == c) << j;
-    return m;
-#endif
-}
-
 // Bits [from, 64) of a block.
 static inline uint64_t bitsFrom(int64_t from)
 {
@@ -126,7 +105,7 @@ void lineFeedMasks(int path, const char *p, int64_t blocks, uint64_t *masks)
     }
 #endif
     for (int64_t b = 0; b < blocks; b++)
-        masks[b] = bytesEqual(p + 64 * b, '\n');
+        masks[b] = lineFeedMask64(p + 64 * b);
 }
 
 // Lines of a FASTQ file are short, so a search call per line costs more than
@@ -161,7 +140,8 @@ void countBytes(CountWalk *c, const char *text, int64_t n)
                 // header lines are a few in a record: their marks are looked
                 // for only where one runs
                 if (state == COUNT_HEADER) {
-                    uint64_t marks = bytesEqual(text + block, '@') | bytesEqual(text + block, '>');
+                    const Bytes64 bytes = load64(text + block);
+                    uint64_t marks = bytesEqual64(bytes, '@') | bytesEqual64(bytes, '>');
                     marks &= bitsFrom(i - block);
                     if (j < 64)
                         marks &= ~bitsFrom(j);
