@@ -80,6 +80,8 @@ TEST(StdoutOrder, Patchfold)
     writeFile(dir + "/ref.fa", "\n>r\nGGGTTT\n");
     writeFile(dir + "/merged.fa", ">m\nACGTACGTAC\n>n\nTTTT\n");
     writeFile(dir + "/links.txt", "l1 0 0 0 1 4 3 5 60 0\nl2 0 0 0 1 4 3 99 60 0\n");
+    writeFile(dir + "/good.txt", "l1 0 0 0 1 4 3 5 60 0\n");
+    writeFile(dir + "/tail.fa", ">m\nACGTACGTAC\n>n\nTTTT\n>tail\n");
     expectCases(dir, PATCHFOLD_BIN,
                 {{"loader messages, report lines, refusal",
                   {"links.txt", "ref.fa", "merged.fa", "out.fa"},
@@ -91,6 +93,16 @@ TEST(StdoutOrder, Patchfold)
                   "Corrupt input file ref.fa *dp=>\n< [1].\n"
                   "patchfold: links.txt: line 2: link 1: merge_start 3, merge_end 99 outside merged record 0 (m) "
                   "of 10 bases\n"},
+                 {"an AGP file on standard output: the loaders' lines, the AGP lines, the report lines",
+                  {"-agp", "/dev/stdout", "good.txt", "ref.fa", "tail.fa", "kept.fa"},
+                  0,
+                  "error: no segments found\nCorrupt input file [5].\nno segments found\n"
+                  "Corrupt input file [2].\nCorrupt input file [6].\n"
+                  "##agp-version\t2.1\nm\t1\t3\t1\tW\tm\t1\t3\t+\nm\t4\t6\t2\tW\tr\t2\t4\t+\n"
+                  "m\t7\t11\t3\tW\tm\t6\t10\t+\nn\t1\t4\t1\tW\tn\t1\t4\t+\n"
+                  "list: 0 1 0\nlist: 1 0 1\nlist: 2 0 1\nlist: 3 0 1\n"
+                  "reads: 0 1 0 3 1\nreads: 1 0 1 3 1\nreads: 2 0 1 3 1\n",
+                  "Corrupt input file ref.fa *dp=>\n< [1].\n"},
                  {"usage after the options",
                   {"-fastq", "1", "links.txt"},
                   1,
@@ -98,6 +110,7 @@ TEST(StdoutOrder, Patchfold)
                       " <merge_link_file> <input_ref_fastq_file> <input_merge_fastq_file> <output_fastq_file\n",
                   ""}});
     EXPECT_FALSE(fileExists(dir + "/out.fa"));
+    EXPECT_TRUE(fileExists(dir + "/kept.fa"));
 }
 
 // The kept links, or the one line of a refusal: an option's value, the
