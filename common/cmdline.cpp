@@ -10,6 +10,7 @@
 #include "common/byteclass.h"
 #include "common/fields.h"
 #include "common/outbuf.h"
+#include "common/refusal.h"
 #include "suite_version.h"
 
 static void setWord(char *text, int cap, const char *value)
@@ -42,7 +43,9 @@ static int refuseOutOfRange(const OptionDef *d, const char *value, const char *p
     char reason[128];
     rangeReason(reason, sizeof reason, 0, 0, shown, 32);
     outPrintf(out, "ERROR main:: option %s value %s\n", d->word, reason);
-    fprintf(stderr, "%s: option %s: %s\n", program, d->word, reason);
+    char option[64];
+    snprintf(option, sizeof option, "option %s", d->word);
+    refuse(program, option, "%s", reason);
     return OPTION_OUT_OF_RANGE;
 }
 

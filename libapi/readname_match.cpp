@@ -314,8 +314,6 @@ void Readname_match(const HitNames *names, ReadGroups *g, OutBuf *out, const cha
     outIntFields(out, reads, 3);
     outStr(out, "contigs found:");
     outIntFields(out, contigs, 3);
-    if (outFlush(out) != 0) {
-        fprintf(stderr, "ERROR Readname_match:: cannot write standard output\n");
-        endRun(nullptr, 1);
-    }
+    if (outFlush(out) != 0)
+        endRun(nullptr, outFinishStdoutAs(out, 1, "ERROR Readname_match::"));
 }
