@@ -93,9 +93,6 @@ TEST(InFile, DirectoryAndMissingPathAreRefused)
     EXPECT_EQ(inMeasure(p.c_str()), 5);
 }
 
-// A window that grows keeps its unread bytes and their input offsets, and
-// reads on into its new room; one restarted after every byte was taken reads
-// on from the front of its buffer at the right offset.
 // The numbers 0 to n - 1, a line each, read through a window of cap bytes.
 struct NumberLines {
     std::string text;
@@ -111,6 +108,9 @@ static void openNumberLines(NumberLines *t, int n, int64_t cap)
     winInit(&t->w, &t->in, (char *)malloc((size_t)cap), cap);
 }
 
+// A window that grows keeps its unread bytes and their input offsets, and
+// reads on into its new room; one restarted after every byte was taken reads
+// on from the front of its buffer at the right offset.
 TEST(Window, GrowKeepsTheBytesAndRestartReadsOnFromTheFront)
 {
     NumberLines t;
