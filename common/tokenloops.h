@@ -12,12 +12,6 @@
 #include "common/fields.h"
 #include "common/window.h"
 
-// The table white-space test under its older name (common/byteclass.h).
-inline bool fieldIsSpace(int c)
-{
-    return isTableSpace(c);
-}
-
 // The first byte after white space, left unread; -1 at the end of the input.
 template <class Refill>
 inline int tokenSkipSpace(InWindow *w, Refill refill)

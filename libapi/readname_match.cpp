@@ -8,11 +8,13 @@
 #include <cstring>
 
 #include "libapi/arrayutil.h"
+#include "common/byteclass.h"
 #include "common/endrun.h"
 #include "common/fields.h"
 #include "common/tokenloops.h"
 #include "common/infile.h"
 #include "common/outbuf.h"
+#include "common/refusal.h"
 #include "common/window.h"
 #include "tools/hitcommon/hitfields.h"
 #include "tools/hitcommon/hittable.h"
@@ -79,7 +81,7 @@ int64_t nextPiece(InWindow *w, char *piece)
     f.column = 3;
     shownNumber(start, len, f.text);
     char reason[160];
-    rangeReason(&f, reason, sizeof reason);
+    faultReason(&f, reason, sizeof reason);
     stop(run, "ERROR Memory_Allocate:: reads group file ", run->path, reason);
 }
 
@@ -88,10 +90,10 @@ int64_t nextPiece(InWindow *w, char *piece)
 [[noreturn]] void refuseSizeText(const MatchRun *run, const char *field, int64_t line)
 {
     const char *p = field;
-    while (*p != 0 && fieldIsSpace((unsigned char)*p))
+    while (*p != 0 && isTableSpace((unsigned char)*p))
         p++;
     int64_t n = 0;
-    while (p[n] != 0 && !fieldIsSpace((unsigned char)p[n]))
+    while (p[n] != 0 && !isTableSpace((unsigned char)p[n]))
         n++;
     char found[FIELD_SHOWN + 4];
     shownNumber(p, n, found);
@@ -135,7 +137,7 @@ char **allocNames(const MatchRun *run, int64_t last_row)
 bool hasText(const char *text)
 {
     for (; *text != 0; text++)
-        if (!fieldIsSpace((unsigned char)*text))
+        if (!isTableSpace((unsigned char)*text))
             return true;
     return false;
 }

@@ -37,12 +37,6 @@ enum {
     HIT_FAULT_TOO_LONG = FAULT_TOO_LONG,
 };
 
-// The reason of the refusal line (faultReason).
-inline void rangeReason(const RangeFault *f, char *buf, size_t cap)
-{
-    faultReason(f, buf, cap);
-}
-
 // Records the input's end inside a record of `of` columns that has `fields`
 // of them, as r->range.
 struct HitReader;
