@@ -169,12 +169,12 @@ static void nameFailure(FastStream *s, const char *name)
     s->failed_name = strdup(name);
 }
 
-int fastStreamNext(FastStream *s, SeqRecord *rec)
+// Whether a record may follow: 1, or 0 at the end (the walk stops once it
+// kept more records than the input counts), -1 on a failure.
+static int walkOn(FastStream *s)
 {
     if (s->state != STREAM_RUNNING)
         return s->state == STREAM_ENDED ? 0 : -1;
-    RecordWalk *k = &s->walk;
-    // the walk stops once it kept more records than the input counts
     if (s->kept > 0) {
         if (countAtLeast(s, s->kept, false) < 0)
             return -1;
@@ -185,6 +185,15 @@ int fastStreamNext(FastStream *s, SeqRecord *rec)
             return 0;
         }
     }
+    return 1;
+}
+
+int fastStreamNext(FastStream *s, SeqRecord *rec)
+{
+    const int on = walkOn(s);
+    if (on <= 0)
+        return on;
+    RecordWalk *k = &s->walk;
     for (;;) {
         const WalkResult res = walkRecord(k, s->w.buf, s->w.end, s->w.eof != 0, true);
         if (res == WALK_MORE) {
@@ -232,6 +241,171 @@ int fastStreamNext(FastStream *s, SeqRecord *rec)
         s->kept++;
         s->total += k->len;
         return 1;
+    }
+}
+
+enum PieceState {
+    PIECE_NONE,      // no record under way
+    PIECE_WHOLE,     // a record read whole, its bases not yet handed out
+    PIECE_WHOLE_OUT, // ... handed out
+    PIECE_READY,     // the walk packed bases that are not yet handed out
+    PIECE_OUT,       // they are handed out; the walk goes on at the next call
+};
+
+static int keepName(FastStream *s, const char *name)
+{
+    const int64_t n = (int64_t)strlen(name) + 1;
+    if (n > s->name_cap) {
+        char *grown = (char *)realloc(s->name, (size_t)n);
+        if (grown == nullptr)
+            return -1;
+        s->name = grown;
+        s->name_cap = n;
+    }
+    memcpy(s->name, name, (size_t)n);
+    return 0;
+}
+
+int fastStreamStart(FastStream *s, const char **name)
+{
+    const char *bases;
+    int64_t n;
+    while (s->piece_state != PIECE_NONE)
+        if (fastStreamPiece(s, &bases, &n) < 0)
+            return -1;
+    if (!s->walk.fasta) {
+        const int got = fastStreamNext(s, &s->whole);
+        if (got == 1) {
+            s->piece_state = PIECE_WHOLE;
+            *name = s->whole.name;
+        }
+        return got;
+    }
+    const int on = walkOn(s);
+    if (on <= 0)
+        return on;
+    RecordWalk *k = &s->walk;
+    WalkResult res;
+    for (;;) {
+        res = walkRecord(k, s->w.buf, s->w.end, s->w.eof != 0, true);
+        if (res == WALK_END) {
+            s->state = STREAM_ENDED;
+            return 0;
+        }
+        if (res == WALK_TOO_LONG) {
+            nameFailure(s, s->w.buf + k->name_off);
+            return fail(s, STREAM_TOO_LONG);
+        }
+        if (res == WALK_RECORD || walkInSequence(k))
+            break;
+        if (readMore(s, walkKeepFrom(k)) < 0)
+            return -1;
+    }
+    if (keepName(s, s->w.buf + k->name_off) != 0)
+        return fail(s, STREAM_NO_MEMORY);
+    s->piece_walk = res;
+    s->piece_state = PIECE_READY;
+    s->handed = 0;
+    s->held = 0;
+    *name = s->name;
+    return 1;
+}
+
+// The bases the walk packed and, when it stopped inside a line, that line's
+// bytes read so far but the last, moved behind them: one run from bases_off.
+static int64_t takePiece(FastStream *s, const char **bases)
+{
+    RecordWalk *k = &s->walk;
+    char *text = s->w.buf;
+    if (s->held) {
+        text[k->bases_off] = s->held_byte;
+        s->held = 0;
+    }
+    int64_t end = k->out_pos;
+    if (s->piece_walk == WALK_MORE && k->read_pos + 1 < s->w.end) {
+        const int64_t part = s->w.end - 1 - k->read_pos;
+        memmove(text + end, text + k->read_pos, (size_t)part);
+        end += part;
+    }
+    *bases = text + k->bases_off;
+    return end - k->bases_off;
+}
+
+// Drops the piece handed out and walks on.  Of a line the walk stopped in,
+// only the last byte read stays, standing where the line began: the walk
+// looks at a line's first byte for the end of the sequence, so it gets a
+// base byte there, and the real one is put back before it is handed out.
+static int walkPastPiece(FastStream *s)
+{
+    RecordWalk *k = &s->walk;
+    const int64_t end = s->w.end;
+    int64_t at = end;
+    if (k->read_pos < end) {
+        at = end - 1;
+        s->held_byte = s->w.buf[at];
+        s->w.buf[at] = 'N';
+        s->held = 1;
+    }
+    k->read_pos = k->out_pos = k->bases_off = k->name_off = at;
+    k->comment_off = -1;
+    k->scanned = at + s->held;
+    if (readMore(s, walkKeepFrom(k)) < 0)
+        return -1;
+    const WalkResult res = walkRecord(k, s->w.buf, s->w.end, s->w.eof != 0, true);
+    if (res == WALK_TOO_LONG) {
+        nameFailure(s, s->name);
+        return fail(s, STREAM_TOO_LONG);
+    }
+    s->piece_walk = res;
+    return 0;
+}
+
+int fastStreamPiece(FastStream *s, const char **bases, int64_t *n)
+{
+    for (;;) {
+        switch (s->piece_state) {
+        case PIECE_NONE:
+            return 0;
+        case PIECE_WHOLE:
+            s->piece_state = PIECE_WHOLE_OUT;
+            if (s->whole.len == 0)
+                continue;
+            *bases = s->whole.bases;
+            *n = s->whole.len;
+            return 1;
+        case PIECE_WHOLE_OUT:
+            s->len = s->whole.len;
+            s->piece_state = PIECE_NONE;
+            return 0;
+        case PIECE_OUT:
+            if (s->piece_walk == WALK_RECORD) {
+                s->len = s->handed;
+                s->kept++;
+                s->total += s->handed;
+                s->piece_state = PIECE_NONE;
+                return 0;
+            }
+            if (walkPastPiece(s) < 0) {
+                s->piece_state = PIECE_NONE;
+                return -1;
+            }
+            s->piece_state = PIECE_READY;
+            continue;
+        case PIECE_READY: {
+            const int64_t got = takePiece(s, bases);
+            if (s->handed + got > INT32_MAX) {
+                s->piece_state = PIECE_NONE;
+                nameFailure(s, s->name);
+                return fail(s, STREAM_TOO_LONG);
+            }
+            s->handed += got;
+            s->piece_state = PIECE_OUT;
+            if (got == 0)
+                continue;
+            *n = got;
+            return 1;
+        }
+        }
     }
 }
 
@@ -304,6 +478,8 @@ void fastStreamClose(FastStream *s)
     winRelease(&s->w);
     free(s->pad);
     free(s->failed_name);
+    free(s->name);
     s->pad = nullptr;
     s->failed_name = nullptr;
+    s->name = nullptr;
 }

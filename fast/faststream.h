@@ -40,6 +40,16 @@ struct FastStream {
     int64_t pad_cap;
     int refused;   // the input is refused once read (why says why)
     char why[320]; // STREAM_REFUSED: the reason
+    // a record handed out in pieces (fastStreamStart, fastStreamPiece)
+    int piece_state;   // PieceState
+    int piece_walk;    // what the walk last said of the record: more to come, or its end
+    SeqRecord whole;   // a FASTQ-mode record, read whole
+    char *name;        // the record's name, kept while its bytes move on
+    int64_t name_cap;
+    int64_t handed;    // bases handed out so far
+    int held;          // the window's byte at bases_off stands in for held_byte
+    char held_byte;
+    int64_t len;       // after the last piece: the record's bases
 };
 
 // Opens a stream over in (which it makes read as sequence text: see
@@ -57,7 +67,22 @@ int fastStreamOpen(FastStream *s, InFile *in, const char *path, int64_t window);
 // After 0 or -1 the input has been read to its end (unless reading failed).
 int fastStreamNext(FastStream *s, SeqRecord *rec);
 
-// After fastStreamNext returned 0 or -1: prints on out (the run's standard
+// The next kept record handed out in pieces, for a reader that must not hold
+// a chromosome whole: fastStreamStart gives its name (valid until the next
+// fastStreamStart), then each fastStreamPiece a run of its bases as read (not
+// upper-cased; valid until the next call), until it returns 0 with the
+// record's length in s->len.  The window keeps only the line a FASTA record
+// is in, so memory stays at the window whatever the record's size.  A
+// FASTQ-mode record is kept or dropped by its qualities, which come after
+// its bases, so it is read whole and handed out as one piece.  Each returns
+// -1 on a failure, as fastStreamNext does; fastStreamStart skips what is
+// left of the record before, and returns 0 at the end.  The records, the
+// warnings and fastStreamReport are those of fastStreamNext; the two ways
+// are not mixed on one stream.
+int fastStreamStart(FastStream *s, const char **name);
+int fastStreamPiece(FastStream *s, const char **bases, int64_t *n);
+
+// After fastStreamNext or fastStreamStart returned 0 or -1: prints on out (the run's standard
 // output; standard output at once when null) what extractFastq and then
 // decodeFastq print for the same input, and returns 0 with the number of
 // records and their bases, or -1 when the load fails (decodeFastq would

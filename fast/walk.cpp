@@ -201,6 +201,11 @@ void walkStart(RecordWalk *w, bool fasta)
     w->phase = PHASE_SEARCH;
 }
 
+bool walkInSequence(const RecordWalk *w)
+{
+    return w->phase == PHASE_SEQUENCE;
+}
+
 void walkShift(RecordWalk *w, int64_t shift)
 {
     w->read_pos -= shift;

@@ -84,6 +84,9 @@ inline int64_t walkKeepFrom(const RecordWalk *w)
     return w->phase == 0 ? w->read_pos : w->name_off;
 }
 
+// The record in progress has its header packed and its bases coming.
+bool walkInSequence(const RecordWalk *w);
+
 // Moves every offset back by shift, after the caller slid the text.
 void walkShift(RecordWalk *w, int64_t shift);
 

@@ -176,8 +176,9 @@ int checkLinksByLength(const LinkTable *t, const LinkIndex *idx, const SeqRecord
     return checkAll(t, idx, refs, nref, &v, n, bad_row, bad_record, msg, cap);
 }
 
-int checkOneRecord(const LinkTable *t, int64_t head, int64_t count, const SeqRecord *refs, int nref, int m,
-                   int64_t len)
+// checkOneRecord's verdict on the links alone, for a record of len bases.
+static int linkVerdict(const LinkTable *t, int64_t head, int64_t count, const SeqRecord *refs, int nref, int m,
+                       int64_t len)
 {
     int64_t bad_row;
     char msg[512];
@@ -186,7 +187,24 @@ int checkOneRecord(const LinkTable *t, int64_t head, int64_t count, const SeqRec
             return RECORD_BAD_LINK;
     if (checkGroup(t, m, head, count, len, "", &bad_row, msg, sizeof msg) != 0)
         return RECORD_BAD_GROUP;
+    return RECORD_OK;
+}
+
+int checkOneRecord(const LinkTable *t, int64_t head, int64_t count, const SeqRecord *refs, int nref, int m,
+                   int64_t len)
+{
+    const int verdict = linkVerdict(t, head, count, refs, nref, m, len);
+    if (verdict != RECORD_OK)
+        return verdict;
+    int64_t bad_row;
+    char msg[512];
     if (checkSplicedLength(t, m, head, count, len, "", refs, &bad_row, msg, sizeof msg) != 0)
         return RECORD_TOO_LONG;
     return RECORD_OK;
+}
+
+bool linksSpliceable(const LinkTable *t, int64_t head, int64_t count, const SeqRecord *refs, int nref, int m)
+{
+    // merge_start and merge_end are 32-bit: no position is beyond this length
+    return linkVerdict(t, head, count, refs, nref, m, INT32_MAX) == RECORD_OK;
 }

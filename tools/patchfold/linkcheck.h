@@ -54,3 +54,9 @@ int checkLinksByLength(const LinkTable *t, const LinkIndex *idx, const SeqRecord
 enum { RECORD_OK = 0, RECORD_BAD_LINK, RECORD_BAD_GROUP, RECORD_TOO_LONG };
 int checkOneRecord(const LinkTable *t, int64_t head, int64_t count, const SeqRecord *refs, int nref, int m,
                    int64_t len);
+
+// Whether record m's links may be spliced into its bases as they are read,
+// before its length is known: the checks of checkOneRecord that need no
+// length, those that keep every reference segment inside its record among
+// them.
+bool linksSpliceable(const LinkTable *t, int64_t head, int64_t count, const SeqRecord *refs, int nref, int m);

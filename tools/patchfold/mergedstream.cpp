@@ -20,6 +20,8 @@ static void readerStart(MergedReader *r)
     r->expect = nullptr;
     r->open = 0;
     r->next = 0;
+    r->in_record = 0;
+    r->len = 0;
     r->no_memory = 0;
     r->saved_stderr = -1;
     r->why[0] = 0;
@@ -72,48 +74,83 @@ int mergedOpenAgain(const char *path, MergedReader *r, const MergedLengths *expe
     return 0;
 }
 
-// A second pass's record m of len bases (m = count: past the last): 0 when
-// the first pass found the same.
-static int sameAsFirst(MergedReader *r, int64_t len)
+// A second pass that finds the records the first pass measured: at the
+// end of the file, at a record's start and at its end.
+static int sameCount(MergedReader *r)
 {
-    const MergedLengths *ml = r->expect;
-    const int m = r->next;
-    if (len < 0 && m == ml->count)
+    if (r->expect == nullptr || r->next == r->expect->count)
         return 0;
-    if (len < 0)
-        snprintf(r->why, sizeof r->why, "changed while it was read: %d records, then %d", ml->count, m);
-    else if (m >= ml->count)
-        snprintf(r->why, sizeof r->why, "changed while it was read: %d records, then more", ml->count);
-    else if (len != ml->len[(size_t)m])
-        snprintf(r->why, sizeof r->why, "changed while it was read: record %d of %d bases, then %" PRId64, m,
-                 ml->len[(size_t)m], len);
-    else
-        return 0;
+    snprintf(r->why, sizeof r->why, "changed while it was read: %d records, then %d", r->expect->count, r->next);
     return -1;
 }
 
-int mergedNext(MergedReader *r, SeqRecord *rec)
+static int notMore(MergedReader *r)
 {
-    int got = fastStreamNext(&r->s, rec);
-    if (got < 0) {
-        char why[320];
-        snprintf(r->why, sizeof r->why, "%s", fastStreamWhy(&r->s, why, (int)sizeof why));
-        return -1;
-    }
-    if (r->expect != nullptr && sameAsFirst(r, got == 0 ? -1 : rec->len) != 0)
-        return -1;
-    if (got == 0)
+    if (r->expect == nullptr || r->next < r->expect->count)
         return 0;
+    snprintf(r->why, sizeof r->why, "changed while it was read: %d records, then more", r->expect->count);
+    return -1;
+}
+
+static int sameLength(MergedReader *r, int m, int64_t len)
+{
+    if (r->expect == nullptr || len == r->expect->len[(size_t)m])
+        return 0;
+    snprintf(r->why, sizeof r->why, "changed while it was read: record %d of %d bases, then %" PRId64, m,
+             r->expect->len[(size_t)m], len);
+    return -1;
+}
+
+static int streamFailed(MergedReader *r)
+{
+    char why[320];
+    snprintf(r->why, sizeof r->why, "%s", fastStreamWhy(&r->s, why, (int)sizeof why));
+    return -1;
+}
+
+int mergedStart(MergedReader *r, const char **name)
+{
+    const char *bases;
+    int64_t n;
+    while (r->in_record)
+        if (mergedPiece(r, &bases, &n) < 0)
+            return -1;
+    const int got = fastStreamStart(&r->s, name);
+    if (got < 0)
+        return streamFailed(r);
+    if (got == 0)
+        return sameCount(r);
+    if (notMore(r) != 0)
+        return -1;
+    r->in_record = 1;
+    r->next++;
+    return 1;
+}
+
+int mergedPiece(MergedReader *r, const char **bases, int64_t *n)
+{
+    if (!r->in_record)
+        return 0;
+    const int got = fastStreamPiece(&r->s, bases, n);
+    if (got < 0) {
+        r->in_record = 0;
+        return streamFailed(r);
+    }
+    if (got == 1)
+        return 1;
+    r->in_record = 0;
+    r->len = r->s.len;
+    if (sameLength(r, r->next - 1, r->len) != 0)
+        return -1;
     if (r->fill != nullptr) {
         try {
-            r->fill->len.push_back(rec->len);
+            r->fill->len.push_back((int32_t)r->len);
         } catch (const std::exception &) {
             r->no_memory = 1;
             return -1;
         }
     }
-    r->next++;
-    return 1;
+    return 0;
 }
 
 int mergedReport(const char *program, const char *path, MergedReader *r, OutBuf *out)
@@ -158,10 +195,10 @@ void mergedName(const char *path, int m, char *buf, size_t cap)
     buf[0] = 0;
     MergedReader r;
     if (mergedOpenAgain(path, &r, nullptr) == 0) {
-        SeqRecord rec;
-        while (mergedNext(&r, &rec) == 1)
+        const char *name;
+        while (mergedStart(&r, &name) == 1)
             if (r.next - 1 == m) {
-                snprintf(buf, cap, "%s", rec.name);
+                snprintf(buf, cap, "%s", name);
                 break;
             }
     }

@@ -1,5 +1,6 @@
-// The merged sequence file read as a stream, one record at a time, rather
-// than held whole: memory follows the largest merged record, not the file.
+// The merged sequence file read as a stream, one record at a time and each
+// record in pieces, rather than held whole: memory stays at the stream's
+// window, however long a merged record is.
 //
 // The first pass prints what loading the file prints, in its order, and
 // takes the records' lengths, which the checks of the links need.  When the
@@ -30,6 +31,8 @@ struct MergedReader {
     const MergedLengths *expect; // second pass: the lengths to find again
     int open;
     int next;                    // records given so far
+    int in_record;               // a record was started and has pieces left
+    int64_t len;                 // the bases of the record that ended last
     int no_memory;               // the lengths could not grow
     int saved_stderr;            // standard error while a pass is quiet, or -1
     char why[320];               // a failed second pass: why
@@ -46,13 +49,19 @@ int mergedOpenFirst(const char *program, const char *path, MergedReader *r, Merg
 // (why set) when the file cannot be opened again.
 int mergedOpenAgain(const char *path, MergedReader *r, const MergedLengths *expect);
 
-// The next record, as read (not upper-cased), valid until the next call: 1;
-// 0 after the last; -1 on a failure: of the first pass, mergedReport tells;
-// of the second, why says (the file could not be read, or its records differ
-// in number or length from the first pass).
-int mergedNext(MergedReader *r, SeqRecord *rec);
+// The next record: 1 with its name (valid until the next mergedStart, its
+// position in r->next - 1); 0 after the last; -1 on a failure: of the first
+// pass, mergedReport tells; of the second, why says (the file could not be
+// read, or its records differ in number or length from the first pass).
+// What is left of the record before is read past first.
+int mergedStart(MergedReader *r, const char **name);
 
-// After the first pass's last mergedNext: the loader's messages, to out; 0
+// The next piece of the record's bases, as read (not upper-cased), valid
+// until the next call: 1; 0 after the last, with the record's length in
+// r->len; -1 on a failure, as for mergedStart.
+int mergedPiece(MergedReader *r, const char **bases, int64_t *n);
+
+// After the first pass's last mergedStart: the loader's messages, to out; 0
 // with the count in r->fill, or -1 after the tool's one-line message and the
 // reason on standard error.
 int mergedReport(const char *program, const char *path, MergedReader *r, OutBuf *out);

@@ -92,13 +92,31 @@ struct Splicer {
     OutBuf *fasta;
 };
 
-static void spliceOne(Splicer *sp, const SeqRecord *rec, int64_t head, int64_t count)
+// Reads the pieces of the record mergedStart began, spliced into the
+// output when sp is given: 0 at its end (its length in r->len), -1 on a
+// failure.
+static int readRecord(MergedReader *r, Splicer *sp, const char *name, int64_t head, int64_t count)
 {
-    fastaStart(&sp->f, sp->fasta, rec->name);
-    if (sp->agp_sink != nullptr)
-        agpStart(sp->agp_sink, sp->agp_sink->o, rec->name);
-    spliceRecord(rec, sp->t, head, count, sp->refs->records, &sp->f, sp->agp_sink);
-    fastaEnd(&sp->f);
+    SpliceStream ss;
+    if (sp != nullptr) {
+        fastaStart(&sp->f, sp->fasta, name);
+        if (sp->agp_sink != nullptr)
+            agpStart(sp->agp_sink, sp->agp_sink->o, name);
+        spliceBegin(&ss, name, sp->t, head, count, sp->refs->records, &sp->f, sp->agp_sink);
+    }
+    const char *bases;
+    int64_t n;
+    int got;
+    while ((got = mergedPiece(r, &bases, &n)) == 1)
+        if (sp != nullptr)
+            spliceBases(&ss, bases, n);
+    if (got < 0)
+        return -1;
+    if (sp != nullptr) {
+        spliceEnd(&ss);
+        fastaEnd(&sp->f);
+    }
+    return 0;
 }
 
 // The table read before the merged file, its lines to /dev/null and
@@ -159,22 +177,27 @@ static int firstPass(OutBuf *diag, const Inputs *in, const LinkTable *early, con
     if (mergedOpenFirst(PROGRAM, in->merged, &r, &fp->lengths, diag) != 0)
         return -1;
     fp->written = sp != nullptr;
-    SeqRecord rec;
-    while (mergedNext(&r, &rec) == 1) {
+    const char *name;
+    while (mergedStart(&r, &name) == 1) {
         if (early == nullptr)
             continue;
         const int m = r.next - 1;
         int64_t head, count;
         linkGroup(groups, m, &head, &count);
-        int verdict = checkOneRecord(early, head, count, refs->records, refs->count, m, rec.len);
+        // the record goes out as it is read while every record so far has
+        // passed; its length is known, and checked, only at its end, and a
+        // record that fails then leaves an output the refused run drops
+        const bool write = fp->written && sp != nullptr && !sp->fasta->failed &&
+                           linksSpliceable(early, head, count, refs->records, refs->count, m);
+        if (readRecord(&r, write ? sp : nullptr, name, head, count) != 0)
+            break;
+        int verdict = checkOneRecord(early, head, count, refs->records, refs->count, m, r.len);
         if (verdict == RECORD_BAD_GROUP)
-            keepName(fp, 0, m, rec.name);
+            keepName(fp, 0, m, name);
         if (verdict == RECORD_TOO_LONG)
-            keepName(fp, 1, m, rec.name);
+            keepName(fp, 1, m, name);
         if (verdict != RECORD_OK)
             fp->written = 0;
-        if (fp->written && sp != nullptr && !sp->fasta->failed)
-            spliceOne(sp, &rec, head, count);
     }
     int status = mergedReport(PROGRAM, in->merged, &r, diag);
     mergedClose(&r);
@@ -188,14 +211,13 @@ static int secondPass(OutBuf *diag, const Inputs *in, const LinkIndex *idx, cons
 {
     MergedReader r;
     int got = mergedOpenAgain(in->merged, &r, lengths);
-    SeqRecord rec;
+    const char *name;
     while (got == 0 && !sp->fasta->failed && !(sp->agp_sink && sp->agp_sink->o->failed)) {
-        got = mergedNext(&r, &rec);
+        got = mergedStart(&r, &name);
         if (got <= 0)
             break;
         const int m = r.next - 1;
-        spliceOne(sp, &rec, idx->ctg_head[m], idx->ctg_list[m]);
-        got = 0;
+        got = readRecord(&r, sp, name, idx->ctg_head[m], idx->ctg_list[m]);
     }
     mergedClose(&r);
     if (got < 0) {
