@@ -105,6 +105,67 @@ void expectSame(const Outcome &a, const Outcome &b, const std::string &what)
     EXPECT_EQ(a.why, b.why) << what;
 }
 
+// The records handed out in pieces, as name=bases (FASTQ-mode records
+// whole, as one piece), with the messages.
+Outcome pieceLoad(const std::string &text, const std::string &path, int64_t window)
+{
+    Outcome R;
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    FastStream s;
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_EQ(fastStreamOpen(&s, &in, path.c_str(), window), 0);
+    const char *name;
+    int got;
+    int n = 0;
+    while ((got = fastStreamStart(&s, &name)) == 1) {
+        if (n++ > 0)
+            R.records += " | ";
+        R.records += std::string(name) + "=";
+        const size_t from = R.records.size();
+        const char *bases;
+        int64_t len;
+        int piece;
+        while ((piece = fastStreamPiece(&s, &bases, &len)) == 1) {
+            EXPECT_GT(len, 0);
+            R.records.append(bases, (size_t)len);
+        }
+        if (piece < 0)
+            break;
+        EXPECT_EQ(s.len, (int64_t)(R.records.size() - from));
+        EXPECT_EQ(fastStreamPiece(&s, &bases, &len), 0);
+    }
+    R.ok = fastStreamReport(&s, &R.count, &R.total) == 0;
+    R.out = GetCapturedStdout();
+    R.err = GetCapturedStderr();
+    char buf[320];
+    R.why = R.ok ? "" : fastStreamWhy(&s, buf, (int)sizeof buf);
+    if (!R.ok)
+        R.records.clear();
+    fastStreamClose(&s);
+    return R;
+}
+
+// A whole-record outcome as pieceLoad gives it: name=bases.
+Outcome namesAndBases(Outcome R, const std::string &text, const std::string &path, int64_t window)
+{
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    FastStream s;
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_EQ(fastStreamOpen(&s, &in, path.c_str(), window), 0);
+    SeqRecord rec;
+    R.records.clear();
+    for (int n = 0; R.ok && fastStreamNext(&s, &rec) == 1; n++)
+        R.records += (n > 0 ? " | " : "") + std::string(rec.name) + "=" + std::string(rec.bases, (size_t)rec.len);
+    GetCapturedStdout();
+    GetCapturedStderr();
+    fastStreamClose(&s);
+    return R;
+}
+
 // Windows from one byte up: every record and every line crosses a window end
 // somewhere, and a look-ahead (the 20-byte quality form, the byte after a
 // line feed) runs off the window.
@@ -121,6 +182,17 @@ TEST_P(StreamTable, SameRecordsAndMessagesAsTheBlockLoadInAnyWindow)
     ASSERT_EQ(block.records, c.why == nullptr ? c.records : "");
     for (int64_t window : WINDOWS)
         expectSame(streamText(c.text, path, window), block, "window " + std::to_string(window));
+}
+
+// Records in pieces: the same names, bases, messages and counts as whole
+// records, in any window, a record's bases never held whole.
+TEST_P(StreamTable, PiecesGiveTheRecordsAndMessagesOfWholeRecords)
+{
+    const LoadCase &c = GetParam();
+    const std::string path = writeInput(c.text);
+    for (int64_t window : WINDOWS)
+        expectSame(pieceLoad(c.text, path, window), namesAndBases(streamText(c.text, path, window), c.text, path, window),
+                   "window " + std::to_string(window));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stream, StreamTable, testing::ValuesIn(LOAD_CASES),
@@ -154,9 +226,56 @@ TEST(Stream, EdgeInputsMatchTheBlockLoad)
     for (const auto &[what, text] : inputs) {
         std::string path;
         const Outcome block = blockLoad(text, &path);
-        for (int64_t window : WINDOWS)
-            expectSame(streamText(text, path, window), block, std::string(what) + ", window " + std::to_string(window));
+        for (int64_t window : WINDOWS) {
+            const std::string where = std::string(what) + ", window " + std::to_string(window);
+            const Outcome whole = streamText(text, path, window);
+            expectSame(whole, block, where);
+            expectSame(pieceLoad(text, path, window), namesAndBases(whole, text, path, window), "in pieces: " + where);
+        }
     }
+}
+
+// A FASTA record far longer than the window goes out in pieces that each
+// fit the window, the window as it was; lines of any length, a ">" or "+"
+// inside a line, which is no record start, and a line without a line feed
+// at the end.
+TEST(Stream, PiecesOfALongRecordLeaveTheWindowAsItWas)
+{
+    const std::string line = repeatTo("ACGT>+acgt", 700000);
+    const std::string text = ">long one\n" + repeatTo("ACGTN\n", 300000) + line + "\n" + line + ">\n" + line +
+                             "\n>next\n" + line;
+    const std::string bases = replaceAll(repeatTo("ACGTN\n", 300000), "\n", "") + line + line + ">" + line;
+    InFile in;
+    inOpenMemory(&in, text.data(), (int64_t)text.size());
+    FastStream s;
+    ASSERT_EQ(fastStreamOpen(&s, &in, "in", 4096), 0);
+    const char *name, *piece;
+    int64_t n;
+    ASSERT_EQ(fastStreamStart(&s, &name), 1);
+    EXPECT_STREQ(name, "long");
+    std::string got;
+    int pieces = 0;
+    while (fastStreamPiece(&s, &piece, &n) == 1) {
+        EXPECT_LE(n, 4096);
+        got.append(piece, (size_t)n);
+        pieces++;
+    }
+    EXPECT_EQ(got, bases);
+    EXPECT_EQ(s.len, (int64_t)bases.size());
+    EXPECT_GT(pieces, 100);
+    // the next record is left after its first piece: the rest is read past
+    ASSERT_EQ(fastStreamStart(&s, &name), 1);
+    EXPECT_STREQ(name, "next");
+    ASSERT_EQ(fastStreamPiece(&s, &piece, &n), 1);
+    EXPECT_EQ(std::string(piece, (size_t)n), line.substr(0, (size_t)n));
+    EXPECT_EQ(fastStreamStart(&s, &name), 0);
+    EXPECT_EQ(s.w.cap, 4096);
+    int count = 0;
+    int64_t total = 0;
+    EXPECT_EQ(fastStreamReport(&s, &count, &total), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(total, (int64_t)(bases.size() + line.size()));
+    fastStreamClose(&s);
 }
 
 TEST(Stream, ReadErrorFailsWithTheTwoPassMessages)

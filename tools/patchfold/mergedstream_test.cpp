@@ -128,6 +128,65 @@ TEST_F(MergedStream, LargeMergedFileOnAPipeRunsInBoundedMemory)
     unlink(out.c_str());
 }
 
+// One merged record far larger than the memory the run is given, spliced
+// across the stream's reads (links on both sides of a 1 MiB mark, one at
+// the very end): held a piece at a time, in one pass into a file and in two
+// passes onto standard output with an AGP file, with the bytes of the
+// whole-record splice.
+TEST_F(MergedStream, MergedRecordLargerThanTheMemoryIsSplicedInPieces)
+{
+    SKIP_UNDER_ASAN();
+    const int64_t len = 160000000;
+    const std::string bases = repeatTo("acgtACGTNnacgtACGTNnacgtACGTNnacgtACGTNnacgtACGTNnacgtACGTNnacgtACGTNnacgtA", len);
+    std::string text = ">big one\n";
+    text.reserve((size_t)len + (size_t)len / 70 + 100);
+    for (int64_t at = 0; at < len; at += 77)
+        text.append(bases, (size_t)at, 77).push_back('\n');
+    text += ">small\nACGT\n";
+    writeFile(merged, text);
+    const int64_t mark = 1 << 20;
+    writeFile(table, "a 1 0 0 0 6 1000 1010 0 0\nb 0 0 1 1 5 " + std::to_string(mark - 6) + " " +
+                         std::to_string(mark + 4) + " 0 0\nc 0 0 0 0 3 " + std::to_string(len) + " " +
+                         std::to_string(len) + " 0 0\n");
+    std::string upper = bases;
+    for (char &c : upper)
+        c = (char)toupper((unsigned char)c);
+    // b: the reverse complement of GGGTTT[2..5]
+    const std::string spliced = upper.substr(0, 1000) + "ACGTAC" + upper.substr(1010, (size_t)(mark - 6 - 1010)) +
+                                "AAAC" + upper.substr((size_t)(mark + 4)) + "GGG";
+    upper.clear();
+    std::string want = ">big\n";
+    for (size_t at = 0; at < spliced.size(); at += 60)
+        want.append(spliced, at, 60).push_back('\n');
+    want += ">small\nACGT\n";
+    const std::string m1 = std::to_string(mark - 6), m2 = std::to_string(mark + 4), n = std::to_string(len);
+    const std::string tail_to = std::to_string(spliced.size() - 3);
+    const std::string agp = "##agp-version\t2.1\n"
+                            "big\t1\t1000\t1\tW\tbig\t1\t1000\t+\n"
+                            "big\t1001\t1006\t2\tW\tr1\t1\t6\t+\n"
+                            "big\t1007\t" + std::to_string(mark - 6 - 4) + "\t3\tW\tbig\t1011\t" + m1 + "\t+\n"
+                            "big\t" + std::to_string(mark - 6 - 3) + "\t" + std::to_string(mark - 6) +
+                            "\t4\tW\tr0\t3\t6\t-\n"
+                            "big\t" + std::to_string(mark - 5) + "\t" + tail_to + "\t5\tW\tbig\t" +
+                            std::to_string(mark + 5) + "\t" + n + "\t+\n"
+                            "big\t" + std::to_string(spliced.size() - 2) + "\t" + std::to_string(spliced.size()) +
+                            "\t6\tW\tr0\t1\t3\t+\n"
+                            "small\t1\t4\t1\tW\tsmall\t1\t4\t+\n";
+    // 120 MB of address space for a record of 160 MB
+    const std::string limit = "ulimit -v 120000; exec \"$0\" \"$@\"";
+    const std::string out = dir + "/big.fa";
+    RunResult one = runProgram("/bin/sh", {"-c", limit, EXE, table, ref, merged, out});
+    ASSERT_EQ(one.status, 0) << one.out << one.err;
+    EXPECT_TRUE(readFile(out) == want);
+    unlink(out.c_str());
+    const std::string agp_file = dir + "/big.agp";
+    RunResult two = runProgram("/bin/sh", {"-c", limit, EXE, "-agp", agp_file, table, ref, merged, "-"});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_TRUE(two.out == want);
+    EXPECT_EQ(readFile(agp_file), agp);
+    EXPECT_EQ(two.err, one.out);
+}
+
 // Standard output gets nothing before every link has passed, so the merged
 // file is read twice; a file that changes in between is refused, not
 // spliced by the positions checked on what it held before.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,57 @@ TEST(Splice, PiecesAreWrappedAsOneSequence)
     }
     expected += merged.substr((size_t)resume);
     EXPECT_EQ(splice(merged, {ref}, table), expected);
+}
+
+// A merged record read in pieces of any size is spliced into the same
+// FASTA and AGP lines as the whole record: links at its first and last
+// base, overlapping links, a cut without a segment, lower-case bases.
+TEST(Splice, PiecesOfTheMergedRecordSpliceAsTheWholeRecord)
+{
+    const std::string ref = "GGGTTTACGTNNACGTAAAC";
+    std::string merged;
+    for (int i = 0; i < 150; i++)
+        merged += "acgtNACGTn"[(i * 3) % 10];
+    const std::vector<std::string> tables = {
+        "",
+        "a 0 0 0 2 9 0 0 0 0\nb 0 0 1 3 12 0 4 0 0\nc 0 0 0 0 20 61 61 0 0\nd 0 0 1 4 6 59 120 0 0\n"
+        "e 0 0 0 5 5 130 140 0 0\nf 0 0 0 1 19 150 150 0 0\n",
+        "a 0 0 0 0 20 0 150 0 0\n",
+        "a 0 0 1 -1 19 75 75 0 0\n",
+    };
+    const SeqRecord ref_record = recordOf(ref, "r");
+    for (const std::string &table : tables) {
+        LinkTable t = linksFromText(table);
+        const SeqRecord m = recordOf(merged);
+        auto write = [&](int64_t piece) {
+            std::string agp_text;
+            std::string fasta = captureOut([&](OutBuf *o) {
+                agp_text = captureOut([&](OutBuf *a) {
+                    FastaOut f;
+                    AgpOut agp;
+                    fastaStart(&f, o, "m");
+                    agpStart(&agp, a, "m");
+                    int64_t len;
+                    if (piece == 0) {
+                        len = spliceRecord(&m, &t, 0, t.rows, &ref_record, &f, &agp);
+                    } else {
+                        SpliceStream sp;
+                        spliceBegin(&sp, "m", &t, 0, t.rows, &ref_record, &f, &agp);
+                        for (int64_t at = 0; at < (int64_t)merged.size(); at += piece)
+                            spliceBases(&sp, merged.data() + at, std::min<int64_t>(piece, (int64_t)merged.size() - at));
+                        len = spliceEnd(&sp);
+                    }
+                    EXPECT_EQ(len, spliceRecord(&m, &t, 0, t.rows, &ref_record, nullptr));
+                    fastaEnd(&f);
+                });
+            });
+            return fasta + agp_text;
+        };
+        const std::string whole = write(0);
+        EXPECT_EQ(whole.find_first_of("acgtn"), std::string::npos) << whole;
+        for (int64_t piece : {1, 2, 7, 59, 60, 61, 149, 150})
+            EXPECT_EQ(write(piece), whole) << table << "pieces of " << piece;
+    }
 }
 
 TEST(LinkIndex, CountsLinksPerMergedRecordAndTheirStarts)
