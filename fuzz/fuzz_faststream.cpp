@@ -1,7 +1,8 @@
 // One input through the whole-block loader and through the streaming reader
 // in a small window (its size taken from the first byte): the same records
 // (names, comments, bases, quality values, mode), the same count and total,
-// the same refusal (and reason) and the same messages on standard output.
+// the same refusal (and reason) and the same messages on standard output;
+// and through the stream once more, each record handed out in pieces.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool refused = s.failure == STREAM_REFUSED;
     char buf[320];
     const std::string stream_why = refused ? fastStreamWhy(&s, buf, (int)sizeof buf) : "";
+    fastStreamClose(&s);
+    inClose(&in);
+
+    // the stream again, each record in pieces: the names and bases of the
+    // records, the same count, total, refusal and messages
+    FUZZ_CHECK(inOpenStream(&in, file.path) == 0);
+    captureStart(&cap);
+    FUZZ_CHECK(fastStreamOpen(&s, &in, file.path, window) == 0);
+    const char *name;
+    int j = 0;
+    std::string bases;
+    while (fastStreamStart(&s, &name) == 1) {
+        if (block_ok) {
+            FUZZ_CHECK(j < n);
+            FUZZ_CHECK(strcmp(name, records[j].name) == 0);
+        }
+        bases.clear();
+        const char *piece;
+        int64_t len;
+        int more;
+        while ((more = fastStreamPiece(&s, &piece, &len)) == 1) {
+            FUZZ_CHECK(len > 0 && len <= s.w.cap);
+            bases.append(piece, (size_t)len);
+        }
+        if (more < 0)
+            break;
+        FUZZ_CHECK(s.len == (int64_t)bases.size());
+        if (block_ok)
+            FUZZ_CHECK(bases == std::string(records[j].bases, (size_t)records[j].len));
+        j++;
+    }
+    int pn = -1;
+    int64_t ptotal = -1;
+    FUZZ_CHECK((fastStreamReport(&s, &pn, &ptotal) == 0) == stream_ok);
+    FUZZ_CHECK(captureEnd(&cap) == stream_out);
+    FUZZ_CHECK((s.failure == STREAM_REFUSED ? fastStreamWhy(&s, buf, (int)sizeof buf) : "") == stream_why);
+    if (stream_ok)
+        FUZZ_CHECK(j == sn && pn == sn && ptotal == stotal);
     fastStreamClose(&s);
     inClose(&in);
 
