@@ -188,6 +188,17 @@ static int walkOn(FastStream *s)
     return 1;
 }
 
+// The walk found no record start left (0), or a sequence too long (-1).
+static int walkStopped(FastStream *s, WalkResult res)
+{
+    if (res == WALK_END) {
+        s->state = STREAM_ENDED;
+        return 0;
+    }
+    nameFailure(s, s->w.buf + s->walk.name_off);
+    return fail(s, STREAM_TOO_LONG);
+}
+
 int fastStreamNext(FastStream *s, SeqRecord *rec)
 {
     const int on = walkOn(s);
@@ -201,14 +212,8 @@ int fastStreamNext(FastStream *s, SeqRecord *rec)
                 return -1;
             continue;
         }
-        if (res == WALK_END) {
-            s->state = STREAM_ENDED;
-            return 0;
-        }
-        if (res == WALK_TOO_LONG) {
-            nameFailure(s, s->w.buf + k->name_off);
-            return fail(s, STREAM_TOO_LONG);
-        }
+        if (res == WALK_END || res == WALK_TOO_LONG)
+            return walkStopped(s, res);
         if (cutShort(k)) {
             const int end = onlyBlanksFollow(s);
             if (end < 0)
@@ -288,14 +293,8 @@ int fastStreamStart(FastStream *s, const char **name)
     WalkResult res;
     for (;;) {
         res = walkRecord(k, s->w.buf, s->w.end, s->w.eof != 0, true);
-        if (res == WALK_END) {
-            s->state = STREAM_ENDED;
-            return 0;
-        }
-        if (res == WALK_TOO_LONG) {
-            nameFailure(s, s->w.buf + k->name_off);
-            return fail(s, STREAM_TOO_LONG);
-        }
+        if (res == WALK_END || res == WALK_TOO_LONG)
+            return walkStopped(s, res);
         if (res == WALK_RECORD || walkInSequence(k))
             break;
         if (readMore(s, walkKeepFrom(k)) < 0)

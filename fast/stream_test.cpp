@@ -58,7 +58,34 @@ Outcome blockLoad(const std::string &text, std::string *path)
     return R;
 }
 
-Outcome streamLoad(InFile *in, const std::string &path, int64_t window)
+// How a stream's records are read and shown: whole, as dumpRecord has them
+// or as name=bases, or handed out in pieces, as name=bases.
+enum ReadAs { WHOLE_RECORDS, NAMES_AND_BASES, IN_PIECES };
+
+// The records in pieces, each checked against the length the stream gives:
+// what the last call returned (0 at the end, -1 on a failure).
+int pieceRecords(FastStream *s, std::string *records)
+{
+    const char *name;
+    int got;
+    for (int n = 0; (got = fastStreamStart(s, &name)) == 1; n++) {
+        *records += (n > 0 ? " | " : "") + std::string(name) + "=";
+        const size_t from = records->size();
+        const char *bases;
+        int64_t len;
+        while ((got = fastStreamPiece(s, &bases, &len)) == 1) {
+            EXPECT_GT(len, 0);
+            records->append(bases, (size_t)len);
+        }
+        if (got < 0)
+            return got;
+        EXPECT_EQ(s->len, (int64_t)(records->size() - from));
+        EXPECT_EQ(fastStreamPiece(s, &bases, &len), 0);
+    }
+    return got;
+}
+
+Outcome streamLoad(InFile *in, const std::string &path, int64_t window, ReadAs as = WHOLE_RECORDS)
 {
     Outcome R;
     FastStream s;
@@ -66,12 +93,12 @@ Outcome streamLoad(InFile *in, const std::string &path, int64_t window)
     CaptureStderr();
     EXPECT_EQ(fastStreamOpen(&s, in, path.c_str(), window), 0);
     SeqRecord rec;
-    int got;
+    int got = as == IN_PIECES ? pieceRecords(&s, &R.records) : 1;
     int n = 0;
-    while ((got = fastStreamNext(&s, &rec)) == 1) {
+    while (as != IN_PIECES && (got = fastStreamNext(&s, &rec)) == 1) {
         if (n++ > 0)
             R.records += " | ";
-        R.records += dumpRecord(rec);
+        R.records += as == WHOLE_RECORDS ? dumpRecord(rec) : std::string(rec.name) + "=" + std::string(rec.bases, (size_t)rec.len);
         EXPECT_EQ(rec.is_fasta == 1, rec.quals == nullptr);
     }
     R.ok = fastStreamReport(&s, &R.count, &R.total) == 0;
@@ -87,11 +114,11 @@ Outcome streamLoad(InFile *in, const std::string &path, int64_t window)
     return R;
 }
 
-Outcome streamText(const std::string &text, const std::string &path, int64_t window)
+Outcome streamText(const std::string &text, const std::string &path, int64_t window, ReadAs as = WHOLE_RECORDS)
 {
     InFile in;
     inOpenMemory(&in, text.data(), (int64_t)text.size());
-    return streamLoad(&in, path, window);
+    return streamLoad(&in, path, window, as);
 }
 
 void expectSame(const Outcome &a, const Outcome &b, const std::string &what)
@@ -103,67 +130,6 @@ void expectSame(const Outcome &a, const Outcome &b, const std::string &what)
     EXPECT_EQ(a.out, b.out) << what;
     EXPECT_EQ(a.err, b.err) << what;
     EXPECT_EQ(a.why, b.why) << what;
-}
-
-// The records handed out in pieces, as name=bases (FASTQ-mode records
-// whole, as one piece), with the messages.
-Outcome pieceLoad(const std::string &text, const std::string &path, int64_t window)
-{
-    Outcome R;
-    InFile in;
-    inOpenMemory(&in, text.data(), (int64_t)text.size());
-    FastStream s;
-    CaptureStdout();
-    CaptureStderr();
-    EXPECT_EQ(fastStreamOpen(&s, &in, path.c_str(), window), 0);
-    const char *name;
-    int got;
-    int n = 0;
-    while ((got = fastStreamStart(&s, &name)) == 1) {
-        if (n++ > 0)
-            R.records += " | ";
-        R.records += std::string(name) + "=";
-        const size_t from = R.records.size();
-        const char *bases;
-        int64_t len;
-        int piece;
-        while ((piece = fastStreamPiece(&s, &bases, &len)) == 1) {
-            EXPECT_GT(len, 0);
-            R.records.append(bases, (size_t)len);
-        }
-        if (piece < 0)
-            break;
-        EXPECT_EQ(s.len, (int64_t)(R.records.size() - from));
-        EXPECT_EQ(fastStreamPiece(&s, &bases, &len), 0);
-    }
-    R.ok = fastStreamReport(&s, &R.count, &R.total) == 0;
-    R.out = GetCapturedStdout();
-    R.err = GetCapturedStderr();
-    char buf[320];
-    R.why = R.ok ? "" : fastStreamWhy(&s, buf, (int)sizeof buf);
-    if (!R.ok)
-        R.records.clear();
-    fastStreamClose(&s);
-    return R;
-}
-
-// A whole-record outcome as pieceLoad gives it: name=bases.
-Outcome namesAndBases(Outcome R, const std::string &text, const std::string &path, int64_t window)
-{
-    InFile in;
-    inOpenMemory(&in, text.data(), (int64_t)text.size());
-    FastStream s;
-    CaptureStdout();
-    CaptureStderr();
-    EXPECT_EQ(fastStreamOpen(&s, &in, path.c_str(), window), 0);
-    SeqRecord rec;
-    R.records.clear();
-    for (int n = 0; R.ok && fastStreamNext(&s, &rec) == 1; n++)
-        R.records += (n > 0 ? " | " : "") + std::string(rec.name) + "=" + std::string(rec.bases, (size_t)rec.len);
-    GetCapturedStdout();
-    GetCapturedStderr();
-    fastStreamClose(&s);
-    return R;
 }
 
 // Windows from one byte up: every record and every line crosses a window end
@@ -191,7 +157,7 @@ TEST_P(StreamTable, PiecesGiveTheRecordsAndMessagesOfWholeRecords)
     const LoadCase &c = GetParam();
     const std::string path = writeInput(c.text);
     for (int64_t window : WINDOWS)
-        expectSame(pieceLoad(c.text, path, window), namesAndBases(streamText(c.text, path, window), c.text, path, window),
+        expectSame(streamText(c.text, path, window, IN_PIECES), streamText(c.text, path, window, NAMES_AND_BASES),
                    "window " + std::to_string(window));
 }
 
@@ -228,9 +194,9 @@ TEST(Stream, EdgeInputsMatchTheBlockLoad)
         const Outcome block = blockLoad(text, &path);
         for (int64_t window : WINDOWS) {
             const std::string where = std::string(what) + ", window " + std::to_string(window);
-            const Outcome whole = streamText(text, path, window);
-            expectSame(whole, block, where);
-            expectSame(pieceLoad(text, path, window), namesAndBases(whole, text, path, window), "in pieces: " + where);
+            expectSame(streamText(text, path, window), block, where);
+            expectSame(streamText(text, path, window, IN_PIECES), streamText(text, path, window, NAMES_AND_BASES),
+                       "in pieces: " + where);
         }
     }
 }
