@@ -182,7 +182,7 @@ static bool converted(LinkReader *r, Link *l, int k, int column, int bits)
         *g = LinkRange{};
         g->kind = FAULT_TRUNCATED;
     } else {
-        *g = r->fields.fault;   // its kind, offset and text
+        *g = r->fields.range;   // its kind, offset and text
     }
     g->column = column;
     g->bits = bits;

@@ -1,33 +1,38 @@
-#include "tools/hitcommon/hitfields.h"
-
-#include "common/lines.h"
-#include "common/tokenloops.h"
+// The window under the table reader: reading on, the row tally and the
+// shape scan that ride on it, and the lines of faults taken from the tally.
+#include "common/fields.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "common/byteclass.h"
+#include "common/fieldline.h"
+#include "common/lines.h"
+#include "common/tableshape.h"
 
 constexpr int64_t PIECE = LINE_PIECE_MAX;   // bytes of a line that the counting pass counts as one row
 
-void hitReaderInit(HitReader *r, InFile *in, char *buf, int64_t cap, int64_t pad)
+void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap, int64_t pad, bool count_rows)
 {
     winInit(&r->w, in, buf, cap);
-    // a line map reads whole blocks of HIT_PAD bytes from the line's start
-    r->readable = pad >= HIT_PAD ? buf + cap + HIT_PAD : nullptr;
+    // a line map reads whole blocks of FIELD_PAD bytes from the line's start
+    r->readable = pad >= FIELD_PAD ? buf + cap + FIELD_PAD : nullptr;
     r->err = 0;
+    r->count_rows = count_rows;
     r->rows_read = 0;
     r->line_start = 0;
     r->line_feeds = 0;
-    r->range = RangeFault{};
     r->shape = nullptr;
+    r->range = NumberFault{};
+    r->range_offset = -1;
 }
 
 // Counts the rows that end in bytes [from, to) of the window; with SHAPE,
-// also looks at the table's shape in the same sweep (the counting pass,
-// hitScanTable), so that the bytes are brought in once.
+// also looks at the table's shape in the same sweep, so that the bytes are
+// brought in once.
 template <bool SHAPE>
-static void tally(HitReader *r, int64_t from, int64_t to)
+static void tally(FieldReader *r, int64_t from, int64_t to)
 {
     const char *p = r->w.buf + from, *end = r->w.buf + to;
     int64_t rows = r->rows_read, start = r->line_start, feeds = r->line_feeds;
@@ -68,7 +73,7 @@ static void tally(HitReader *r, int64_t from, int64_t to)
     r->line_start = start;
 }
 
-int64_t hitRows(const HitReader *r)
+int64_t fieldRows(const FieldReader *r)
 {
     int64_t rows = r->rows_read;
     const int64_t tail = r->w.base + r->w.end - r->line_start;
@@ -77,9 +82,7 @@ int64_t hitRows(const HitReader *r)
     return rows;
 }
 
-// More bytes behind the unread ones; the number of unread bytes afterwards
-// (0 at the end of the input or after a failed read).
-static int64_t more(HitReader *r)
+int64_t fieldMore(FieldReader *r)
 {
     errno = 0;
     const int64_t got = winMore(&r->w);
@@ -90,30 +93,23 @@ static int64_t more(HitReader *r)
     }
     if (got > 0 && r->shape != nullptr)
         tally<true>(r, r->w.end - got, r->w.end);
-    else if (got > 0)
+    else if (got > 0 && r->count_rows)
         tally<false>(r, r->w.end - got, r->w.end);
     return r->w.end - r->w.pos;
 }
 
-void hitScanTable(HitReader *r, TableShape *shape)
+void fieldScanTable(FieldReader *r, TableShape *shape)
 {
     InWindow *w = &r->w;
     r->shape = shape;
+    r->count_rows = true;
     for (;;) {
         w->pos = w->end;
         winRestart(w);
-        if (more(r) == 0)
+        if (fieldMore(r) == 0)
             break;
     }
     r->shape = nullptr;
-}
-
-// More bytes once every byte of the window has been taken: the window reads
-// afresh from its front, with all of its capacity to fill.
-static int64_t refill(HitReader *r)
-{
-    winRestart(&r->w);
-    return more(r);
 }
 
 static int64_t lineFeedsIn(const char *p, int64_t n)
@@ -124,94 +120,41 @@ static int64_t lineFeedsIn(const char *p, int64_t n)
     return count;
 }
 
-// The line (from 1) of the window's byte p: the line feeds read so far, less
-// those at or after p.
-static int64_t lineOf(const HitReader *r, const char *p)
+// The line feeds read so far, less those at or after p.
+int64_t fieldLineOf(const FieldReader *r, const char *p)
 {
     return 1 + r->line_feeds - lineFeedsIn(p, r->w.buf + r->w.end - p);
 }
 
-void hitNoteRange(HitReader *r, const char *p, int64_t n)
+void fieldNoteRange(FieldReader *r, const char *p, int64_t n)
 {
     shownNumber(p, n, r->range.text);
-    r->range.line = lineOf(r, p);
-    r->range.kind = HIT_FAULT_RANGE;
+    r->range.line = fieldLineOf(r, p);
+    r->range.kind = FAULT_RANGE;
 }
 
-// Notes a token that does not convert: the conversion consumed some of it
-// (consumed) and stopped at the window's next unread byte.
-static void noteToken(HitReader *r, bool consumed)
+void fieldNoteTooLong(FieldReader *r, const char *why)
 {
-    // the last byte taken is on the token's line (a line feed that broke a
-    // word belongs to the line it ends)
-    const char *at = r->w.buf + r->w.pos;
-    r->range.line = lineOf(r, consumed && r->w.pos > 0 ? at - 1 : at);
-    r->range.kind = HIT_FAULT_TOKEN;
-}
-
-void hitNoteTooLong(HitReader *r, const char *why)
-{
-    r->range.line = lineOf(r, r->w.buf + r->w.pos - (r->w.pos > 0));
-    r->range.kind = HIT_FAULT_TOO_LONG;
+    r->range.line = fieldLineOf(r, r->w.buf + r->w.pos - (r->w.pos > 0));
+    r->range.kind = FAULT_TOO_LONG;
     snprintf(r->range.text, sizeof r->range.text, "%s", why);
 }
 
-void hitNoteTruncated(HitReader *r, int fields, int of)
+void fieldNoteTruncated(FieldReader *r, int fields, int of)
 {
-    r->range.line = lineOf(r, r->w.buf + r->w.end);
-    r->range.kind = HIT_FAULT_TRUNCATED;
+    r->range.line = fieldLineOf(r, r->w.buf + r->w.end);
+    r->range.kind = FAULT_TRUNCATED;
     r->range.fields = fields;
     r->range.of = of;
     r->range.text[0] = 0;
 }
 
-int64_t hitText(HitReader *r, char *out, int64_t cap)
-{
-    return tokenText(&r->w, out, cap, [r] { return refill(r); });
-}
-
-int hitInt32(HitReader *r, int32_t *value)
-{
-    uint64_t m;
-    bool neg;
-    NumberDigits nd;
-    const int k = tokenMagnitude(&r->w, &m, &neg, &nd, [r] { return refill(r); });
-    if (k == FIELD_NONE) {
-        tokenFoundText(&r->w, &nd.sign, nd.sign != 0, r->range.text);
-        noteToken(r, nd.sign != 0);
-    }
-    if (k != FIELD_OK)
-        return k;
-    int64_t v = 0;
-    if (fieldValue(m, neg, INT32_MIN, INT32_MAX, &v) == FIELD_OK) {
-        *value = (int32_t)v;
-        return FIELD_OK;
-    }
-    char text[FIELD_SHOWN + 4];
-    const int64_t n = tokenNumberText(&r->w, &nd, text, sizeof text);
-    shownNumber(text, n, r->range.text);
-    r->range.line = lineOf(r, r->w.buf + r->w.pos);
-    r->range.kind = HIT_FAULT_RANGE;
-    return FIELD_RANGE;
-}
-
-int hitFloat(HitReader *r, float *value)
-{
-    if (tokenSkipSpace(&r->w, [r] { return refill(r); }) < 0)
-        return FIELD_END;
-    const int64_t from = r->w.pos;
-    const int k = tokenFloat(&r->w, value, [r] { return refill(r); }, r->range.text);
-    if (k == FIELD_NONE)
-        noteToken(r, r->w.pos != from);
-    return k;
-}
-
-bool hitLineMore(HitReader *r, const char **p, const char **nl)
+bool fieldLineMore(FieldReader *r, const char **p, const char **nl)
 {
     InWindow *w = &r->w;
     // every conversion starts by skipping white space: the line feed that
     // ended the last record goes first
-    while (w->pos < w->end && hitIsSpace((unsigned char)w->buf[w->pos]))
+    while (w->pos < w->end && isTableSpace((unsigned char)w->buf[w->pos]))
         w->pos++;
     for (;;) {
         // the tally has found every line feed read so far; the last of them
@@ -225,7 +168,7 @@ bool hitLineMore(HitReader *r, const char **p, const char **nl)
         if (w->eof || w->failed || (w->pos == 0 && w->end == w->cap))
             return false;
         const int64_t avail = w->end - w->pos;
-        if (more(r) == 0 && w->end - w->pos == avail)
+        if (fieldMore(r) == 0 && w->end - w->pos == avail)
             return false;
     }
 }
