@@ -106,13 +106,9 @@ FIELD_INLINE bool fastInt(const char **p, int32_t *value)
     if (*q == '-' || *q == '+')
         neg = *q++ == '-';
     const char *digits = q;
-    while ((unsigned)(*q - '0') <= 9)
-        q++;
+    const uint64_t v = takeDigits(&q);
     const int64_t n = q - digits;
-    if (n == 0 || n > 10 || !isTableSpace((unsigned char)*q))
-        return false;
-    const uint64_t v = digitRunValue(digits, n);
-    if (v > (uint64_t)INT32_MAX + neg)
+    if (n == 0 || n > 10 || v > (uint64_t)INT32_MAX + neg || !isTableSpace((unsigned char)*q))
         return false;
     *value = (int32_t)(uint32_t)(neg ? (uint64_t)0 - v : v);
     *p = q;
@@ -146,22 +142,19 @@ FIELD_INLINE bool fastFloat(const char **p, float *value)
     if (!fastSkip(p))
         return false;
     const char *q = *p;
-    uint32_t m = 0;
-    int digits = 0, frac = 0;
-    while ((unsigned)(*q - '0') <= 9) {
-        m = m * 10 + (uint32_t)(*q++ - '0');
-        digits++;
-    }
+    const char *const whole = q;
+    uint64_t m = takeDigits(&q);
+    const int64_t digits = q - whole;
+    int64_t frac = 0;
     if (digits == 0)
         return false;
     if (*q == '.') {
-        q++;
-        while ((unsigned)(*q - '0') <= 9) {
-            m = m * 10 + (uint32_t)(*q++ - '0');
-            frac++;
-        }
-        if (frac == 0)
+        const char *const part = ++q;
+        const uint64_t f = takeDigits(&q);
+        frac = q - part;
+        if (frac == 0 || digits + frac > 7)
             return false;
+        m = m * (uint64_t)POW10[frac] + f;
     }
     if (digits + frac > 7 || !isTableSpace((unsigned char)*q))
         return false;

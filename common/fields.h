@@ -172,14 +172,17 @@ inline uint64_t addDigit(uint64_t magnitude, unsigned digit)
     return v < FIELD_MAGNITUDE_BEYOND ? v : FIELD_MAGNITUDE_BEYOND;
 }
 
-// The value of the n digits at p (n from 1 to 19, so that it fits): the
-// one place where the readers' fast paths turn a run of digits, already
-// found, into a number.
-inline uint64_t digitRunValue(const char *p, int64_t n)
+// The digits at *p up to the first byte that is not one, as a number, *p
+// moved past them: the one place where the readers' fast paths turn digits
+// into a number.  Past 19 digits the value wraps; the callers count the
+// digits and take no more than fit.
+inline uint64_t takeDigits(const char **p)
 {
+    const char *q = *p;
     uint64_t v = 0;
-    for (int64_t i = 0; i < n; i++)
-        v = v * 10 + (uint64_t)(p[i] - '0');
+    while ((unsigned)(*q - '0') <= 9)
+        v = v * 10 + (uint64_t)(*q++ - '0');
+    *p = q;
     return v;
 }
 
