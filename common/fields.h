@@ -131,8 +131,8 @@ int fieldReaderFailed(const FieldReader *r);
 // the whole table.
 int64_t fieldRows(const FieldReader *r);
 
-// Reads the whole input, tallying its rows (fieldRows) and looking at its
-// shape (common/tableshape.h, started by the caller): a table it leaves no
+// Reads the whole input, tallying its rows (fieldRows, when counted) and
+// looking at its shape (common/tableshape.h, started by the caller): a table it leaves no
 // doubt about converts whole.  A failed read shows in the reader.
 void fieldScanTable(FieldReader *r, TableShape *shape);
 

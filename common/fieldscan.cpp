@@ -28,10 +28,10 @@ void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap, int64_t
     r->range_offset = -1;
 }
 
-// Counts the rows that end in bytes [from, to) of the window; with SHAPE,
-// also looks at the table's shape in the same sweep, so that the bytes are
-// brought in once.
-template <bool SHAPE>
+// Counts the rows that end in bytes [from, to) of the window (ROWS); with
+// SHAPE, also looks at the table's shape in the same sweep, so that the
+// bytes are brought in once.
+template <bool SHAPE, bool ROWS>
 static void tally(FieldReader *r, int64_t from, int64_t to)
 {
     const char *p = r->w.buf + from, *end = r->w.buf + to;
@@ -45,6 +45,8 @@ static void tally(FieldReader *r, int64_t from, int64_t to)
         const Bytes64 b = load64(p);
         if (SHAPE && !shape->doubt)
             shapeMasks(shape, spaceMask(b), digitMask(b), signMask(b));
+        if (!ROWS)
+            continue;
         const uint64_t nl = lineFeedMask(b);
         if (nl == 0)
             continue;
@@ -58,7 +60,7 @@ static void tally(FieldReader *r, int64_t from, int64_t to)
     }
     if (SHAPE)
         shapeBytes(shape, p, end - p);
-    while (p < end) {
+    while (ROWS && p < end) {
         const char *nl = (const char *)memchr(p, '\n', (size_t)(end - p));
         if (nl == nullptr)
             break;
@@ -91,10 +93,13 @@ int64_t fieldMore(FieldReader *r)
             r->err = errno != 0 ? errno : EIO;
         return 0;
     }
-    if (got > 0 && r->shape != nullptr)
-        tally<true>(r, r->w.end - got, r->w.end);
+    const int64_t from = r->w.end - got;
+    if (got > 0 && r->shape != nullptr && r->count_rows)
+        tally<true, true>(r, from, r->w.end);
+    else if (got > 0 && r->shape != nullptr)
+        tally<true, false>(r, from, r->w.end);
     else if (got > 0 && r->count_rows)
-        tally<false>(r, r->w.end - got, r->w.end);
+        tally<false, true>(r, from, r->w.end);
     return r->w.end - r->w.pos;
 }
 
@@ -102,7 +107,6 @@ void fieldScanTable(FieldReader *r, TableShape *shape)
 {
     InWindow *w = &r->w;
     r->shape = shape;
-    r->count_rows = true;
     for (;;) {
         w->pos = w->end;
         winRestart(w);
