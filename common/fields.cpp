@@ -6,25 +6,31 @@
 #include <cstdlib>
 #include <cstring>
 
-void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap)
-{
-    winInit(&r->w, in, buf, cap);
-    r->fault = NumberFault{};
-    r->range_offset = -1;
-}
-
-// Reads once more behind the unread bytes, unless the input has ended or
-// failed.  Returns the number of unread bytes afterwards.
+// The window's next bytes once every byte of it has been taken: it reads
+// afresh from its front, with all of its capacity to fill.
 static int64_t fill(FieldReader *r)
 {
-    if (!r->w.eof && !r->w.failed)
-        winMore(&r->w);
-    return r->w.end - r->w.pos;
+    winRestart(&r->w);
+    return fieldMore(r);
 }
 
 int64_t readText(FieldReader *r, char *out, int64_t cap)
 {
     return tokenText(&r->w, out, cap, [r] { return fill(r); });
+}
+
+// Notes a token that does not convert, beginning at input offset at: the
+// conversion consumed some of it (consumed) and stopped at the window's next
+// unread byte.
+static void noteToken(FieldReader *r, int64_t at, bool consumed)
+{
+    r->range.offset = at;
+    r->range.kind = FAULT_TOKEN;
+    // the last byte taken is on the token's line (a line feed that broke a
+    // word belongs to the line it ends)
+    const char *next = r->w.buf + r->w.pos;
+    if (r->count_rows)
+        r->range.line = fieldLineOf(r, consumed && r->w.pos > 0 ? next - 1 : next);
 }
 
 // A number of the field's type: FIELD_OK and its value in [lo, hi], or
@@ -37,19 +43,20 @@ static int readNumber(FieldReader *r, int64_t lo, int64_t hi, int64_t *value)
     NumberDigits nd;
     int k = tokenMagnitude(&r->w, &m, &neg, &nd, [r] { return fill(r); });
     if (k == FIELD_NONE) {
-        tokenFoundText(&r->w, &nd.sign, nd.sign != 0, r->fault.text);
+        tokenFoundText(&r->w, &nd.sign, nd.sign != 0, r->range.text);
         const int64_t at = winOffset(&r->w);
-        r->fault.offset = at < 0 ? -1 : at - (nd.sign != 0);
-        r->fault.kind = FAULT_TOKEN;
+        noteToken(r, at < 0 ? -1 : at - (nd.sign != 0), nd.sign != 0);
     }
     if (k == FIELD_OK)
         k = fieldValue(m, neg, lo, hi, value);
     if (k == FIELD_RANGE) {
         char text[FIELD_SHOWN + 1];
         const int64_t len = tokenNumberText(&r->w, &nd, text, sizeof text);
-        shownNumber(text, len, r->fault.text);
-        r->fault.offset = r->range_offset = winOffset(&r->w) - len;
-        r->fault.kind = FAULT_RANGE;
+        shownNumber(text, len, r->range.text);
+        r->range.offset = r->range_offset = winOffset(&r->w) - len;
+        r->range.kind = FAULT_RANGE;
+        if (r->count_rows)
+            r->range.line = fieldLineOf(r, r->w.buf + r->w.pos);
     }
     return k;
 }
@@ -105,7 +112,7 @@ void truncatedReason(char *buf, size_t cap, int fields, int of)
 
 void rangeText(const FieldReader *r, char *out)
 {
-    memcpy(out, r->fault.text, sizeof r->fault.text);
+    memcpy(out, r->range.text, sizeof r->range.text);
 }
 
 int readFloat(FieldReader *r, float *value)
@@ -113,11 +120,10 @@ int readFloat(FieldReader *r, float *value)
     if (tokenSkipSpace(&r->w, [r] { return fill(r); }) < 0)
         return FIELD_END;
     const int64_t at = winOffset(&r->w);
-    const int k = tokenFloat(&r->w, value, [r] { return fill(r); }, r->fault.text);
-    if (k == FIELD_NONE) {
-        r->fault.offset = at;
-        r->fault.kind = FAULT_TOKEN;
-    }
+    const int64_t from = r->w.pos;
+    const int k = tokenFloat(&r->w, value, [r] { return fill(r); }, r->range.text);
+    if (k == FIELD_NONE)
+        noteToken(r, at, r->w.pos != from);
     return k;
 }
 

@@ -21,16 +21,32 @@
 #include "common/refusal.h"   // NumberFault, FIELD_SHOWN
 #include "common/window.h"
 
+struct TableShape;
+
+// The one reader of the suite's tables.  Besides the conversions, it can
+// tally the table's rows as the bytes come in (as the counting pass counts
+// them: line pieces of at most LINE_PIECE_MAX bytes, a last line without a
+// line feed included) and look at the table's shape in the same sweep, so
+// that a program needs no pass of its own for either; with the rows
+// tallied, a field that does not convert is also placed on its line.
 struct FieldReader {
     InWindow w;
+    const char *readable; // one past the last byte of buf that may be read (cap + pad)
+    int err;              // errno of a failed read, 0 when none
+    bool count_rows;      // the tally below is kept
+    int64_t rows_read;    // pieces ended by a line feed in the bytes read so far
+    int64_t line_start;   // input offset where the current line began
+    int64_t line_feeds;   // line feeds in the bytes read so far
+    TableShape *shape;    // fieldScanTable: the tally also looks at the table's shape
     // The last field that did not convert: FAULT_RANGE (an integer that
     // does not fit: the input offset of its sign or first digit, its first
     // bytes as written, kept as the digits pass by since a long number
     // outlives the window it began in) or FAULT_TOKEN (the input offset of
-    // the token and the token as messages quote it).  The reader knows no
-    // lines or columns; its caller fills them in.
-    NumberFault fault;
-    // fault.offset of the last FIELD_RANGE integer.
+    // the token and the token as messages quote it), with its line when the
+    // rows are tallied.  The reader knows no columns; its caller fills them
+    // in.
+    NumberFault range;
+    // range.offset of the last FIELD_RANGE integer.
     int64_t range_offset;
 };
 
@@ -38,8 +54,12 @@ struct FieldReader {
 // token is consumed and nothing is stored.
 enum { FIELD_END = -1, FIELD_NONE = 0, FIELD_OK = 1, FIELD_RANGE = 2 };
 
-// buf must hold at least 4096 bytes.
-void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap);
+// buf must hold at least 4096 bytes; a line longer than cap only ever takes
+// the field conversions.  With pad FIELD_PAD (buf then holds cap + FIELD_PAD
+// bytes) a whole line may be mapped (common/fieldline.h); without, it never
+// is.  count_rows keeps the row tally (fieldRows) and the lines of faults.
+constexpr int64_t FIELD_PAD = 64;
+void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap, int64_t pad = 0, bool count_rows = false);
 
 // FIELD_END at the end of input before the field began; otherwise copies at
 // most cap - 1 bytes and a terminating zero into out and returns the token's
@@ -47,7 +67,7 @@ void fieldReaderInit(FieldReader *r, InFile *in, char *buf, int64_t cap);
 int64_t readText(FieldReader *r, char *out, int64_t cap);
 
 // FIELD_OK, FIELD_NONE (not a number; nothing stored, the token kept in
-// fault), FIELD_RANGE (kept in fault) or FIELD_END.
+// range), FIELD_RANGE (kept in range) or FIELD_END.
 int readInt64(FieldReader *r, int64_t *value);
 int readInt32(FieldReader *r, int32_t *value);
 int readFloat(FieldReader *r, float *value);
@@ -107,6 +127,35 @@ int floatScanFinish(FloatScan *s, float *value);
 // Nonzero when the input could not be read (a directory, an I/O error).
 int fieldReaderFailed(const FieldReader *r);
 
+// Rows of the bytes read so far (count_rows); at the end of the input, of
+// the whole table.
+int64_t fieldRows(const FieldReader *r);
+
+// Reads the whole input, tallying its rows (fieldRows, when counted) and
+// looking at its shape (common/tableshape.h, started by the caller): a table it leaves no
+// doubt about converts whole.  A failed read shows in the reader.
+void fieldScanTable(FieldReader *r, TableShape *shape);
+
+// More bytes behind the unread ones, tallied; the unread bytes afterwards (0
+// at the end of the input or after a failed read).
+int64_t fieldMore(FieldReader *r);
+
+// The line (from 1) of the window's byte p, from the tally.
+int64_t fieldLineOf(const FieldReader *r, const char *p);
+
+// Notes in r->range a number of n bytes at p, which lies in the window (its
+// first min(n, 65) bytes at least), as one that does not fit.
+void fieldNoteRange(FieldReader *r, const char *p, int64_t n);
+
+// Records a text that ends at the window's next unread byte and is longer
+// than what a row keeps of it; why: "read name of 65 characters, the limit
+// is 60".
+void fieldNoteTooLong(FieldReader *r, const char *why);
+
+// Records the input's end inside a record of `of` columns that has `fields`
+// of them.
+void fieldNoteTruncated(FieldReader *r, int fields, int of);
+
 // The integer rule every table reader converts by, one digit at a time: the
 // magnitude is exact up to 2^63 and anything larger reads as
 // FIELD_MAGNITUDE_BEYOND, which fits no field.
@@ -121,6 +170,20 @@ inline uint64_t addDigit(uint64_t magnitude, unsigned digit)
         return FIELD_MAGNITUDE_BEYOND;
     const uint64_t v = magnitude * 10 + digit;
     return v < FIELD_MAGNITUDE_BEYOND ? v : FIELD_MAGNITUDE_BEYOND;
+}
+
+// The digits at *p up to the first byte that is not one, as a number, *p
+// moved past them: the one place where the readers' fast paths turn digits
+// into a number.  Past 19 digits the value wraps; the callers count the
+// digits and take no more than fit.
+inline uint64_t takeDigits(const char **p)
+{
+    const char *q = *p;
+    uint64_t v = 0;
+    while ((unsigned)(*q - '0') <= 9)
+        v = v * 10 + (uint64_t)(*q++ - '0');
+    *p = q;
+    return v;
 }
 
 // FIELD_OK and the value when sign and magnitude give a value in [lo, hi];

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/byteclass.h"
+#include "common/fields.h"
+#include "common/infile.h"
 #include "common/refusal.h"
 #include "common/tableshape.h"
 #include "common/testutil.h"
@@ -158,4 +161,55 @@ TEST(Refusal, TextAndLineOnStandardError)
     EXPECT_EQ(r.err, "linkprune: t.links: line 2: column 6: \"99999999999\" does not fit a 32-bit integer\n"
                      "hitsieve: (no path): 5 rows\n");
     EXPECT_EQ(r.out, "");
+}
+
+// The one table reader places a field that does not convert both by its
+// input offset and, when it tallies the rows, by its line, wherever the
+// window's refills fall; a reader that does not tally leaves the line out.
+TEST(FieldReader, FaultsArePlacedByOffsetAndByLine)
+{
+    const std::string rows = std::string("r 1 0.5\n") + "r 2 1.5\n";
+    std::string head;
+    while (head.size() < 8160)
+        head += rows;
+    const int64_t head_lines = (int64_t)head.size() / 8;
+    // the faults run across the end of the second window
+    head += std::string(8192 - 3 - head.size(), ' ');
+    struct {
+        std::string tail;
+        int kind;
+        int64_t at;     // offset in tail
+        int64_t line;   // line in tail, from 1
+    } cases[] = {
+        {"r 4294967296 1\n", FAULT_RANGE, 2, 1},
+        {"r 7 2\nr\n-2147483649 1\n", FAULT_RANGE, 8, 3},
+        {"r x 1\n", FAULT_TOKEN, 2, 1},
+        {"r 3 1\nr -\n5 1\n", FAULT_TOKEN, 8, 2},
+        {"r 3 1\nr 4 -. 1\n", FAULT_TOKEN, 10, 2},
+        {"r 3 1\nr 4 infix\n", FAULT_TOKEN, 10, 2},
+        {"r 3 nan1 4\nr\n", FAULT_TOKEN, 11, 2},
+    };
+    for (const auto &c : cases) {
+        for (bool count : {false, true}) {
+            const std::string text = head + c.tail;
+            InFile in;
+            inOpenMemory(&in, text.data(), (int64_t)text.size());
+            std::vector<char> buf(4096);
+            FieldReader r;
+            fieldReaderInit(&r, &in, buf.data(), (int64_t)buf.size(), 0, count);
+            char name[8];
+            int32_t n = 0;
+            float f = 0;
+            int k = FIELD_OK;
+            while (k == FIELD_OK && readText(&r, name, sizeof name) != FIELD_END) {
+                k = readInt32(&r, &n);
+                if (k == FIELD_OK)
+                    k = readFloat(&r, &f);
+            }
+            ASSERT_NE(k, FIELD_OK) << c.tail;
+            EXPECT_EQ(r.range.kind, c.kind) << c.tail;
+            EXPECT_EQ(r.range.offset, (int64_t)head.size() + c.at) << c.tail;
+            EXPECT_EQ(r.range.line, count ? head_lines + c.line : 0) << c.tail << " counting " << count;
+        }
+    }
 }

@@ -1,9 +1,8 @@
-// The token loops of the suite's two table readers (FieldReader here and the
-// hit tables' reader, tools/hitcommon/hitfields.h), written once over an
-// InWindow.  Each reader brings its own way of reading on: refill() is called
-// only once every byte of the window has been taken (pos == end); it reads
-// more and returns the unread bytes afterwards, 0 at the end of the input or
-// after a failed read.
+// The token loops of the suite's table reader (FieldReader,
+// common/fields.h), over its InWindow.  refill() is called only once every
+// byte of the window has been taken (pos == end); it reads more and returns
+// the unread bytes afterwards, 0 at the end of the input or after a failed
+// read.
 #pragma once
 #include <cstdint>
 #include <cstring>

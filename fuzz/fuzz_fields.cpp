@@ -105,24 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             size_t n = strlen(shown);
             if (n > FIELD_SHOWN)
                 n = FIELD_SHOWN;   // the "..." of a longer number
-            FUZZ_CHECK(r.fault.kind == FAULT_RANGE && r.fault.offset == r.range_offset);
+            FUZZ_CHECK(r.range.kind == FAULT_RANGE && r.range.offset == r.range_offset);
             FUZZ_CHECK(r.range_offset >= 0 && r.range_offset + (int64_t)n <= (int64_t)size);
             FUZZ_CHECK(memcmp(shown, data + r.range_offset, n) == 0);
         }
         if (ours == FIELD_NONE && conv != CONV_TEXT) {
-            FUZZ_CHECK(r.fault.offset >= 0 && r.fault.offset < (int64_t)size);
-            size_t end = (size_t)r.fault.offset;
+            FUZZ_CHECK(r.range.offset >= 0 && r.range.offset < (int64_t)size);
+            size_t end = (size_t)r.range.offset;
             while (end < size && data[end] != ' ' && (data[end] < '\t' || data[end] > '\r'))
                 end++;
-            const size_t token = end - (size_t)r.fault.offset;
-            size_t shown = strnlen(r.fault.text, sizeof r.fault.text);
-            const bool cut = shown >= 3 && memcmp(r.fault.text + shown - 3, "...", 3) == 0 && token > FIELD_SHOWN;
+            const size_t token = end - (size_t)r.range.offset;
+            size_t shown = strnlen(r.range.text, sizeof r.range.text);
+            const bool cut = shown >= 3 && memcmp(r.range.text + shown - 3, "...", 3) == 0 && token > FIELD_SHOWN;
             if (cut)
                 shown -= 3;
             // zero bytes of the token end the quoted text early
-            FUZZ_CHECK(shown >= 1 || memchr(data + r.fault.offset, 0, token) != nullptr);
+            FUZZ_CHECK(shown >= 1 || memchr(data + r.range.offset, 0, token) != nullptr);
             FUZZ_CHECK(shown <= token && shown <= FIELD_SHOWN);
-            FUZZ_CHECK(memcmp(r.fault.text, data + r.fault.offset, shown) == 0);
+            FUZZ_CHECK(memcmp(r.range.text, data + r.range.offset, shown) == 0);
         }
         if (ref == EOF || ours == FIELD_END)
             break;

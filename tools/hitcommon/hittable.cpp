@@ -91,13 +91,13 @@ int scanHitRows(const char *program, const char *path, InFile *in, int64_t *rows
     std::unique_ptr<char[]> buf(new char[SCAN_WINDOW]);
     HitReader r;
     hitReaderInit(&r, in, buf.get(), SCAN_WINDOW);
-    hitScanTable(&r, shape);
+    fieldScanTable(&r, shape);
     inClose(in);
     if (hitFailed(&r)) {
         reportReadError(out, program, path, in);
         return -1;
     }
-    *rows = hitRows(&r);
+    *rows = fieldRows(&r);
     return checkHitRows(program, path, *rows, out);
 }
 
@@ -278,14 +278,14 @@ void hitStopAt(HitReader *r, const HitLayout *layout, int *stopped, int col, int
 {
     *stopped = col;
     if (k == FIELD_END)
-        hitNoteTruncated(r, col - 1, layout->columns);
+        fieldNoteTruncated(r, col - 1, layout->columns);
     else if (k == FIELD_NONE)
         r->range.expected = layout->names[col - 1];
 }
 
 bool hitIntColumn(HitReader *r, const HitLayout *layout, int *stopped, int col, int32_t *v)
 {
-    const int k = hitInt32(r, v);
+    const int k = readInt32(r, v);
     if (k != FIELD_OK)
         hitStopAt(r, layout, stopped, col, k);
     return k == FIELD_OK;

@@ -66,7 +66,7 @@ int hitRunStart(int argc, char **argv, HitOptions *o, HitRun *run);
 int countHitRows(const char *program, const char *path, int64_t *rows, OutBuf *out);
 
 // First pass of a tool that converts as it prints: counts the rows of the
-// open table in as countHitRows does, and looks at its shape (hitScanTable):
+// open table in as countHitRows does, and looks at its shape (fieldScanTable):
 // only a table the shape leaves a doubt about can hold a record that does
 // not convert whole; closes in.  -1 after the message when the table cannot
 // be read or has too many rows.

@@ -32,7 +32,7 @@ void releaseRows(HitRows *t)
 static bool fastRecord(HitReader *r, HitRecord *h)
 {
     const char *p, *nl;
-    if (!hitLine(r, &p, &nl))
+    if (!fieldLine(r, &p, &nl))
         return false;
     const char *tok;
     int64_t len;
@@ -50,7 +50,7 @@ static bool fastRecord(HitReader *r, HitRecord *h)
         h->direction[i] = tok[i];
     h->direction[keep] = 0;
     h->has_direction = true;
-    hitConsume(r, p);
+    fieldConsume(r, p);
     return true;
 }
 
@@ -73,7 +73,7 @@ static bool column(HitReader *r, HitRecord *h, int col, int32_t *v)
 
 static bool textColumn(HitReader *r, HitRecord *h, int col, char *out, int64_t cap)
 {
-    if (hitText(r, out, cap) != FIELD_END)
+    if (readText(r, out, cap) != FIELD_END)
         return true;
     stopAt(r, h, col, FIELD_END);
     return false;
@@ -95,7 +95,7 @@ static void slowRecord(HitReader *r, HitRecord *h)
     h->has_direction = true;
     if (!column(r, h, 11, &h->length))
         return;
-    const int k = hitFloat(r, &h->identy);
+    const int k = readFloat(r, &h->identy);
     if (k != FIELD_OK) {
         stopAt(r, h, 12, k);
         return;
@@ -111,7 +111,7 @@ int readHit(HitReader *r, HitRecord *h)
         return 1;
     *h = HitRecord{};
     char name[64];   // column 1, discarded: at most 63 characters
-    if (hitText(r, name, sizeof name) == FIELD_END)
+    if (readText(r, name, sizeof name) == FIELD_END)
         return 0;
     slowRecord(r, h);
     return 1;

@@ -98,12 +98,12 @@ int sieveHits(SievePass *s, InFile *in, OutBuf *out)
         if (h.range_column != 0 && !hitFailed(&r)) {
             s->range = r.range;
             s->range.column = h.range_column;
-            s->table_rows = hitRows(&r);
+            s->table_rows = fieldRows(&r);
             return -1;
         }
         // records beyond the rows (lines of more than 14 columns) are
         // counted but have no row to go to
-        bool has_row = s->records < (tallying ? hitRows(&r) : s->rows);
+        bool has_row = s->records < (tallying ? fieldRows(&r) : s->rows);
         if (!has_row && tallying && !r.w.eof && s->report != nullptr) {
             // more records than rows read so far: whether this one has a row
             // is known only at the end, so the report is made again then
@@ -118,7 +118,7 @@ int sieveHits(SievePass *s, InFile *in, OutBuf *out)
         }
         s->records++;
     }
-    s->table_rows = hitRows(&r);
+    s->table_rows = fieldRows(&r);
     if (hitFailed(&r)) {
         s->err = r.err;
         return -1;

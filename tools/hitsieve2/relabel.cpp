@@ -38,7 +38,7 @@ static Text cut(const char *p, size_t n, size_t cap)
 // first byte before the text that may be read.
 static void splitQuery(Text query, Text *read_name, Text *locus, const char *lo)
 {
-    const char *p = hitLastByte(query.p, query.n, '_', lo);
+    const char *p = lastByte(query.p, query.n, '_', lo);
     if (p == nullptr) {
         // no locus part: the whole token names the read
         *read_name = cut(query.p, query.n, NAME_CAP);
@@ -56,7 +56,7 @@ static void splitQuery(Text query, Text *read_name, Text *locus, const char *lo)
 // would be a wrong locus.  When not, why says so.
 static bool queryFits(Text query, const char *lo, char *why, size_t cap)
 {
-    const char *p = hitLastByte(query.p, query.n < QUERY_CAP ? query.n : 0, '_', lo);
+    const char *p = lastByte(query.p, query.n < QUERY_CAP ? query.n : 0, '_', lo);
     const size_t read_len = p != nullptr ? (size_t)(p - query.p) : query.n;
     const size_t locus_len = p != nullptr && p + 2 <= query.p + query.n ? (size_t)(query.p + query.n - (p + 2)) : 0;
     if (query.n >= QUERY_CAP)
@@ -92,12 +92,12 @@ void splitQueryName(const char *text, char *read_name, char *locus_name, int cap
 static int referenceNumberOf(Text ref, const char *lo, int32_t *number, Text *num)
 {
     *number = 0;
-    const char *p = hitLastByte(ref.p, ref.n, '_', lo);
+    const char *p = lastByte(ref.p, ref.n, '_', lo);
     if (p == nullptr)
         return FIELD_OK;
     const char *q = p + 1, *end = ref.p + ref.n;
     // leading blanks, as the decimal conversion skips them
-    while (q < end && hitIsSpace((unsigned char)*q))
+    while (q < end && isTableSpace((unsigned char)*q))
         q++;
     const char *start = q;
     bool neg = false;
@@ -149,7 +149,7 @@ static bool fastRecord(HitReader *r, Record *h)
 {
     const char *p, *nl, *tok;
     int64_t len;
-    if (!hitLine(r, &p, &nl))
+    if (!fieldLine(r, &p, &nl))
         return false;
     if (!fastToken(&p, nl + 1, &tok, &len))
         return false;
@@ -189,7 +189,7 @@ static bool fastRecord(HitReader *r, Record *h)
     within = within && len < TEXT_CAP;
     if (!fastIntPlain(&p, &h->readlen, &plain[5]) || !fastIntPlain(&p, &h->superlen, &plain[6]))
         return false;
-    hitConsume(r, p);
+    fieldConsume(r, p);
     bool all = one_blank && within;
     for (bool b : plain)
         all = all && b;
@@ -207,22 +207,22 @@ static inline char *copyBlocks16(char *d, const char *s, size_t n)
 }
 
 // The most a plain record prints: its line (a mapped record lies within
-// HIT_MAP_WORDS * 64 bytes), names 60 each, reference 11, blanks and line
+// LINE_MAP_WORDS * 64 bytes), names 60 each, reference 11, blanks and line
 // feed 5; and a block copy's overrun.
-enum { PLAIN_OUT = HIT_MAP_WORDS * 64 + 2 * 60 + 11 + 5 + 16 };
+enum { PLAIN_OUT = LINE_MAP_WORDS * 64 + 2 * 60 + 11 + 5 + 16 };
 
 // The next record as a mapped line of single-blank separated tokens whose
 // integers are plain (at most nine digits, as printed) and whose reference
 // number fits: nothing in it can fail to convert.  *p is its first byte.
 // Nothing is consumed.
-static bool plainLine(HitReader *r, const char **p, HitMap *m, int32_t *reference)
+static bool plainLine(HitReader *r, const char **p, LineMap *m, int32_t *reference)
 {
     const char *nl;
-    if (!hitLine(r, p, &nl) || !hitMapLine(r, *p, nl, 13, m))
+    if (!fieldLine(r, p, &nl) || !mapLine(r, *p, nl, 13, m))
         return false;
     bool ok = true;
     for (int k : {1, 4, 5, 6, 7, 9, 11, 12})
-        ok &= hitPlainInt(m, k);
+        ok &= mapPlainInt(m, k);
     const int32_t *e = m->end;
     char why[FIELD_SHOWN + 4];
     ok = ok && queryFits(Text{*p + e[1] + 1, (size_t)(e[2] - e[1] - 1)}, r->w.buf, why, sizeof why);
@@ -240,7 +240,7 @@ static bool plainLine(HitReader *r, const char **p, HitMap *m, int32_t *referenc
 static bool plainRecord(HitReader *r, OutBuf *o)
 {
     const char *p;
-    HitMap m;
+    LineMap m;
     int32_t reference;
     if (!plainLine(r, &p, &m, &reference))
         return false;
@@ -268,7 +268,7 @@ static bool plainRecord(HitReader *r, OutBuf *o)
     d = copyBlocks16(d, p + e[3] + 1, (size_t)(e[12] - e[3] - 1));
     *d++ = '\n';
     outCommit(o, (size_t)(d - start));
-    hitConsume(r, p + e[12]);
+    fieldConsume(r, p + e[12]);
     return true;
 }
 
@@ -293,7 +293,7 @@ static bool column(HitReader *r, Record *h, int col, int32_t *v)
 // Text column col into out (cap bytes); its whole length in *len.
 static bool textColumn(HitReader *r, Record *h, int col, char *out, int64_t cap, int64_t *len = nullptr)
 {
-    const int64_t n = hitText(r, out, cap);
+    const int64_t n = readText(r, out, cap);
     if (len != nullptr)
         *len = n;
     if (n != FIELD_END)
@@ -311,11 +311,11 @@ static bool referenceFits(HitReader *r, Record *h, Text ref, const char *lo, boo
         return true;
     h->range_column = 4;
     if (in_window) {
-        hitNoteRange(r, num.p, (int64_t)num.n);
+        fieldNoteRange(r, num.p, (int64_t)num.n);
     } else {
         // the name was copied out of the window, which has gone on to the
         // blank after it: no line feed lies between
-        hitNoteRange(r, r->w.buf + r->w.pos, 0);
+        fieldNoteRange(r, r->w.buf + r->w.pos, 0);
         shownNumber(num.p, (int64_t)num.n, r->range.text);
     }
     return false;
@@ -334,7 +334,7 @@ static int slowColumns(HitReader *r, Record *h, RecordText *x)
     char why[FIELD_SHOWN + 4];
     if (!queryFits(Text{x->query, (size_t)query_len}, x->query, why, sizeof why)) {
         h->range_column = 3;
-        hitNoteTooLong(r, why);
+        fieldNoteTooLong(r, why);
         return 2;
     }
     if (!textColumn(r, h, 4, x->ref, NAME_CAP))
@@ -366,7 +366,7 @@ static int readRecord(HitReader *r, Record *h, RecordText *x, int64_t *short_rec
     if (fastRecord(r, h))
         return 1;
     *h = Record{};
-    if (hitText(r, x->tag, NAME_CAP) == FIELD_END)
+    if (readText(r, x->tag, NAME_CAP) == FIELD_END)
         return 0;
     x->query[0] = x->ref[0] = x->direction[0] = x->identity[0] = 0;
     if (slowColumns(r, h, x) < 13)
@@ -442,7 +442,7 @@ int64_t relabelHits(HitRows *t, InFile *in, OutBuf *out, int64_t *short_records,
     hitReaderInit(&r, in, buf.get(), LOAD_WINDOW, HIT_PAD);
     const int64_t records = relabelRecords(t, &r, out, short_records);
     if (table_rows != nullptr)
-        *table_rows = hitRows(&r);
+        *table_rows = fieldRows(&r);
     if (range != nullptr)
         *range = r.range.column != 0 ? r.range : RangeFault{};
     if (hitFailed(&r)) {
@@ -494,11 +494,11 @@ int64_t relabelRecords(HitRows *t, HitReader *r, OutBuf *out, int64_t *short_rec
 static bool plainFits(HitReader *r)
 {
     const char *p;
-    HitMap m;
+    LineMap m;
     int32_t reference;
     if (!plainLine(r, &p, &m, &reference))
         return false;
-    hitConsume(r, p + m.end[12]);
+    fieldConsume(r, p + m.end[12]);
     return true;
 }
 
@@ -530,7 +530,7 @@ int64_t checkRanges(InFile *in, RangeFault *range, int64_t *table_rows)
         }
     }
     if (table_rows != nullptr)
-        *table_rows = hitRows(&r);
+        *table_rows = fieldRows(&r);
     return hitFailed(&r) ? -1 : records;
 }
 

@@ -83,6 +83,7 @@ static int checkTable(OutBuf *o, const char *path, char *buf)
         return 1;
     LinkReader r;
     linkReaderInit(&r, &in, buf, LINK_READ_BUFFER, MERGE_INDEX_32);
+    r.columns = 0;   // a line taken whole has nothing to refuse
     Link l, first{};
     int64_t first_row = -1;
     int k;
@@ -123,6 +124,7 @@ int linkpruneRun(int argc, char **argv)
         return outFinishStdout(&o, 1);
     LinkReader r;
     linkReaderInit(&r, &in, buf.get(), LINK_READ_BUFFER, MERGE_INDEX_32);
+    r.columns = PRUNE_COLUMNS;
     Link stop;
     int64_t stop_row = 0;
     int rc = writePrunedLinks(&o, &r, &stop, &stop_row);

@@ -14,6 +14,10 @@ struct PruneState {
     int32_t prev_merge_end = 0;
 };
 
+// The columns the drop rule reads: a link taken whole from its line is
+// written as it stands, so its other columns need no converting.
+constexpr uint32_t PRUNE_COLUMNS = linkColumn(3) | linkColumn(7) | linkColumn(8);
+
 // A link is dropped when it has the previous input link's merge_index and
 // starts before that link's merge_end, whether that link was written or
 // dropped.  The first link has no predecessor and is always kept.  Moves the

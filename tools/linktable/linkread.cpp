@@ -8,6 +8,7 @@ void linkReaderInit(LinkReader *r, InFile *in, char *buf, int64_t cap, int merge
 {
     fieldReaderInit(&r->fields, in, buf, cap);
     r->merge_width = merge_width;
+    r->columns = LINK_ALL_COLUMNS;
     r->links = 0;
     r->offset_row = -1;
     r->name[0] = 0;
@@ -87,49 +88,50 @@ static void takePlainLine(LinkReader *r, Link *l, const char *start, const char 
 
 // The whole line at once: bit masks of its digits, blanks and signs say
 // whether it is plain, and where its fields stand, without walking it byte
-// by byte; the fields then convert independently of each other.  Lines of
-// up to 64 bytes with numbers of up to seven digits (nearly all) are taken
-// here.  Returns 1 after taking the line, 0 to leave it to readPlainBytes.
+// by byte; the fields then convert independently of each other, those the
+// reader wants only.  Lines of up to 64 bytes with numbers of up to seven
+// digits (nearly all) are taken here.  Returns 1 after taking the line, 0 to
+// leave it to readPlainBytes.
 static int readPlainMasked(LinkReader *r, Link *l, const char *start, const char *e)
 {
     if (e - start < 72)
         return 0;
     const Bytes64 v = load64(start);
-    const uint64_t nl = lineFeedMask(v);
-    if (nl == 0)
+    // a plain line is ten tokens, each ended by one byte of white space or
+    // below: nine blanks and the line feed
+    const uint64_t low = lowMask(v);
+    uint64_t tenth = low;
+    for (int k = 0; k < 9; k++)
+        tenth &= tenth - 1;
+    if (tenth == 0)
         return 0;
-    const int nlpos = __builtin_ctzll(nl);
+    const int nlpos = __builtin_ctzll(tenth);
     const uint64_t line = (1ull << nlpos) - 1;   // the bytes before the line feed
-    const uint64_t sp = bytesEqual64(v, ' ') & line;
-    if (sp == 0)
+    const uint64_t sp = low & line;
+    const int name_len = __builtin_ctzll(low);
+    if (start[nlpos] != '\n' || name_len == 0 || (sp & ~bytesEqual64(v, ' ')) != 0)
         return 0;
-    const int name_len = __builtin_ctzll(sp);
     const uint64_t name = (1ull << name_len) - 1;
-    // a name never holds a blank or a zero byte ("%s" would stop there)
-    if ((bytesIn64(v, '\t', 5) | bytesEqual64(v, 0)) & name)
-        return 0;
     const uint64_t dg = digitMask(v), zero = bytesEqual64(v, '0'), mn = bytesEqual64(v, '-');
     const uint64_t rest = line & ~name & ~(1ull << name_len);   // after the name's blank
     const uint64_t starts = sp << 1;                            // a field after each blank
     const uint64_t sign = mn & rest;
     const uint64_t lead = (starts & dg) | (sign << 1);          // each number's first digit
-    uint64_t ninth = sp;   // the ninth blank must be the last
-    for (int k = 0; k < 8; k++)
-        ninth &= ninth - 1;
-    if ((rest & ~(dg | sp | mn)) != 0 || ninth == 0 || (ninth & (ninth - 1)) != 0 || (starts & ~(dg | mn)) != 0 ||
-        (sign & ~starts) != 0 || ((sign << 1) & ~dg) != 0 || ((sign << 1) & zero) != 0 ||
-        (((lead & zero) << 1) & dg) != 0)
+    if ((rest & ~(dg | sp | mn)) != 0 || (starts & ~(dg | mn)) != 0 || (sign & ~starts) != 0 ||
+        ((sign << 1) & ~dg) != 0 || ((sign << 1) & zero) != 0 || (((lead & zero) << 1) & dg) != 0)
         return 0;
     uint64_t run = dg;
     for (int k = 1; k < 8; k++)
         run &= dg >> k;
     if ((run & rest) != 0)
         return 0;   // eight digits or more: the byte-wise form checks the range
-    int32_t vals[9];
+    int32_t vals[9] = {};
     uint64_t s = starts;
     for (int i = 0; i < 9; i++) {
         const int at = __builtin_ctzll(s);
         s &= s - 1;
+        if (((r->columns >> (i + 2)) & 1) == 0)
+            continue;
         const int neg = (int)((sign >> at) & 1);
         const int from = at + neg;
         const int n = __builtin_ctzll(~(dg >> from));
@@ -182,7 +184,7 @@ static bool converted(LinkReader *r, Link *l, int k, int column, int bits)
         *g = LinkRange{};
         g->kind = FAULT_TRUNCATED;
     } else {
-        *g = r->fields.fault;   // its kind, offset and text
+        *g = r->fields.range;   // its kind, offset and text
     }
     g->column = column;
     g->bits = bits;

@@ -7,29 +7,17 @@
 #include <memory>
 
 #include "common/lines.h"
-#include "common/window.h"
+#include "common/fields.h"
 
 int tableLeavesDoubt(InFile *in, TableShape *shape)
 {
-    const int64_t cap = LINK_READ_BUFFER;
-    std::unique_ptr<char[]> buf(new char[cap]);
-    InWindow w;
-    winInit(&w, in, buf.get(), cap);
-    for (;;) {
-        const int64_t have = winFill(&w, 64);
-        if (have < 0)
-            return -1;
-        int64_t p = w.pos;
-        for (; w.end - p >= 64 && !shape->doubt; p += 64)
-            shapeBlock(shape, w.buf + p);
-        if (shape->doubt)
-            return 1;
-        w.pos = p;
-        if (have < 64) {
-            shapeBytes(shape, w.buf + p, w.end - p);
-            return shapeDoubts(shape) ? 1 : 0;
-        }
-    }
+    std::unique_ptr<char[]> buf(new char[LINK_READ_BUFFER]);
+    FieldReader r;
+    fieldReaderInit(&r, in, buf.get(), LINK_READ_BUFFER);
+    fieldScanTable(&r, shape);
+    if (fieldReaderFailed(&r))
+        return -1;
+    return shapeDoubts(shape) ? 1 : 0;
 }
 
 void startLinkShape(TableShape *shape)

@@ -58,9 +58,20 @@ struct Link {
     LinkRange range;      // the number that ended the link by not fitting, if any
 };
 
+// Bit c: column c (2 to 10) of a link.
+constexpr uint32_t linkColumn(int c)
+{
+    return 1u << c;
+}
+constexpr uint32_t LINK_ALL_COLUMNS = 0x7FCu;
+
 struct LinkReader {
     FieldReader fields;
     int merge_width;
+    // The columns a link taken whole from its line (Link::text set) gets
+    // converted; the others are 0 there.  All of them unless a caller that
+    // needs fewer says so: a link that is not taken whole gets all.
+    uint32_t columns;
     int64_t links;        // links read so far
     int64_t offset_row;   // the link whose name offset Link::offset gets, besides over-long names
     char name[LINK_NAME_CAP];

@@ -213,6 +213,37 @@ TEST(LinkRead, LinesTakenAsWrittenConvertLikeTheFieldConversions)
     }
 }
 
+// A caller that reads a few columns has only those converted on a line taken
+// as written; a link the field conversions take gets every column, which its
+// writer then prints.
+TEST(LinkRead, LinesTakenAsWrittenConvertOnlyTheColumnsAskedFor)
+{
+    const std::string first = "first 0 0 0 0 0 0 0 0 0\n";
+    const std::string text = first + "a 1 -22 3 44 55 -66 77 8 9\n" + "b 1 +22 3 44 55 66 77 8 9\n" +
+                             "c 1  22 3 44 55 66 77 8 9\n" + "d 1 22 3 44 55 66 77 8 9";
+    const std::vector<int64_t> all[] = {{1, -22, 3, 44, 55, -66, 77, 8, 9},
+                                        {1, 22, 3, 44, 55, 66, 77, 8, 9},
+                                        {1, 22, 3, 44, 55, 66, 77, 8, 9},
+                                        {1, 22, 3, 44, 55, 66, 77, 8, 9}};
+    const uint32_t asked = linkColumn(3) | linkColumn(7) | linkColumn(8);
+    for (int64_t cap : {4096, 64}) {
+        auto links = readBack(text, MERGE_INDEX_32, cap, -1, asked);
+        ASSERT_EQ(links.size(), 5u);
+        for (size_t i = 1; i < links.size(); i++) {
+            for (int c = 2; c <= 10; c++) {
+                if (!links[i].plain || (asked & linkColumn(c)) != 0) {
+                    EXPECT_EQ(links[i].values[(size_t)c - 2], all[i - 1][(size_t)c - 2])
+                        << links[i].name << " column " << c << " window " << cap;
+                }
+            }
+        }
+        EXPECT_TRUE(links[1].plain);
+        EXPECT_FALSE(links[2].plain);   // "+22" prints as "22"
+        EXPECT_FALSE(links[3].plain);   // two blanks
+        EXPECT_FALSE(links[4].plain);   // no line end
+    }
+}
+
 // Thousands of lines of every shape through a window of 4096 bytes, so that
 // lines run past the window's end at every position.
 TEST(LinkRead, SmallWindowGivesTheLinksOfAWholeReading)

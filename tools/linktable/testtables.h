@@ -30,9 +30,11 @@ struct ReadBack {
     int64_t offset;
 };
 
-// Every link of text, read through a window of cap bytes.
+// Every link of text, read through a window of cap bytes, with the columns
+// asked for (LinkReader::columns).
 inline std::vector<ReadBack> readBack(const std::string &text, int merge_width = MERGE_INDEX_64,
-                                      int64_t cap = 4096, int64_t offset_row = -1)
+                                      int64_t cap = 4096, int64_t offset_row = -1,
+                                      uint32_t columns = LINK_ALL_COLUMNS)
 {
     InFile in;
     inOpenMemory(&in, text.data(), (int64_t)text.size());
@@ -40,6 +42,7 @@ inline std::vector<ReadBack> readBack(const std::string &text, int merge_width =
     LinkReader r;
     linkReaderInit(&r, &in, buf.data(), cap, merge_width);
     r.offset_row = offset_row;
+    r.columns = columns;
     std::vector<ReadBack> out;
     Link l;
     while (readLink(&r, &l) == 1) {

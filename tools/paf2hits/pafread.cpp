@@ -43,8 +43,9 @@ struct LineSpan {
 // Finds the first 12 columns of the line at w->pos, reading more as needed.
 // 1 when a line is there, 0 at the end of the input, -1 on a read error, -2
 // when the columns do not fit the window.
-static int findLine(InWindow *w, LineSpan *span)
+static int findLine(FieldReader *r, LineSpan *span)
 {
+    InWindow *w = &r->w;
     int64_t scanned = 0; // from pos
     int tabs = 0;
     for (;;) {
@@ -68,10 +69,10 @@ static int findLine(InWindow *w, LineSpan *span)
         }
         if (have == w->cap)
             return -2;
-        int64_t got = winMore(w);
-        if (got < 0)
+        fieldMore(r);
+        if (w->failed)
             return -1;
-        if (got == 0) {
+        if (w->end - w->pos == have) {
             if (w->end == w->pos)
                 return 0;
             span->core = w->end - w->pos; // a last line without a line feed
@@ -83,8 +84,9 @@ static int findLine(InWindow *w, LineSpan *span)
 }
 
 // Moves past the line feed that ends the line, from w->pos + from on.
-static int skipRest(InWindow *w, int64_t from)
+static int skipRest(FieldReader *r, int64_t from)
 {
+    InWindow *w = &r->w;
     w->pos += from;
     for (;;) {
         const char *nl = (const char *)memchr(w->buf + w->pos, '\n', (size_t)(w->end - w->pos));
@@ -93,9 +95,8 @@ static int skipRest(InWindow *w, int64_t from)
             return 0;
         }
         w->pos = w->end;
-        int64_t got = winMore(w);
-        if (got <= 0)
-            return (int)got;
+        if (fieldMore(r) == 0)
+            return w->failed ? -1 : 0;
     }
 }
 
@@ -247,13 +248,15 @@ int windowOn(InWindow *w, InFile *in, int64_t most, const char *path, Refusal *w
 
 int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
 {
-    InWindow w;
+    FieldReader r;
+    InWindow &w = r.w;
     if (windowOn(&w, in, PAF_WINDOW, path, why) != 0)
         return -1;
+    fieldReaderInit(&r, in, w.buf, w.cap);
     int status = 0;
     for (int64_t line = 1;; line++) {
         LineSpan span = {0, -1, 0};
-        int found = findLine(&w, &span);
+        int found = findLine(&r, &span);
         if (found == 0)
             break;
         if (found == -2) {
@@ -281,7 +284,7 @@ int readPaf(InFile *in, const char *path, PafRows *p, Refusal *why)
         if (span.skip_from < 0) {
             // past the line feed, or to the end of a last line without one
             w.pos += span.next;
-        } else if (skipRest(&w, span.skip_from) != 0) {
+        } else if (skipRest(&r, span.skip_from) != 0) {
             status = keepRefusal(why, path, 0, "%s", inReadError(in));
             break;
         }
