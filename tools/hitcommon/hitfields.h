@@ -189,10 +189,18 @@ HIT_INLINE bool fastInt(const char **p, int32_t *value)
         neg = *q++ == '-';
     const char *digits = q;
     uint64_t v = 0;
-    while ((unsigned)(*q - '0') <= 9)
-        v = v * 10 + (uint64_t)(*q++ - '0');
+    // one digit at a time: the loop's end is learnt from the column's usual
+    // width, so the next field is read on before this one's value is known
+    // (the masks of common/decimal.h would make it wait); each byte is
+    // loaded once, unsigned
+    for (unsigned d; (d = (unsigned)(unsigned char)*q - '0') <= 9; q++)
+        v = v * 10 + d;
     const int64_t n = q - digits;
-    if (n == 0 || n > 10 || v > (uint64_t)INT32_MAX + neg || !hitIsSpace((unsigned char)*q))
+    // one to nine digits fit whatever they are: one test for nearly every
+    // number, the range only for ten
+    if ((uint64_t)(n - 1) >= 9 && (n != 10 || v > (uint64_t)INT32_MAX + neg))
+        return false;
+    if (!hitIsSpace((unsigned char)*q))
         return false;
     *value = (int32_t)(uint32_t)(neg ? (uint64_t)0 - v : v);
     *p = q;
