@@ -62,12 +62,12 @@ DECIMAL_INLINE uint32_t decimalEight(uint64_t d)
     return (uint32_t)(((d & 0x0000FFFF0000FFFFull) * (10000ull * 4294967296ull + 1)) >> 32);
 }
 
-// The number spelled by the first n (0 to 7) of eight digit values: the
+// The number spelled by the first n (1 to 8) of eight digit values: the
 // bytes after them are pushed out, and zero bytes, leading zeros, come in
-// front (two shifts, so that n = 0 gives 0 without a branch).
+// front.
 DECIMAL_INLINE uint32_t decimalFirst(uint64_t d, int n)
 {
-    return decimalEight((d << (56 - 8 * n)) << 8);
+    return decimalEight(d << (64 - 8 * n));
 }
 
 // min(magnitude * 10^n + run, FIELD_MAGNITUDE_BEYOND), run below 10^n: what
@@ -95,7 +95,7 @@ __attribute__((noinline)) inline const char *decimalRunOn(const char *p, const c
         const uint64_t others = decimalOthers8(d);
         if (others != 0) {
             const int n = __builtin_ctzll(others) >> 3;
-            *magnitude = decimalAppend(m, n, decimalFirst(d, n));
+            *magnitude = n > 0 ? decimalAppend(m, n, decimalFirst(d, n)) : m;
             return p + n;
         }
         m = decimalAppend(m, 8, decimalEight(d));
@@ -120,7 +120,8 @@ DECIMAL_INLINE const char *decimalRun(const char *p, const char *limit, uint64_t
         const uint64_t others = decimalOthers8(d);
         if (others != 0) {
             const int n = __builtin_ctzll(others) >> 3;
-            *magnitude = decimalAppend(*magnitude, n, decimalFirst(d, n));
+            if (n > 0)
+                *magnitude = decimalAppend(*magnitude, n, decimalFirst(d, n));
             return p + n;
         }
     }

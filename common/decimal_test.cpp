@@ -107,9 +107,10 @@ TEST(Decimal, RunsConvertAsDigitByDigit)
         {"1234567890123", 0, false}, {"12345678901234", 0, false}, {"123456789012345678", 0, false},
     };
     // the bytes that stop a run: white space, the bytes on either side of the
-    // digits, a byte that is a digit but for its high bit, the end of a C
-    // string, the end of the bytes that may be read
-    const std::string stops[] = {".", " ", "\t", "\n", "/", ":", "\xb5", std::string(1, '\0'), "a", ""};
+    // digits, bytes that are digits but for their high bit or that a sum
+    // would carry out of, the end of a C string, the end of the bytes that
+    // may be read
+    const std::string stops[] = {".", " ", "\t", "\n", "/", ":", "\xb5", "\xba", "\xff", std::string(1, '\0'), "a", ""};
     GuardedText guard;
     ASSERT_TRUE(guard.ok());
     for (const Case &c : cases) {

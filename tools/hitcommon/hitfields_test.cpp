@@ -328,3 +328,37 @@ TEST(HitReader, ScanFlagsRunsOfTenDigits)
             EXPECT_EQ(hitRows(&r), count.lines + count.lost_tail);
         }
 }
+
+// Nine digits or fewer fit 32 bits whatever they are and convert without a
+// range test; ten are tested; none, or more than ten, are left to hitInt32.
+TEST(HitReader, FastIntegersDecideTheRangeOnlyForTenDigits)
+{
+    struct Case {
+        const char *token;
+        bool fast;
+        int32_t value;
+    } cases[] = {
+        {"0", true, 0},
+        {"-0", true, 0},
+        {"999999999", true, 999999999},
+        {"-999999999", true, -999999999},
+        {"000000000", true, 0},
+        {"1000000000", true, 1000000000},
+        {"-2147483647", true, -2147483647},
+        {"-", false, 0},
+        {"+", false, 0},
+        {"-x", false, 0},
+        {"12a", false, 0},
+        {"12345678901", false, 0},
+    };
+    for (const Case &c : cases) {
+        const std::string t = std::string(c.token) + " \n";
+        const char *p = t.c_str();
+        int32_t v = 0;
+        EXPECT_EQ(fastInt(&p, &v), c.fast) << c.token;
+        if (c.fast) {
+            EXPECT_EQ(v, c.value) << c.token;
+            EXPECT_EQ(*p, ' ') << c.token;
+        }
+    }
+}
