@@ -1,8 +1,7 @@
-// Runs of decimal digits converted eight bytes at a time.  The tables are
-// mostly integers, and a digit-at-a-time loop costs a dependent multiply and
-// a mispredicted exit per number; here one load finds where the run ends (a
-// mask of the bytes that are no digit) and three multiplies convert up to
-// eight digits at once.
+// Runs of decimal digits converted eight bytes at a time: one load finds
+// where the run ends (a mask of the bytes that are no digit) and three
+// multiplies convert up to eight digits, in place of a multiply and a branch
+// per digit.
 //
 // The result is exactly that of addDigit (common/fields.h) applied digit by
 // digit, the rule every table reader converts by: the magnitude is exact up
