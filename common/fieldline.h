@@ -108,7 +108,11 @@ FIELD_INLINE bool fastInt(const char **p, int32_t *value)
     const char *digits = q;
     const uint64_t v = takeDigits(&q);
     const int64_t n = q - digits;
-    if (n == 0 || n > 10 || v > (uint64_t)INT32_MAX + neg || !isTableSpace((unsigned char)*q))
+    // one to nine digits fit whatever they are: one test for nearly every
+    // number, the range only for ten
+    if ((uint64_t)(n - 1) >= 9 && (n != 10 || v > (uint64_t)INT32_MAX + neg))
+        return false;
+    if (!isTableSpace((unsigned char)*q))
         return false;
     *value = (int32_t)(uint32_t)(neg ? (uint64_t)0 - v : v);
     *p = q;

@@ -180,8 +180,12 @@ inline uint64_t takeDigits(const char **p)
 {
     const char *q = *p;
     uint64_t v = 0;
-    while ((unsigned)(*q - '0') <= 9)
-        v = v * 10 + (uint64_t)(*q++ - '0');
+    // one digit at a time: the loop's end is learnt from the column's usual
+    // width, so the next field is read on before this one's value is known
+    // (the masks of common/decimal.h would make it wait); each byte is
+    // loaded once, unsigned
+    for (unsigned d; (d = (unsigned)(unsigned char)*q - '0') <= 9; q++)
+        v = v * 10 + d;
     *p = q;
     return v;
 }

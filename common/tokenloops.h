@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/byteclass.h"
+#include "common/decimal.h"
 #include "common/fields.h"
 #include "common/window.h"
 
@@ -95,13 +96,11 @@ inline int tokenMagnitude(InWindow *w, uint64_t *magnitude, bool *negative, Numb
     uint64_t acc = 0;
     nd->kept = nd->digits = 0;
     for (;;) {
-        // the digits in the window convert in a local loop; a number that
+        // the digits in the window convert together; a number that
         // runs to the window's end goes on after a refill
         const char *const from = w->buf + w->pos;
-        const char *p = from;
         const char *const e = w->buf + w->end;
-        for (; p < e && (unsigned)(*p - '0') <= 9; p++)
-            acc = addDigit(acc, (unsigned)(*p - '0'));
+        const char *const p = decimalRun(from, e, &acc);
         w->pos = p - w->buf;
         nd->digits += p - from;
         if (p < e)

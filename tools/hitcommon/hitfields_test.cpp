@@ -328,3 +328,30 @@ TEST(HitReader, ScanFlagsRunsOfTenDigits)
             EXPECT_EQ(hitRows(&r), count.lines + count.lost_tail);
         }
 }
+
+// Nine digits or fewer fit 32 bits whatever they are and convert without a
+// range test; ten are tested; none, or more than ten, are left to hitInt32.
+// Every length from none to twelve, each sign and digits of every kind, held
+// to that rule and to strtoll's value.
+TEST(HitReader, FastIntegersDecideTheRangeOnlyForTenDigits)
+{
+    for (const char *sign : {"", "-", "+"})
+        for (char lead : {'0', '1', '2', '9'})
+            for (char rest : {'0', '4', '9'})
+                for (int n = 0; n <= 12; n++) {
+                    std::string t = sign;
+                    if (n > 0)
+                        t.append(1, lead).append((size_t)n - 1, rest);
+                    t += " \n";
+                    const long long want = strtoll(t.c_str(), nullptr, 10);
+                    const bool fits = want >= INT32_MIN && want <= INT32_MAX;
+                    const char *p = t.c_str();
+                    int32_t v = 0;
+                    const bool fast = fastInt(&p, &v);
+                    EXPECT_EQ(fast, n >= 1 && n <= 10 && fits) << t;
+                    if (fast) {
+                        EXPECT_EQ(v, want) << t;
+                        EXPECT_EQ(*p, ' ') << t;
+                    }
+                }
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/byteclass.h"
+#include "common/decimal.h"
 
 void linkReaderInit(LinkReader *r, InFile *in, char *buf, int64_t cap, int merge_width)
 {
@@ -14,16 +15,6 @@ void linkReaderInit(LinkReader *r, InFile *in, char *buf, int64_t cap, int merge
     r->name[0] = 0;
 }
 
-// The first n (1 to 7) of eight digit values (0..9, first digit in the
-// lowest byte) as one number; the bytes past them are shifted out.
-static inline uint32_t digitsValue(uint64_t d, int n)
-{
-    d <<= 8 * (8 - n);   // leading zero digits in front
-    d = (d * 2561) >> 8;
-    d = ((d & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    return (uint32_t)(((d & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
-}
-
 // A plain decimal that prints back as written: "0", or an optional minus and
 // digits without a leading zero, within 32 bits.  Returns the byte after it,
 // or null.
@@ -33,15 +24,13 @@ static inline const char *plainInt(const char *p, const char *e, int32_t *value)
     p += neg;
     if (e - p >= 8) {
         // table fields are short: one load finds the digits of most of them
-        uint64_t w;
-        memcpy(&w, p, 8);
-        uint64_t x = w ^ 0x3030303030303030ull;   // digits become 0..9
-        uint64_t other = (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+        const uint64_t x = decimalValues8(decimalLoad8(p));
+        const uint64_t other = decimalOthers8(x);
         if (other != 0) {
             int n = __builtin_ctzll(other) >> 3;
             if (n == 0 || (n > 1 && (x & 0xFF) == 0) || (neg && n == 1 && (x & 0xFF) == 0))
                 return nullptr;
-            uint32_t v = digitsValue(x, n);
+            uint32_t v = decimalFirst(x, n);
             *value = neg ? -(int32_t)v : (int32_t)v;
             return p + n;
         }
@@ -52,10 +41,8 @@ static inline const char *plainInt(const char *p, const char *e, int32_t *value)
         *value = 0;
         return neg ? nullptr : p + 1;   // "-0" prints as "0"
     }
-    const char *start = p;
     uint64_t v = 0;
-    while (p < e && (unsigned)(*p - '0') <= 9 && p - start < 11)
-        v = v * 10 + (uint64_t)(*p++ - '0');
+    p = decimalRun(p, e, &v);
     if (v > (uint64_t)INT32_MAX + neg)
         return nullptr;
     *value = (int32_t)(neg ? -(int64_t)v : (int64_t)v);
@@ -135,9 +122,7 @@ static int readPlainMasked(LinkReader *r, Link *l, const char *start, const char
         const int neg = (int)((sign >> at) & 1);
         const int from = at + neg;
         const int n = __builtin_ctzll(~(dg >> from));
-        uint64_t w;
-        memcpy(&w, start + from, 8);
-        const int32_t value = (int32_t)digitsValue(w ^ 0x3030303030303030ull, n);
+        const int32_t value = (int32_t)decimalFirst(decimalValues8(decimalLoad8(start + from)), n);
         vals[i] = neg ? -value : value;
     }
     l->name_shown = l->name_len = name_len;
