@@ -40,6 +40,7 @@ struct FastStream {
     int64_t pad_cap;
     int refused;   // the input is refused once read (why says why)
     char why[320]; // STREAM_REFUSED: the reason
+    struct ReadAhead *ahead; // the input read on a second thread, or null
 };
 
 // Opens a stream over in (which it makes read as sequence text: see
