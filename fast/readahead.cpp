@@ -31,10 +31,11 @@ static int64_t pullBytes(void *ctx, char *buf, int64_t n)
 
 ReadAhead *readAheadStart(InFile *in, InWindow *w)
 {
-    if (in->fd < 0 || in->mem != nullptr)
+    if (in->mem != nullptr || inHasReader(in))
         return nullptr;
     ReadAhead *r = new ReadAhead();
     r->in = in;
+    inAllowCancel(in);
     countStart(&r->count);
     for (CountWalk &c : r->counted)
         c = r->count;
@@ -52,6 +53,8 @@ void readAheadStop(ReadAhead *r)
 {
     if (r == nullptr)
         return;
+    // a worker waiting on a pipe gives up first
+    inCancel(r->in);
     pumpStop(r->pump);
     delete r;
 }

@@ -9,11 +9,13 @@
 struct ReadAhead;
 
 // Starts reading w's input on a worker, the window taking its bytes from it
-// (see winPullFrom).  Only a plain regular file read directly is read ahead;
-// null for every other input, which the window reads itself as before.  in
+// (see winPullFrom): a plain file, pipe, standard input or device, or the
+// decoded copy of an input read before.  in
 // must read as sequence text already, and is the worker's until
 // readAheadStop: its fields (nul_at, first_byte, why) may be looked at only
 // after the window's first read and once the window met the end or a failure.
+// A compressed input, decoded on a thread of its own already, and a memory
+// source are read as before (null).
 ReadAhead *readAheadStart(InFile *in, InWindow *w);
 
 // The record count over every byte the window has read so far and the rest
