@@ -169,6 +169,24 @@ static InSource *sourceOf(const InFile *f)
 
 static int64_t readRaw(InFile *f, char *buf, int64_t n);
 
+bool inHasReader(const InFile *f)
+{
+    const InSource *src = sourceOf(f);
+    return src != nullptr && sourceHasWorker(src);
+}
+
+void inAllowCancel(InFile *f)
+{
+    if (InSource *src = sourceOf(f))
+        sourceAllowCancel(src);
+}
+
+void inCancel(InFile *f)
+{
+    if (InSource *src = sourceOf(f))
+        sourceCancel(src);
+}
+
 void inSequenceText(InFile *f)
 {
     f->seq_text = 1;

@@ -60,6 +60,16 @@ const char *inOpenError();
 // no InFile may still be reading it.  A later open decodes the input again.
 void inForget(const char *path);
 
+// Whether f is already read on a thread of its own: a compressed stream,
+// decoded by its worker.
+bool inHasReader(const InFile *f);
+
+// Lets inCancel end, from another thread, a read of f that waits on a pipe or
+// device (it fails then, as does every later read); set before the reads.  A
+// read of a file ends by itself.
+void inAllowCancel(InFile *f);
+void inCancel(InFile *f);
+
 // Reads up to n bytes; returns the number read, 0 at the end of the input,
 // -1 on a read error (and sets failed).
 int64_t inRead(InFile *f, char *buf, int64_t n);

@@ -5,14 +5,17 @@
 #include <mutex>
 #include <thread>
 
-// Three blocks of 4 MiB: one being parsed, one ready, one being decoded.  A
-// block is large enough that handing it over costs nothing next to decoding
-// it, and the ring small enough that a run holds 12 MiB for it.
-constexpr int RING_SLOTS = 3;
+// Decoded blocks of 4 MiB: large enough that handing one over costs nothing
+// next to decoding it, and the ring small enough that a run holds 12 MiB for
+// it.
+constexpr int RING_SLOTS = PUMP_SLOTS;
 constexpr int64_t PUMP_BLOCK = 4 << 20;
 
 struct Pump {
-    Unpacker *u;
+    Unpacker *u; // decoding: the decoder the fill reads from; else null
+    PumpFill fill;
+    void *ctx;
+    int64_t block_size;
     std::atomic<int> cancel;
     std::thread worker;
     std::mutex m;
@@ -22,6 +25,7 @@ struct Pump {
     int64_t taken;    // blocks the reader has finished with
     int64_t filled;   // blocks the worker has filled; filled - taken are ready
     int64_t pos;      // reader's position in block[taken % RING_SLOTS]
+    int last_slot;    // the block the reader last took bytes from
     int done;         // the worker is finished: end of input or failure
     int failed;
 };
@@ -36,7 +40,7 @@ static void work(Pump *p)
         const int slot = (int)(p->filled % RING_SLOTS);
         lk.unlock();
         // the slot is free: the reader is at most on the blocks before it
-        const int64_t n = unpackRead(p->u, p->block[slot], PUMP_BLOCK);
+        const int64_t n = p->fill(p->ctx, slot, p->block[slot], p->block_size, &p->cancel);
         lk.lock();
         if (n > 0) {
             p->len[slot] = n;
@@ -51,15 +55,41 @@ static void work(Pump *p)
     }
 }
 
-Pump *pumpStart(int format, int fd, const char *head, int64_t head_len)
+static int64_t decodeInto(void *ctx, int, char *block, int64_t cap, const std::atomic<int> *)
+{
+    return unpackRead((Unpacker *)ctx, block, cap);
+}
+
+// A pump whose worker is not started yet: the decoder must exist first, and
+// it looks at the pump's cancel flag while it waits on a pipe.
+static Pump *newPump(PumpFill fill, int64_t block_size)
 {
     Pump *p = new Pump();
     p->cancel.store(0);
-    p->u = unpackOpen(format, fd, head, head_len, &p->cancel);
+    p->fill = fill;
+    p->block_size = block_size;
     for (int i = 0; i < RING_SLOTS; i++)
-        p->block[i] = new char[PUMP_BLOCK];
+        p->block[i] = new char[block_size];
+    return p;
+}
+
+static Pump *startWorker(Pump *p, void *ctx)
+{
+    p->ctx = ctx;
     p->worker = std::thread(work, p);
     return p;
+}
+
+Pump *pumpStart(int format, int fd, const char *head, int64_t head_len)
+{
+    Pump *p = newPump(decodeInto, PUMP_BLOCK);
+    p->u = unpackOpen(format, fd, head, head_len, &p->cancel);
+    return startWorker(p, p->u);
+}
+
+Pump *pumpStartFill(PumpFill fill, void *ctx, int64_t block_size)
+{
+    return startWorker(newPump(fill, block_size), ctx);
 }
 
 int64_t pumpTake(Pump *p, const char **data, int64_t most)
@@ -73,6 +103,7 @@ int64_t pumpTake(Pump *p, const char **data, int64_t most)
                 const int64_t take = left < most ? left : most;
                 *data = p->block[slot] + p->pos;
                 p->pos += take;
+                p->last_slot = slot;
                 return take;
             }
             // the block was handed out whole at the last call: give it back
@@ -103,6 +134,11 @@ int64_t pumpRead(Pump *p, char *buf, int64_t n)
     return got;
 }
 
+int pumpSlot(const Pump *p)
+{
+    return p->last_slot;
+}
+
 const Unpacker *pumpUnpacker(const Pump *p)
 {
     return p->u;
@@ -118,7 +154,8 @@ void pumpStop(Pump *p)
         p->cv.notify_all();
     }
     p->worker.join();
-    unpackClose(p->u);
+    if (p->u != nullptr)
+        unpackClose(p->u);
     for (int i = 0; i < RING_SLOTS; i++)
         delete[] p->block[i];
     delete p;

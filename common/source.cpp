@@ -23,6 +23,7 @@ struct InSource {
     // a stream: plain bytes straight from fd, or a worker decoding it
     Unpacker *plain;
     Pump *pump;
+    std::atomic<int> cancel; // ends a plain stream's wait on a pipe (sourceCancel)
 };
 
 static int64_t readAt(int fd, char *buf, int64_t n, int64_t at)
@@ -174,6 +175,22 @@ int64_t sourceRead(InSource *src, char *buf, int64_t n)
         return got;
     }
     return src->pump != nullptr ? pumpRead(src->pump, buf, n) : unpackRead(src->plain, buf, n);
+}
+
+bool sourceHasWorker(const InSource *src)
+{
+    return src->pump != nullptr;
+}
+
+void sourceAllowCancel(InSource *src)
+{
+    if (src->plain != nullptr)
+        unpackSetCancel(src->plain, &src->cancel);
+}
+
+void sourceCancel(InSource *src)
+{
+    src->cancel.store(1);
 }
 
 int64_t sourceLength(const InSource *src)

@@ -35,6 +35,15 @@ struct InSource *sourceReplay(int fd, int64_t size, const char *bad_why, int64_t
 // Up to n bytes (n unless the input ends); 0 at the end; -1 on failure.
 int64_t sourceRead(struct InSource *src, char *buf, int64_t n);
 
+// Whether the bytes are decoded on a worker thread of the source's own.
+bool sourceHasWorker(const struct InSource *src);
+
+// Lets sourceCancel end, from another thread, a read of a plain stream that
+// waits on a pipe: it fails then (ECANCELED), as does every later read.  Set
+// before the reads; they look at the flag between waits from then on.
+void sourceAllowCancel(struct InSource *src);
+void sourceCancel(struct InSource *src);
+
 // Bytes the input holds, when a replay can tell; else -1.
 int64_t sourceLength(const struct InSource *src);
 // The descriptor whose identity stands for the input's bytes, or -1.  A

@@ -180,6 +180,11 @@ Unpacker *unpackOpen(int format, int fd, const char *head, int64_t head_len, con
     return u;
 }
 
+void unpackSetCancel(Unpacker *u, const std::atomic<int> *cancel)
+{
+    u->cancel = cancel;
+}
+
 void unpackClose(Unpacker *u)
 {
     if (u == nullptr)

@@ -43,6 +43,10 @@ struct Unpacker;
 Unpacker *unpackOpen(int format, int fd, const char *head, int64_t head_len,
                      const std::atomic<int> *cancel);
 
+// Gives an unpacker opened without a cancel flag one, for a reader that is
+// handed to another thread after it was opened.
+void unpackSetCancel(Unpacker *u, const std::atomic<int> *cancel);
+
 // Fills out with n decoded bytes unless the input ends first.  Returns the
 // number of bytes given, 0 at the end, -1 when the input cannot be decoded or
 // read (see unpackFailure).  Bytes decoded before a failure are given first.

@@ -15,6 +15,14 @@ void winInit(InWindow *w, InFile *in, char *buf, int64_t cap)
     w->eof = 0;
     w->failed = 0;
     w->mapped = 0;
+    w->pull = nullptr;
+    w->pull_ctx = nullptr;
+}
+
+void winPullFrom(InWindow *w, int64_t (*pull)(void *ctx, char *buf, int64_t n), void *ctx)
+{
+    w->pull = pull;
+    w->pull_ctx = ctx;
 }
 
 int winGrow(InWindow *w, int64_t cap)
@@ -96,7 +104,8 @@ int64_t winMoreAtMost(InWindow *w, int64_t most)
     if (w->end == w->cap)
         return 0;
     const int64_t room = w->cap - w->end;
-    int64_t got = inRead(w->in, w->buf + w->end, most < room ? most : room);
+    const int64_t want = most < room ? most : room;
+    int64_t got = w->pull != nullptr ? w->pull(w->pull_ctx, w->buf + w->end, want) : inRead(w->in, w->buf + w->end, want);
     if (got < 0) {
         w->failed = 1;
         return -1;

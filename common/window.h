@@ -18,10 +18,19 @@ struct InWindow {
     int eof;          // the input has no more bytes beyond end
     int failed;       // a read failed; nothing more is read
     int mapped;       // buf is a mapping of winGrowMapped's, not a malloc block
+    // where the bytes come from when not from inRead(in): a reader on another
+    // thread (see winPullFrom)
+    int64_t (*pull)(void *ctx, char *buf, int64_t n);
+    void *pull_ctx;
 };
 
 // buf holds cap bytes (at least 4096); the caller owns it.
 void winInit(InWindow *w, InFile *in, char *buf, int64_t cap);
+
+// Makes the window take its bytes from pull(ctx, buf, n), which reads as
+// inRead does (n bytes unless the input ends; 0 at the end, -1 on a
+// failure), in place of inRead(in).
+void winPullFrom(InWindow *w, int64_t (*pull)(void *ctx, char *buf, int64_t n), void *ctx);
 
 // Lets the window hold cap bytes (more than now) for a token or record that
 // does not fit: buf is reallocated, so it must come from malloc, and stays

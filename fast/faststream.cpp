@@ -1,6 +1,7 @@
 #include "fast/faststream.h"
 
 #include "common/outbuf.h"
+#include "fast/readahead.h"
 
 #include <cerrno>
 #include <climits>
@@ -42,7 +43,10 @@ static int readMore(FastStream *s, int64_t keep_from)
     if (!s->draining)
         walkShift(&s->walk, w->base - base0);
     const int64_t from = seen - w->base;
-    countBytes(&s->count, w->buf + from, w->end - from);
+    if (s->ahead != nullptr)
+        readAheadCount(s->ahead, &s->count);
+    else
+        countBytes(&s->count, w->buf + from, w->end - from);
     if (w->eof)
         countFinish(&s->count);
     if (s->count.rc.count > MAX_RECORD_COUNT && !s->draining)
@@ -88,6 +92,7 @@ int fastStreamOpen(FastStream *s, InFile *in, const char *path, int64_t window)
         return -1;
     inSequenceText(in);
     winInit(&s->w, in, buf, window);
+    s->ahead = readAheadStart(in, &s->w);
     s->path = path;
     countStart(&s->count);
     walkStart(&s->walk, false);
@@ -410,6 +415,9 @@ int fastStreamPiece(FastStream *s, const char **bases, int64_t *n)
 
 int fastStreamReport(FastStream *s, int *count, int64_t *total, OutBuf *out)
 {
+    // the reader's worker is done with the input before its fields are read
+    readAheadStop(s->ahead);
+    s->ahead = nullptr;
     MessageOut msg(out);
     const char *path = s->path;
     if (s->failure == STREAM_READ_ERROR) {
@@ -474,6 +482,8 @@ const char *fastStreamWhy(const FastStream *s, char *buf, int cap)
 
 void fastStreamClose(FastStream *s)
 {
+    readAheadStop(s->ahead);
+    s->ahead = nullptr;
     winRelease(&s->w);
     free(s->pad);
     free(s->failed_name);

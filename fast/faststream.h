@@ -50,6 +50,7 @@ struct FastStream {
     int held;          // the window's byte at bases_off stands in for held_byte
     char held_byte;
     int64_t len;       // after the last piece: the record's bases
+    struct ReadAhead *ahead; // the input read on a second thread, or null
 };
 
 // Opens a stream over in (which it makes read as sequence text: see

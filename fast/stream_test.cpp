@@ -6,8 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "fast/fast.h"
 #include "fast/faststream.h"
 #include "fast/loadcases.h"
+#include "fast/readahead.h"
 #include "fast/testsupport.h"
 
 using testing::internal::CaptureStderr;
@@ -285,6 +290,123 @@ TEST(Stream, WindowGrowsForARecordAndTheRecordIsWhole)
     EXPECT_LE(s.w.cap, 4 * (int64_t)text.size());
     EXPECT_EQ(fastStreamNext(&s, &rec), 0);
     fastStreamClose(&s);
+}
+
+// A file or a pipe is read on a second thread (fast/readahead.h), which
+// also drops the CRs, looks for NUL bytes and counts: the text through one
+// must load as from memory.
+Outcome streamFile(const std::string &path, int64_t window)
+{
+    InFile in;
+    EXPECT_EQ(inOpenStream(&in, path.c_str()), 0);
+    Outcome R = streamLoad(&in, path, window);
+    inClose(&in);
+    return R;
+}
+
+// Messages name path, as for the file, though the bytes come through a pipe.
+Outcome streamPipe(const std::string &text, const std::string &path, int64_t window)
+{
+    signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+        for (size_t at = 0; at < text.size();) {
+            const ssize_t k = write(fds[1], text.data() + at, text.size() - at);
+            if (k <= 0)
+                break;
+            at += (size_t)k;
+        }
+        close(fds[1]);
+    });
+    const std::string dev = "/dev/fd/" + std::to_string(fds[0]);
+    InFile in;
+    EXPECT_EQ(inOpenStream(&in, dev.c_str()), 0);
+    Outcome R = streamLoad(&in, path, window);
+    inClose(&in);
+    close(fds[0]);
+    writer.join();
+    inForget(dev.c_str());
+    return R;
+}
+
+void expectReadAheadLoadsAlike(const std::string &text, const std::string &what)
+{
+    std::string path;
+    const Outcome block = blockLoad(text, &path);
+    for (int64_t window : {1, 64, 1 << 16}) {
+        const std::string in_window = what + ", window " + std::to_string(window);
+        expectSame(streamFile(path, window), block, "file: " + in_window);
+        expectSame(streamPipe(text, path, window), block, "pipe: " + in_window);
+    }
+}
+
+TEST(StreamReadAhead, TableCasesThroughAFileAndAPipe)
+{
+    for (const LoadCase &c : LOAD_CASES)
+        expectReadAheadLoadsAlike(c.text, c.what);
+}
+
+// Texts of several of the reader's 1 MiB blocks, whose count runs ahead of
+// the records handed out: a CRLF line end split by a block's end, a NUL byte
+// far from the start, a record dropped and the last one cut short.
+TEST(StreamReadAhead, TextsOfManyBlocks)
+{
+    const int64_t block = 1 << 20;
+    std::string crlf;
+    for (int i = 0; (int64_t)crlf.size() < block - 300; i++)
+        crlf += "@r" + std::to_string(i) + " c\r\n" + repeatTo("ACGT", 30 + i % 90) + "\r\n+\r\n" +
+                repeatTo("I", 30 + i % 90) + "\r\n";
+    // the CR of this header ends the first block; its LF begins the second
+    crlf += "@" + std::string((size_t)(block - 2 - (int64_t)crlf.size()), 'x') + "\r\nACGT\r\n+\r\nIIII\r\n";
+    ASSERT_EQ(crlf[(size_t)block - 1], '\r');
+    std::string tail;
+    for (int i = 0; tail.size() < 3 * (size_t)block; i++)
+        tail += "@t" + std::to_string(i) + "\n" + repeatTo("GATTACA", 10 + i % 50) + "\n+\n" +
+                repeatTo("5", 10 + i % 50) + (i == 5000 ? "\nII\n" : "\n");
+    const std::string fastq = crlf + tail;
+    std::string nul = fastq;
+    nul[nul.size() - 1000] = '\0';
+    std::string fasta;
+    for (int i = 0; fasta.size() < 3 * (size_t)block; i++)
+        fasta += ">c" + std::to_string(i) + "\n" + repeatTo("ACGTTGCAN\n", 50 + i % 300);
+    const std::vector<std::pair<const char *, std::string>> texts = {
+        {"crlf and lf records", fastq},
+        {"a NUL byte near the end", nul},
+        {"last record cut short", fastq + "@last\nACGT\n+\nII\n"},
+        {"wrapped fasta", fasta},
+    };
+    for (const auto &[what, text] : texts)
+        expectReadAheadLoadsAlike(text, what);
+}
+
+// A reader that stops before the input ends (the stream's failures other than
+// a refusal do) must not wait for a pipe whose writer neither writes nor
+// closes: the worker's read gives up.  Without that, this test never ends.
+TEST(StreamReadAhead, StopEndsAWaitOnAnIdlePipe)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    // more than the head bytes the open takes to tell the format
+    ASSERT_EQ(write(fds[1], "@a\nACGT\n+\nIIII\n@b\n", 19), 19);
+    const std::string dev = "/dev/fd/" + std::to_string(fds[0]);
+    InFile in;
+    ASSERT_EQ(inOpenStream(&in, dev.c_str()), 0);
+    inSequenceText(&in);
+    InWindow w;
+    winInit(&w, &in, (char *)malloc(4096), 4096);
+    ReadAhead *r = readAheadStart(&in, &w);
+    ASSERT_NE(r, nullptr);
+    // once the worker took the bytes, it waits on the pipe for more
+    int left = 1;
+    while (ioctl(fds[0], FIONREAD, &left) == 0 && left > 0)
+        sched_yield();
+    readAheadStop(r);
+    winRelease(&w);
+    inClose(&in);
+    close(fds[0]);
+    close(fds[1]);
+    inForget(dev.c_str());
 }
 
 }  // namespace

@@ -110,9 +110,10 @@ __attribute__((target("avx512f,avx512dq"))) static uint64_t drawBlocks512(char *
 // instruction per eight draws for the step and one for the character, where
 // the 64-bit multiply above costs three.  Draw i of a block sits in register
 // i % 8, lane i / 8, so shifting register j's characters up by j bytes and
-// or-ing the eight lays the block out in order.  The step leaves bits 48-51
-// of the state unmasked: they do not change the state mod 2^48, and the
-// multiply-add reads only the low 52 bits.
+// or-ing the eight lays the block out in order.  The lanes hold 16 times the
+// state: taken mod 2^52, which is what the multiply-add keeps, that is the
+// sequence mod 2^48 with no masking, and (16x * 10) >> 52 is (x * 10) >> 48,
+// as madeUpQuality.
 constexpr int IFMA_LANES = 64;
 constexpr Drand48Jump IFMA_JUMP = drand48JumpOf(IFMA_LANES);
 
@@ -121,20 +122,18 @@ __attribute__((target("avx512f,avx512bw,avx512ifma"))) static uint64_t drawBlock
 {
     __m512i v[8];
     startLanes(v, 8, true, x);
+    for (__m512i &r : v)
+        r = _mm512_slli_epi64(r, 4);
     const __m512i a = _mm512_set1_epi64((long long)IFMA_JUMP.a);
-    const __m512i c = _mm512_set1_epi64((long long)IFMA_JUMP.c);
-    const __m512i mask = _mm512_set1_epi64((long long)STATE_MASK);
-    // (x * 160) >> 52 is (x * 10) >> 48, as madeUpQuality
-    const __m512i ten = _mm512_set1_epi64(160);
+    const __m512i c = _mm512_set1_epi64((long long)(IFMA_JUMP.c << 4));
+    const __m512i ten = _mm512_set1_epi64(10);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i first = _mm512_set1_epi8(73), hash = _mm512_set1_epi8('#');
     const __m512i upper_n = _mm512_set1_epi8('N'), upper_x = _mm512_set1_epi8('X');
     for (int64_t b = 0;; b++) {
-        __m512i q = zero;
-        for (int j = 0; j < 8; j++) {
-            const __m512i d = _mm512_madd52hi_epu64(zero, _mm512_and_si512(v[j], mask), ten);
-            q = _mm512_or_si512(q, _mm512_slli_epi64(d, 8 * j));
-        }
+        __m512i q = _mm512_madd52hi_epu64(zero, v[0], ten);
+        for (int j = 1; j < 8; j++)
+            q = _mm512_or_si512(q, _mm512_slli_epi64(_mm512_madd52hi_epu64(zero, v[j], ten), 8 * j));
         q = _mm512_add_epi8(q, first);
         const __m512i bs = _mm512_loadu_si512(bases + IFMA_LANES * b);
         const __mmask64 nx = _mm512_cmpeq_epi8_mask(bs, upper_n) | _mm512_cmpeq_epi8_mask(bs, upper_x);
@@ -144,7 +143,7 @@ __attribute__((target("avx512f,avx512bw,avx512ifma"))) static uint64_t drawBlock
         for (int j = 0; j < 8; j++)
             v[j] = _mm512_madd52lo_epu64(c, v[j], a);
     }
-    return lastLane(v[7]);
+    return lastLane(_mm512_srli_epi64(v[7], 4));
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
