@@ -113,12 +113,8 @@ inline bool shapeText(const TableShape *s, int c)
 }
 
 // Everything of a block but where its bad bytes lie: *starts gets the bytes
-// that begin a token; *bad those that a number column's token may not hold
-// (anything but digits and a sign that begins the token, followed by a digit;
-// for a sign that ends the block, the next block's first byte tells).  False
-// when the block settles a doubt by itself.
-inline bool shapeRuns(TableShape *s, uint64_t blank, uint64_t digit, uint64_t sign, uint64_t *starts_out,
-                      uint64_t *bad_out)
+// that begin a token.  False when the block settles a doubt by itself.
+inline bool shapeRuns(TableShape *s, uint64_t blank, uint64_t digit, uint64_t *starts_out)
 {
     const uint64_t word = ~blank;
     const uint64_t starts = word & ~((word << 1) | (s->token_len > 0 ? 1 : 0));
@@ -143,19 +139,28 @@ inline bool shapeRuns(TableShape *s, uint64_t blank, uint64_t digit, uint64_t si
         s->doubt |= r != 0;
     }
     s->doubt |= s->token_len >= s->token_cap || longDigits64(digit, &s->digit_run);
-    const uint64_t last = 1ull << 63;
     *starts_out = starts;
-    *bad_out = (word & ~digit & ~sign) | (sign & ~starts) | (sign & ~(digit >> 1) & ~last);
     return true;
 }
 
-// shapeMasks where the block's tokens are placed one bad byte at a time.
+// The bytes of a block that a number column's token may not hold: anything
+// but digits and a sign that begins the token, followed by a digit (for a
+// sign that ends the block, the next block's first byte tells).  All are
+// bytes of tokens other than digits.
+inline uint64_t shapeBad(uint64_t blank, uint64_t digit, uint64_t sign, uint64_t starts)
+{
+    const uint64_t last = 1ull << 63;
+    return (~blank & ~digit & ~sign) | (sign & ~starts) | (sign & ~(digit >> 1) & ~last);
+}
+
+// The next 64 bytes after those looked at so far, by their classes
+// (common/byteclass.h), the block's tokens placed one bad byte at a time.
 inline void shapeMasksEach(TableShape *s, uint64_t blank, uint64_t digit, uint64_t sign)
 {
-    uint64_t starts, bad;
-    if (!shapeRuns(s, blank, digit, sign, &starts, &bad))
+    uint64_t starts;
+    if (!shapeRuns(s, blank, digit, &starts))
         return;
-    const uint64_t last = 1ull << 63;
+    const uint64_t last = 1ull << 63, bad = shapeBad(blank, digit, sign, starts);
     // the tokens begun up to each byte: byte j of before holds those begun in
     // bytes 0 to 8j - 1 (a population count, its per-byte sums kept)
     uint64_t c = starts - ((starts >> 1) & 0x5555555555555555ull);
@@ -187,54 +192,54 @@ inline void shapeMasksEach(TableShape *s, uint64_t blank, uint64_t digit, uint64
 }
 
 #ifdef SHAPE_DEPOSIT
-// shapeMasks with no loop over the tokens: the starts of number columns'
+// shapeBlock with no loop over the tokens: the starts of number columns'
 // tokens are the column pattern deposited onto the block's token starts (a
 // token that began before counts as starting at byte 0), spread over their
-// tokens by a carry that runs to each token's end.
-__attribute__((target("bmi2,popcnt"))) inline void shapeMasksDeposit(TableShape *s, uint64_t blank, uint64_t digit,
-                                                                     uint64_t sign)
+// tokens by a carry that runs to each token's end.  Signs are looked for
+// only in a block where a number column's token holds more than digits.
+__attribute__((target("bmi2,popcnt"))) inline void shapeLoadedDeposit(TableShape *s, const Bytes64 &b)
 {
-    uint64_t starts, bad;
-    if (!shapeRuns(s, blank, digit, sign, &starts, &bad))
+    const uint64_t blank = spaceMask(b), digit = digitMask(b);
+    uint64_t starts;
+    if (!shapeRuns(s, blank, digit, &starts))
         return;
     const uint64_t word = ~blank, going_on = word & 1 & ~starts;
     const uint64_t pattern = s->number_run[going_on != 0 ? shapeColumn(s, s->column - 1) : s->column];
     const uint64_t number_starts = _pdep_u64(pattern, starts | going_on);
     const uint64_t number_bytes = (word ^ (word + number_starts)) & word;
-    if ((bad & number_bytes) != 0) {
-        s->doubt = true;
-        return;
+    if ((word & ~digit & number_bytes) != 0) {
+        const uint64_t sign = signMask(b);
+        if ((shapeBad(blank, digit, sign, starts) & number_bytes) != 0) {
+            s->doubt = true;
+            return;
+        }
+        s->after_sign = (sign & number_starts) >> 63 != 0;
     }
-    s->after_sign = (sign & number_starts) >> 63 != 0;
     const int begun = __builtin_popcountll(starts);
     s->tokens += begun;
     s->column = shapeColumn(s, s->column + begun);
 }
 #endif
 
-// The next 64 bytes after those looked at so far, by their classes
-// (common/byteclass.h): a reader that classifies the bytes for its own ends
-// looks at the shape in the same sweep.
-inline void shapeMasks(TableShape *s, uint64_t blank, uint64_t digit, uint64_t sign)
+// The next 64 bytes after those looked at so far, loaded: a reader that
+// loads them for its own ends looks at the shape in the same sweep.
+inline void shapeLoaded(TableShape *s, const Bytes64 &b)
 {
     if (s->doubt)
         return;
 #ifdef SHAPE_DEPOSIT
     if (s->deposit) {
-        shapeMasksDeposit(s, blank, digit, sign);
+        shapeLoadedDeposit(s, b);
         return;
     }
 #endif
-    shapeMasksEach(s, blank, digit, sign);
+    shapeMasksEach(s, spaceMask(b), digitMask(b), signMask(b));
 }
 
 // The 64 bytes at p, after those looked at so far.
 inline void shapeBlock(TableShape *s, const char *p)
 {
-    if (s->doubt)
-        return;
-    const Bytes64 b = load64(p);
-    shapeMasks(s, spaceMask(b), digitMask(b), signMask(b));
+    shapeLoaded(s, load64(p));
 }
 
 // Any n bytes at p, after those looked at so far, one at a time.
