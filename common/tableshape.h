@@ -46,7 +46,6 @@ struct TableShape {
     bool deposit;
 };
 
-
 inline void shapeStart(TableShape *s, int columns, uint32_t text_columns, int64_t token_cap)
 {
     s->columns = columns;

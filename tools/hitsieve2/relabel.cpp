@@ -50,7 +50,8 @@ static void splitQueryAt(Text query, const char *p, Text *read_name, Text *locus
     *locus = p + 1 < end ? cut(p + 2, (size_t)(end - (p + 2)), NAME_CAP) : Text{end, 0};
 }
 
-// lo: the first byte before the text that may be read.
+// The same, the "_" looked for in the text; lo: the first byte before the
+// text that may be read.
 static void splitQuery(Text query, Text *read_name, Text *locus, const char *lo)
 {
     splitQueryAt(query, lastByte(query.p, query.n, '_', lo), read_name, locus);
