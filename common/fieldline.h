@@ -56,6 +56,11 @@ inline void fieldConsume(FieldReader *r, const char *q)
 FIELD_INLINE bool fastSkip(const char **p)
 {
     const char *q = *p;
+    // the usual single blank in two tests
+    if (q[0] == ' ' && (unsigned char)q[1] > ' ') {
+        *p = q + 1;
+        return true;
+    }
     while (*q == ' ' || *q == '\t')
         q++;
     *p = q;

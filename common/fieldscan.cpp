@@ -43,8 +43,8 @@ static void tally(FieldReader *r, int64_t from, int64_t to)
     for (; end - p >= 64; p += 64) {
         // one load of the block serves the count and the shape
         const Bytes64 b = load64(p);
-        if (SHAPE && !shape->doubt)
-            shapeMasks(shape, spaceMask(b), digitMask(b), signMask(b));
+        if (SHAPE)
+            shapeLoaded(shape, b);
         if (!ROWS)
             continue;
         const uint64_t nl = lineFeedMask(b);

@@ -76,8 +76,10 @@ static std::string randomTable(std::mt19937_64 &rng, int columns, uint32_t text,
 
 // shapeBlock reads 64 bytes at a time with masks; shapeBytes one byte at a
 // time is the rule it stands for.  Both must find the same doubt, and where
-// there is none, the same tokens and column.
-TEST(TableShape, BlocksFindWhatBytesFind)
+// there is none, the same tokens and column.  deposit: whether the blocks'
+// tokens are placed by a deposit, where the processor can, or one bad byte
+// at a time.
+static void blocksFindWhatBytesFind(bool deposit)
 {
     std::mt19937_64 rng(20);
     int clean = 0;
@@ -89,6 +91,7 @@ TEST(TableShape, BlocksFindWhatBytesFind)
         TableShape blocks, bytes;
         shapeStart(&blocks, columns, text, cap);
         shapeStart(&bytes, columns, text, cap);
+        blocks.deposit = blocks.deposit && deposit;
         size_t p = 0;
         for (; t.size() - p >= 64; p += 64)
             shapeBlock(&blocks, t.data() + p);
@@ -103,6 +106,16 @@ TEST(TableShape, BlocksFindWhatBytesFind)
         }
     }
     EXPECT_GT(clean, 1000);   // the tables without doubt are tested too
+}
+
+TEST(TableShape, BlocksFindWhatBytesFind)
+{
+    blocksFindWhatBytesFind(true);
+}
+
+TEST(TableShape, BlocksFindWhatBytesFindPlacingEachBadByte)
+{
+    blocksFindWhatBytesFind(false);
 }
 
 TEST(Refusal, FaultReasonsInEveryForm)

@@ -16,6 +16,11 @@
 #include "common/byteclass.h"
 #include "common/digitruns.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SHAPE_DEPOSIT 1
+#endif
+
 struct TableShape {
     int columns;            // fields per record
     uint32_t text_columns;  // bit c: column c (from 0) takes any token
@@ -34,6 +39,11 @@ struct TableShape {
     // shifts that leave bit i of a block's mask set only where token_cap
     // bytes from i on are all of tokens (all 0 when token_cap is over 64)
     uint8_t run_shift[6];
+    // for c below columns: bit k set when column (c + k) % columns holds
+    // numbers, so that one deposit onto a block's token starts marks those of
+    // number columns (where the processor has the instruction for it)
+    uint64_t number_run[32];
+    bool deposit;
 };
 
 inline void shapeStart(TableShape *s, int columns, uint32_t text_columns, int64_t token_cap)
@@ -64,6 +74,17 @@ inline void shapeStart(TableShape *s, int columns, uint32_t text_columns, int64_
         s->wrap[c + 1] = (uint8_t)column;
         s->text[c + 1] = ((text_columns >> column) & 1) != 0;
     }
+    for (int c = 0; c < columns && c < 32; c++) {
+        uint64_t run = 0;
+        for (int k = 0; k < 64; k++)
+            run |= (uint64_t)(((text_columns >> ((c + k) % columns)) & 1) == 0) << k;
+        s->number_run[c] = run;
+    }
+#ifdef SHAPE_DEPOSIT
+    s->deposit = columns <= 32 && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+#else
+    s->deposit = false;
+#endif
 }
 
 // Bits set in each byte value.
@@ -90,19 +111,16 @@ inline bool shapeText(const TableShape *s, int c)
     return s->text[c + 1];
 }
 
-// The next 64 bytes after those looked at so far, by their classes
-// (common/byteclass.h): a reader that classifies the bytes for its own ends
-// looks at the shape in the same sweep.
-inline void shapeMasks(TableShape *s, uint64_t blank, uint64_t digit, uint64_t sign)
+// Everything of a block but where its bad bytes lie: *starts gets the bytes
+// that begin a token.  False when the block settles a doubt by itself.
+inline bool shapeRuns(TableShape *s, uint64_t blank, uint64_t digit, uint64_t *starts_out)
 {
-    if (s->doubt)
-        return;
     const uint64_t word = ~blank;
     const uint64_t starts = word & ~((word << 1) | (s->token_len > 0 ? 1 : 0));
     // a sign that began the bytes before is followed by a digit
     if (s->after_sign && (digit & 1) == 0) {
         s->doubt = true;
-        return;
+        return false;
     }
     s->after_sign = false;
     // tokens too long: one that began before, one wholly inside
@@ -120,11 +138,28 @@ inline void shapeMasks(TableShape *s, uint64_t blank, uint64_t digit, uint64_t s
         s->doubt |= r != 0;
     }
     s->doubt |= s->token_len >= s->token_cap || longDigits64(digit, &s->digit_run);
-    // bytes that a number column's token may not hold: anything but digits
-    // and a sign that begins the token, followed by a digit (for a sign that
-    // ends the block, the next block's first byte tells)
+    *starts_out = starts;
+    return true;
+}
+
+// The bytes of a block that a number column's token may not hold: anything
+// but digits and a sign that begins the token, followed by a digit (for a
+// sign that ends the block, the next block's first byte tells).  All are
+// bytes of tokens other than digits.
+inline uint64_t shapeBad(uint64_t blank, uint64_t digit, uint64_t sign, uint64_t starts)
+{
     const uint64_t last = 1ull << 63;
-    const uint64_t bad = (word & ~digit & ~sign) | (sign & ~starts) | (sign & ~(digit >> 1) & ~last);
+    return (~blank & ~digit & ~sign) | (sign & ~starts) | (sign & ~(digit >> 1) & ~last);
+}
+
+// The next 64 bytes after those looked at so far, by their classes
+// (common/byteclass.h), the block's tokens placed one bad byte at a time.
+inline void shapeMasksEach(TableShape *s, uint64_t blank, uint64_t digit, uint64_t sign)
+{
+    uint64_t starts;
+    if (!shapeRuns(s, blank, digit, &starts))
+        return;
+    const uint64_t last = 1ull << 63, bad = shapeBad(blank, digit, sign, starts);
     // the tokens begun up to each byte: byte j of before holds those begun in
     // bytes 0 to 8j - 1 (a population count, its per-byte sums kept)
     uint64_t c = starts - ((starts >> 1) & 0x5555555555555555ull);
@@ -155,13 +190,55 @@ inline void shapeMasks(TableShape *s, uint64_t blank, uint64_t digit, uint64_t s
     s->column = shapeColumn(s, s->column + begun);
 }
 
-// The 64 bytes at p, after those looked at so far.
-inline void shapeBlock(TableShape *s, const char *p)
+#ifdef SHAPE_DEPOSIT
+// shapeBlock with no loop over the tokens: the starts of number columns'
+// tokens are the column pattern deposited onto the block's token starts (a
+// token that began before counts as starting at byte 0), spread over their
+// tokens by a carry that runs to each token's end.  Signs are looked for
+// only in a block where a number column's token holds more than digits.
+__attribute__((target("bmi2,popcnt"))) inline void shapeLoadedDeposit(TableShape *s, const Bytes64 &b)
+{
+    const uint64_t blank = spaceMask(b), digit = digitMask(b);
+    uint64_t starts;
+    if (!shapeRuns(s, blank, digit, &starts))
+        return;
+    const uint64_t word = ~blank, going_on = word & 1 & ~starts;
+    const uint64_t pattern = s->number_run[going_on != 0 ? shapeColumn(s, s->column - 1) : s->column];
+    const uint64_t number_starts = _pdep_u64(pattern, starts | going_on);
+    const uint64_t number_bytes = (word ^ (word + number_starts)) & word;
+    if ((word & ~digit & number_bytes) != 0) {
+        const uint64_t sign = signMask(b);
+        if ((shapeBad(blank, digit, sign, starts) & number_bytes) != 0) {
+            s->doubt = true;
+            return;
+        }
+        s->after_sign = (sign & number_starts) >> 63 != 0;
+    }
+    const int begun = __builtin_popcountll(starts);
+    s->tokens += begun;
+    s->column = shapeColumn(s, s->column + begun);
+}
+#endif
+
+// The next 64 bytes after those looked at so far, loaded: a reader that
+// loads them for its own ends looks at the shape in the same sweep.
+inline void shapeLoaded(TableShape *s, const Bytes64 &b)
 {
     if (s->doubt)
         return;
-    const Bytes64 b = load64(p);
-    shapeMasks(s, spaceMask(b), digitMask(b), signMask(b));
+#ifdef SHAPE_DEPOSIT
+    if (s->deposit) {
+        shapeLoadedDeposit(s, b);
+        return;
+    }
+#endif
+    shapeMasksEach(s, spaceMask(b), digitMask(b), signMask(b));
+}
+
+// The 64 bytes at p, after those looked at so far.
+inline void shapeBlock(TableShape *s, const char *p)
+{
+    shapeLoaded(s, load64(p));
 }
 
 // Any n bytes at p, after those looked at so far, one at a time.

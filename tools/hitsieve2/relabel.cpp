@@ -34,11 +34,10 @@ static Text cut(const char *p, size_t n, size_t cap)
     return Text{p, n < cap - 1 ? n : cap - 1};
 }
 
-// Column 3 split as splitQueryName does it, as pieces of the text; lo: the
-// first byte before the text that may be read.
-static void splitQuery(Text query, Text *read_name, Text *locus, const char *lo)
+// Column 3 split as splitQueryName does it, as pieces of the text, where
+// its last "_" is at p (null: none).
+static void splitQueryAt(Text query, const char *p, Text *read_name, Text *locus)
 {
-    const char *p = lastByte(query.p, query.n, '_', lo);
     if (p == nullptr) {
         // no locus part: the whole token names the read
         *read_name = cut(query.p, query.n, NAME_CAP);
@@ -51,12 +50,25 @@ static void splitQuery(Text query, Text *read_name, Text *locus, const char *lo)
     *locus = p + 1 < end ? cut(p + 2, (size_t)(end - (p + 2)), NAME_CAP) : Text{end, 0};
 }
 
-// Whether splitQuery keeps all of a column-3 token of query.n bytes (its
-// first bytes at query.p, at least those up to its last "_"): a cut locus
-// would be a wrong locus.  When not, why says so.
-static bool queryFits(Text query, const char *lo, char *why, size_t cap)
+// The same, the "_" looked for in the text; lo: the first byte before the
+// text that may be read.
+static void splitQuery(Text query, Text *read_name, Text *locus, const char *lo)
 {
-    const char *p = lastByte(query.p, query.n < QUERY_CAP ? query.n : 0, '_', lo);
+    splitQueryAt(query, lastByte(query.p, query.n, '_', lo), read_name, locus);
+}
+
+// The last "_" of a column-3 token that splitQuery may keep whole (null:
+// none, or the token is too long to keep).
+static const char *queryUnderscore(Text query, const char *lo)
+{
+    return lastByte(query.p, query.n < QUERY_CAP ? query.n : 0, '_', lo);
+}
+
+// Whether splitQuery keeps all of a column-3 token of query.n bytes, whose
+// last "_" queryUnderscore found at p: a cut locus would be a wrong locus.
+// When not, why says so.
+static bool queryFitsAt(Text query, const char *p, char *why, size_t cap)
+{
     const size_t read_len = p != nullptr ? (size_t)(p - query.p) : query.n;
     const size_t locus_len = p != nullptr && p + 2 <= query.p + query.n ? (size_t)(query.p + query.n - (p + 2)) : 0;
     if (query.n >= QUERY_CAP)
@@ -68,6 +80,13 @@ static bool queryFits(Text query, const char *lo, char *why, size_t cap)
     else
         return true;
     return false;
+}
+
+// The same for a token whose first bytes at query.p, at least those up to
+// its last "_", may be read from lo on.
+static bool queryFits(Text query, const char *lo, char *why, size_t cap)
+{
+    return queryFitsAt(query, queryUnderscore(query, lo), why, cap);
 }
 
 void splitQueryName(const char *text, char *read_name, char *locus_name, int cap)
@@ -213,9 +232,10 @@ enum { PLAIN_OUT = LINE_MAP_WORDS * 64 + 2 * 60 + 11 + 5 + 16 };
 
 // The next record as a mapped line of single-blank separated tokens whose
 // integers are plain (at most nine digits, as printed) and whose reference
-// number fits: nothing in it can fail to convert.  *p is its first byte.
-// Nothing is consumed.
-static bool plainLine(HitReader *r, const char **p, LineMap *m, int32_t *reference)
+// number fits: nothing in it can fail to convert.  *p is its first byte,
+// *underscore the last "_" of its query name (null: none).  Nothing is
+// consumed.
+static bool plainLine(HitReader *r, const char **p, LineMap *m, int32_t *reference, const char **underscore)
 {
     const char *nl;
     if (!fieldLine(r, p, &nl) || !mapLine(r, *p, nl, 13, m))
@@ -225,7 +245,9 @@ static bool plainLine(HitReader *r, const char **p, LineMap *m, int32_t *referen
         ok &= mapPlainInt(m, k);
     const int32_t *e = m->end;
     char why[FIELD_SHOWN + 4];
-    ok = ok && queryFits(Text{*p + e[1] + 1, (size_t)(e[2] - e[1] - 1)}, r->w.buf, why, sizeof why);
+    const Text query{*p + e[1] + 1, (size_t)(e[2] - e[1] - 1)};
+    *underscore = queryUnderscore(query, r->w.buf);
+    ok = ok && queryFitsAt(query, *underscore, why, sizeof why);
     Text num;
     // a number that does not fit is told by the field-by-field path
     return ok && referenceNumberOf(cut(*p + e[2] + 1, (size_t)(e[3] - e[2] - 1), NAME_CAP), r->w.buf, reference,
@@ -242,18 +264,19 @@ static bool plainRecord(HitReader *r, OutBuf *o)
     const char *p;
     LineMap m;
     int32_t reference;
-    if (!plainLine(r, &p, &m, &reference))
+    const char *underscore;
+    if (!plainLine(r, &p, &m, &reference, &underscore))
         return false;
     const int32_t *e = m.end;
     if (e[0] >= NAME_CAP || e[10] - e[9] - 1 >= TEXT_CAP)
         return false;
-    const char *lo = r->w.buf;
     char *d = outReserve(o, PLAIN_OUT);
     if (d == nullptr)
         return false;
     char *const start = d;
     Text read_name, locus;
-    splitQuery(cut(p + e[1] + 1, (size_t)(e[2] - e[1] - 1), QUERY_CAP), &read_name, &locus, lo);
+    // plainLine found the query within its limit: it is whole
+    splitQueryAt(Text{p + e[1] + 1, (size_t)(e[2] - e[1] - 1)}, underscore, &read_name, &locus);
     d = copyBlocks16(d, p, (size_t)e[1]);
     *d++ = ' ';
     d = copyBlocks16(d, read_name.p, read_name.n);
@@ -496,7 +519,8 @@ static bool plainFits(HitReader *r)
     const char *p;
     LineMap m;
     int32_t reference;
-    if (!plainLine(r, &p, &m, &reference))
+    const char *underscore;
+    if (!plainLine(r, &p, &m, &reference, &underscore))
         return false;
     fieldConsume(r, p + m.end[12]);
     return true;
