@@ -168,6 +168,34 @@ TEST(Window, MappedGrowthKeepsTheBytesAndReadsInSteps)
     EXPECT_EQ(w->buf, nullptr);
 }
 
+// Once a long record held in a grown window has been taken, the bytes after
+// it are read in at the window's front again, not on towards the far end of
+// the mapping: the pages a later, shorter record touches are those the long
+// one had already, so memory stays the long record's.  Bytes still being
+// gathered (more than have been taken) stay where they are.
+TEST(Window, GrownWindowReadsOnAtItsFrontOnceALongRecordIsTaken)
+{
+    NumberLines t;
+    openNumberLines(&t, 1000000, 4096);
+    InWindow *w = &t.w;
+    ASSERT_EQ(winGrowMapped(w, 4 << 20), 0);
+    while (w->end < 2 << 20)
+        ASSERT_GT(winMoreAtMost(w, 1 << 20), 0);
+    // a record still gathered from the front: nothing moves
+    w->pos = 100;
+    ASSERT_GT(winMoreAtMost(w, 4096), 0);
+    EXPECT_EQ(w->pos, 100);
+    EXPECT_EQ(w->base, 0);
+    // the record taken but for its last bytes: they move to the front
+    const int64_t taken = w->end - 10;
+    w->pos = taken;
+    ASSERT_GT(winMoreAtMost(w, 4096), 0);
+    EXPECT_EQ(w->pos, 0);
+    EXPECT_EQ(w->base, taken);
+    EXPECT_EQ(std::string(w->buf, (size_t)w->end), t.text.substr((size_t)taken, (size_t)w->end));
+    winRelease(w);
+}
+
 // An earlier look at a file stands only for the same file, size and times,
 // and only when those times were settled before that look.
 TEST(InFile, UnchangedOnlyWhenEverythingMatchesAndTheTimesHadSettled)

@@ -99,7 +99,13 @@ int64_t winMoreAtMost(InWindow *w, int64_t most)
         return -1;
     if (w->eof)
         return 0;
-    if (w->end == w->cap || (w->pos > 0 && w->cap - w->end < w->cap / 4))
+    // A grown window slides as soon as what it keeps is no more than what
+    // it has done with: the records after a long one then reuse the pages
+    // at its front rather than touch fresh ones up to the far end of the
+    // mapping, and each slide moves fewer bytes than were taken since the
+    // last, so sliding stays linear.
+    if (w->end == w->cap || (w->pos > 0 && w->cap - w->end < w->cap / 4) ||
+        (w->mapped && w->pos > 0 && w->end - w->pos <= w->pos))
         slide(w);
     if (w->end == w->cap)
         return 0;
