@@ -88,33 +88,65 @@ int formatZeroPadded(char *dst, int64_t v, int width)
     return k + n - sign;
 }
 
-static void writeHeader(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s)
+void recordNameStart(RecordName *n, const TagSettings *s, int64_t k)
+{
+    n->prefix_len = strlen(s->prefix);
+    // the first style pads to eight digits, the others print the bare number
+    const int width = s->header_style == 1 ? 8 : 1;
+    char text[NAME_DIGITS];
+    const int len = formatZeroPadded(text, k < 0 ? 0 : k, width);
+    n->first = NAME_DIGITS - len;
+    memcpy(n->digits + n->first, text, (size_t)len);
+}
+
+void recordNameNext(RecordName *n)
+{
+    int i = NAME_DIGITS - 1;
+    while (i >= n->first && n->digits[i] == '9')
+        n->digits[i--] = '0';
+    if (i >= n->first) {
+        n->digits[i]++;
+    } else if (n->first > 0) {
+        // all nines: one digit more, which may outgrow the padding
+        n->first--;
+        n->digits[n->first] = '1';
+    }
+}
+
+static int copyNumber(char *dst, const RecordName *n)
+{
+    const int len = NAME_DIGITS - n->first;
+    memcpy(dst, n->digits + n->first, (size_t)len);
+    return len;
+}
+
+static void writeHeader(OutBuf *o, const SeqRecord *r, const RecordName *k, const TagSettings *s)
 {
     char num[64];
     int n = 0;
     switch (s->header_style) {
     case 1:
         num[n++] = '_';
-        n += formatZeroPadded(num + n, k, 8);
+        n += copyNumber(num + n, k);
         num[n++] = '_';
         n += formatZeroPadded(num + n, r->len, 7);
         num[n++] = '\n';
         break;
     case 2:
         num[n++] = '_';
-        n += formatInt(num + n, k);
+        n += copyNumber(num + n, k);
         num[n++] = '\n';
         break;
     case 3:
         num[n++] = '_';
-        n += formatInt(num + n, k);
+        n += copyNumber(num + n, k);
         num[n++] = ' ';
         break;
     default:
         return;
     }
     outChar(o, '@');
-    outStr(o, s->prefix);
+    outWrite(o, s->prefix, k->prefix_len);
     outWrite(o, num, (size_t)n);
     if (s->header_style == 3) {
         outStr(o, r->name != nullptr ? r->name : "");
@@ -157,11 +189,12 @@ static void writeQualityLine(OutBuf *o, const SeqRecord *r, uint64_t *draw_state
 
 // The usual record, numbered in the first style, laid out in one go when the
 // buffer has room for all of it.  False when it has not.
-static bool writeRecordInRoom(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state)
+static bool writeRecordInRoom(OutBuf *o, const SeqRecord *r, const RecordName *k, const TagSettings *s,
+                              uint64_t *draw_state)
 {
     if (s->header_style != 1 || r->len <= 0 || o->failed)
         return false;
-    const size_t prefix_len = strlen(s->prefix);
+    const size_t prefix_len = k->prefix_len;
     const size_t len = (size_t)r->len;
     // "@", the prefix, two numbers of at most 28 bytes, three separators,
     // the bases, "\n+\n", the qualities and the line feed
@@ -172,7 +205,7 @@ static bool writeRecordInRoom(OutBuf *o, const SeqRecord *r, int k, const TagSet
     memcpy(p, s->prefix, prefix_len);
     p += prefix_len;
     *p++ = '_';
-    p += formatZeroPadded(p, k, 8);
+    p += copyNumber(p, k);
     *p++ = '_';
     p += formatZeroPadded(p, r->len, 7);
     *p++ = '\n';
@@ -190,7 +223,8 @@ static bool writeRecordInRoom(OutBuf *o, const SeqRecord *r, int k, const TagSet
     return true;
 }
 
-void writeRenamedRecord(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state)
+void writeRenamedRecord(OutBuf *o, const SeqRecord *r, const RecordName *k, const TagSettings *s,
+                        uint64_t *draw_state)
 {
     if (writeRecordInRoom(o, r, k, s, draw_state))
         return;
@@ -205,11 +239,14 @@ int writeRenamed(OutBuf *o, const SeqRecord *records, int count, const TagSettin
                  uint64_t *draw_state)
 {
     int k = 0;
+    RecordName name;
+    recordNameStart(&name, s, 0);
     for (int i = 0; i < count && !o->failed; i++) {
         const SeqRecord *r = &records[i];
         if (r->len < s->min_length)
             continue;
-        writeRenamedRecord(o, r, k, s, draw_state);
+        writeRenamedRecord(o, r, &name, s, draw_state);
+        recordNameNext(&name);
         k++;
     }
     return k;
@@ -339,13 +376,14 @@ static int run(int argc, char **argv, OutBuf *report)
     // one pass: each record is written as it is read; what the loader and
     // the count lines say comes out at the end, as after a whole load
     uint64_t draw_state = DRAND48_START;
-    int written = 0;
+    RecordName name;
+    recordNameStart(&name, &s, 0);
     SeqRecord rec;
     while (fastStreamNext(&st, &rec) == 1) {
         if (rec.len < s.min_length || out.state != OUT_OPEN || out.buf.failed)
             continue;
-        writeRenamedRecord(&out.buf, &rec, written, &s, &draw_state);
-        written++;
+        writeRenamedRecord(&out.buf, &rec, &name, &s, &draw_state);
+        recordNameNext(&name);
     }
     int count = 0;
     int64_t total = 0;

@@ -67,8 +67,23 @@ void drawQualitiesOn(int path, char *dst, const char *bases, int64_t n, uint64_t
 // (at most 20 + width).
 int formatZeroPadded(char *dst, int64_t v, int width);
 
-// Writes the four FASTQ lines of one record under the running number k.
-void writeRenamedRecord(OutBuf *o, const SeqRecord *r, int k, const TagSettings *s, uint64_t *draw_state);
+// The running number of the written records as the decimal text its header
+// shows, zero-padded to the width of the header style, stepped by one in place
+// so that no record pays for a conversion.  Also keeps the prefix's length.
+struct RecordName {
+    size_t prefix_len;
+    int first;       // the number is digits[first..NAME_DIGITS)
+    char digits[24]; // right-aligned: room for any int64_t and its padding
+};
+constexpr int NAME_DIGITS = 24;
+
+// Numbering from k (not negative) under the prefix and header style of s.
+void recordNameStart(RecordName *n, const TagSettings *s, int64_t k);
+void recordNameNext(RecordName *n);
+
+// Writes the four FASTQ lines of one record under the running number in n.
+void writeRenamedRecord(OutBuf *o, const SeqRecord *r, const RecordName *n, const TagSettings *s,
+                        uint64_t *draw_state);
 
 // Writes the four FASTQ lines of every record of at least min_length bases, in
 // input order, numbering the written ones from 0.  *draw_state carries the

@@ -265,6 +265,43 @@ TEST(WriteRenamed, RecordsAroundBufferFillsMatchPrintf)
     EXPECT_TRUE(got == want) << "output differs; " << got.size() << " bytes, want " << want.size();
 }
 
+// The running number is stepped as text: every carry, through 9/10, 99/100
+// and 999/1000 in each header style, and on past the eight digits the first
+// style pads to, reads as printf has it.
+TEST(WriteRenamed, RunningNumberCarriesThroughEveryNine)
+{
+    const std::string seq = repeatTo("ACGT", 10);
+    const std::vector<Read> reads(1002, Read{"orig", seq, qualsOf(repeatTo("I", 10))});
+    struct Case { int num; int width; std::string after; };
+    const Case cases[] = {{1, 8, "_0000010\n"}, {2, 1, "\n"}, {3, 1, " orig\n"}};
+    for (const Case &c : cases) {
+        std::string want;
+        for (int k = 0; k < (int)reads.size(); k++) {
+            char number[32];
+            snprintf(number, sizeof number, "%0*d", c.width, k);
+            want += "@Contig_" + std::string(number) + c.after + seq + "\n+\n!" + repeatTo("I", 9) + "\n";
+        }
+        EXPECT_TRUE(writeReads(reads, settings(c.num, 10)) == want) << "num " << c.num;
+    }
+
+    struct Start { int num; int64_t first; int width; };
+    const Start starts[] = {
+        {1, 99999990, 8}, {1, 999999990, 8}, {2, 0, 1}, {3, 2147483640, 1}, {2, 9999999999990, 1},
+    };
+    for (const Start &st : starts) {
+        const TagSettings s = settings(st.num, 10);
+        RecordName name;
+        recordNameStart(&name, &s, st.first);
+        for (int64_t k = st.first; k < st.first + 25; k++) {
+            char want[32];
+            snprintf(want, sizeof want, "%0*lld", st.width, (long long)k);
+            ASSERT_EQ(std::string(name.digits + name.first, (size_t)(NAME_DIGITS - name.first)), want)
+                << "numbering from " << st.first;
+            recordNameNext(&name);
+        }
+    }
+}
+
 // A jump of k steps lands where k single steps do.
 TEST(MadeUpQualities, JumpEqualsThatManySingleSteps)
 {
